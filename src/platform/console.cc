@@ -1,0 +1,237 @@
+#include "platform/console.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include "platform/errors.h"
+
+namespace kova {
+
+Console::Console(TextScreen& screen, TerminalFactory factory, Options options)
+    : screen_(screen), factory_(std::move(factory)), options_(options) {}
+
+Console::~Console() {
+  try {
+    restore();
+  } catch (...) {
+  }
+}
+
+std::uint64_t Console::nowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
+}
+
+Terminal* Console::terminal() {
+  if (!terminal_ && factory_) terminal_ = factory_();
+  return terminal_.get();
+}
+
+void Console::beginFullScreen() {
+  emitLine(true);
+  flush();
+  fullScreen_ = true;
+}
+
+void Console::endFullScreen() {
+  if (terminal_ && terminal_->active()) terminal_->leave();
+  fullScreen_ = false;
+}
+
+void Console::restore() {
+  if (fullScreen_) endFullScreen();
+  emitLine(true);
+  if (cursorHiddenOnTerminal_) {
+    writeOut("\x1b[?25h");
+    cursorHiddenOnTerminal_ = false;
+  }
+  flush();
+}
+
+void Console::refresh() {
+  if (!fullScreen_) return;
+  Terminal* t = terminal();
+  if (!t) return;
+  if (!t->active()) t->enter();
+  t->present(screen_);
+  lastRefresh_ = nowMs();
+}
+
+void Console::tick() {
+  // Long work (a sort, a search walk, a save) writes its progress for every step; the terminal
+  // sees it at most every refreshIntervalMs.
+  if ((++ops_ & 63u) != 0) return;
+  std::uint64_t now = nowMs();
+  if (now - lastRefresh_ >= static_cast<std::uint64_t>(options_.refreshIntervalMs)) refresh();
+}
+
+void Console::ClrScr() {
+  if (fullScreen_) {
+    screen_.clear(attr_);
+    screen_.cursorX = 1;
+    screen_.cursorY = 1;
+  }
+}
+
+void Console::ClrEol() {
+  if (fullScreen_) {
+    for (int c = screen_.cursorX; c <= TextScreen::kCols; ++c) screen_.put(c, screen_.cursorY, ' ', attr_);
+  }
+}
+
+void Console::GotoXY(int x, int y) {
+  if (x < 1 || x > TextScreen::kCols || y < 1 || y > TextScreen::kRows) return;
+  if (fullScreen_) {
+    screen_.cursorX = x;
+    screen_.cursorY = y;
+    tick();
+    return;
+  }
+  // Standard output only knows going back to the start of the line being written.
+  if (x == 1 && y == outRow_) col_ = 0;
+}
+
+int Console::WhereX() const { return fullScreen_ ? screen_.cursorX : static_cast<int>(col_) + 1; }
+int Console::WhereY() const { return fullScreen_ ? screen_.cursorY : outRow_; }
+
+void Console::TextColor(int color) { attr_ = static_cast<std::uint8_t>((attr_ & 0x70) | (color & 0x8F)); }
+void Console::TextBackground(int color) {
+  attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | ((color & 0x07) << 4));
+}
+
+void Console::scrollUp() {
+  std::memmove(screen_.mem.data(), screen_.mem.data() + TextScreen::kCols * 2,
+               (TextScreen::kRows - 1) * TextScreen::kCols * 2);
+  for (int c = 1; c <= TextScreen::kCols; ++c) screen_.put(c, TextScreen::kRows, ' ', attr_);
+}
+
+void Console::newLine() {
+  screen_.cursorX = 1;
+  if (screen_.cursorY == TextScreen::kRows) {
+    scrollUp();
+  } else {
+    ++screen_.cursorY;
+  }
+}
+
+void Console::putChar(std::uint8_t c) {
+  // Every byte is shown as its glyph: a value holding a control character must not move the
+  // cursor or garble the screen.
+  screen_.put(screen_.cursorX, screen_.cursorY, c, attr_);
+  if (screen_.cursorX == TextScreen::kCols) {
+    newLine();
+  } else {
+    ++screen_.cursorX;
+  }
+}
+
+void Console::Write(std::string_view s) {
+  if (fullScreen_) {
+    for (char c : s) putChar(static_cast<std::uint8_t>(c));
+    tick();
+    return;
+  }
+  for (char c : s) {
+    if (col_ < line_.size()) {
+      line_[col_] = c;
+    } else {
+      line_.push_back(c);
+    }
+    ++col_;
+  }
+  if (!s.empty()) lineDirty_ = true;
+  emitLine(false);
+}
+
+void Console::Write(long long n) { Write(std::string_view(std::to_string(n))); }
+
+void Console::WriteLn(std::string_view s) {
+  Write(s);
+  if (fullScreen_) {
+    newLine();
+    return;
+  }
+  emitLine(true);
+  writeOut("\n");
+  line_.clear();
+  col_ = 0;
+  lineSent_ = false;
+  lineDirty_ = false;
+  if (outRow_ < TextScreen::kRows) ++outRow_;
+  flush();
+}
+
+void Console::emitLine(bool force) {
+  if (!lineDirty_) return;
+  std::uint64_t now = 0;
+  if (!force) {
+    now = nowMs();
+    if (lastEmit_ != 0 && now - lastEmit_ < static_cast<std::uint64_t>(options_.progressIntervalMs)) return;
+  }
+  if (lineSent_) writeOut("\r");
+  writeOut(line_);
+  lineSent_ = true;
+  lineDirty_ = false;
+  lastEmit_ = force ? nowMs() : now;
+  if (lastEmit_ == 0) lastEmit_ = 1;
+  flush();
+}
+
+namespace {
+void writeAll(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EPIPE) return;  // the reader went away: nothing more to say to it
+      throw RunError(dosError(errno, true), "standard output");
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+}  // namespace
+
+void Console::writeOut(std::string_view s) {
+  if (options_.capture) {
+    options_.capture->append(s);
+    return;
+  }
+  writeAll(options_.outFd, s.data(), s.size());
+}
+
+void Console::flush() {}
+
+int Console::ReadKey() {
+  if (fullScreen_) {
+    refresh();
+    Terminal* t = terminal();
+    if (!t) throw RunError(6, "terminal");
+    return t->readKey();
+  }
+  Terminal* t = terminal();
+  if (!t) throw RunError(6, "terminal");
+  return t->readKey();
+}
+
+bool Console::KeyPressed() {
+  Terminal* t = terminal();
+  return t != nullptr && t->keyWaiting();
+}
+
+void Console::setCursorShape(CursorShape shape) {
+  screen_.shape = shape;
+  if (fullScreen_ || !options_.outIsTerminal || options_.capture) return;
+  if (shape == CursorShape::Hidden && !cursorHiddenOnTerminal_) {
+    writeOut("\x1b[?25l");
+    cursorHiddenOnTerminal_ = true;
+  } else if (shape != CursorShape::Hidden && cursorHiddenOnTerminal_) {
+    writeOut("\x1b[?25h");
+    cursorHiddenOnTerminal_ = false;
+  }
+}
+
+}  // namespace kova

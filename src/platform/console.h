@@ -1,0 +1,107 @@
+// The console run time: cursor, colours, writes and key reads, on the text screen or on standard output.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal.h"
+#include "platform/text_screen.h"
+
+namespace kova {
+
+// Two targets. While the record editor runs (full-screen mode) every write lands in the text
+// screen and a terminal back end shows it. Outside it (banner, usage, import, export) writes go
+// to standard output as plain lines; moving to column 1 of the current row is a carriage return,
+// and rewrites of a progress line are sent at most every `progressIntervalMs`, with the final
+// state always sent before the line ends.
+class Console {
+ public:
+  using TerminalFactory = std::function<std::unique_ptr<Terminal>()>;
+  struct Options {
+    int outFd = 1;
+    bool outIsTerminal = false;      // cursor control sequences only reach a terminal
+    bool interactive = false;        // standard input and output are a terminal: the editor may run
+    std::string* capture = nullptr;  // tests: collect standard output here instead of the fd
+    int progressIntervalMs = 50;
+    int refreshIntervalMs = 40;      // full screen: how often long work refreshes the terminal
+  };
+
+  Console(TextScreen& screen, TerminalFactory factory, Options options);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Full-screen mode: the terminal is entered lazily, at the first refresh, so a mode that fails
+  // before it shows anything never flashes the screen.
+  void beginFullScreen();
+  void endFullScreen();
+  bool fullScreen() const { return fullScreen_; }
+  bool interactive() const { return options_.interactive; }
+
+  void ClrScr();
+  void ClrEol();
+  void GotoXY(int x, int y);  // a position outside the screen is ignored
+  int WhereX() const;
+  int WhereY() const;
+  void TextColor(int color);       // 0..15
+  void TextBackground(int color);  // 0..7
+  std::uint8_t textAttr() const { return attr_; }
+
+  void Write(std::string_view s);
+  void Write(char c) { Write(std::string_view(&c, 1)); }
+  void Write(long long n);
+  void Write(int n) { Write(static_cast<long long>(n)); }
+  void Write(long n) { Write(static_cast<long long>(n)); }
+  void WriteLn(std::string_view s = {});
+  void WriteLn(long long n) { Write(n); WriteLn(); }
+
+  int ReadKey();     // full screen: refresh, then wait for the next DOS key byte
+  bool KeyPressed();  // cheap: back ends ask the system at most every couple of milliseconds
+
+  // The video unit's cursor shape. Outside full screen it reaches the terminal's cursor only when
+  // standard output is one.
+  void setCursorShape(CursorShape shape);
+
+  TextScreen& screen() { return screen_; }
+  // Show the text screen now (full screen only).
+  void refresh();
+  // Send any pending standard-output text.
+  void flush();
+  // Leave full screen and make the terminal's cursor visible: safe to call more than once.
+  void restore();
+
+ private:
+  Terminal* terminal();
+  void putChar(std::uint8_t c);
+  void newLine();
+  void scrollUp();
+  void tick();
+  void emitLine(bool force);
+  void writeOut(std::string_view s);
+  static std::uint64_t nowMs();
+
+  TextScreen& screen_;
+  TerminalFactory factory_;
+  std::unique_ptr<Terminal> terminal_;
+  Options options_;
+  std::uint8_t attr_ = 0x07;
+  bool fullScreen_ = false;
+
+  // Standard-output line model.
+  std::string line_;
+  std::size_t col_ = 0;
+  bool lineSent_ = false;  // part of this line already went out
+  bool lineDirty_ = false;
+  int outRow_ = 1;
+  std::uint64_t lastEmit_ = 0;
+  bool cursorHiddenOnTerminal_ = false;
+
+  // Full-screen refresh throttling.
+  unsigned ops_ = 0;
+  std::uint64_t lastRefresh_ = 0;
+};
+
+}  // namespace kova

@@ -1,0 +1,48 @@
+// How the program ends early: a run-time stop, a reported fatal file error, or a plain exit.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kova {
+
+// A failed file operation, console write or allocation that the program leaves to the run time.
+// main restores the terminal, reports "Runtime error N: meaning (file)" and exits with N.
+class RunError : public std::runtime_error {
+ public:
+  RunError(int code, std::string file);
+  int code() const { return code_; }
+  const std::string& file() const { return file_; }
+  std::string report() const;  // the one-line report for standard error
+
+ private:
+  int code_;
+  std::string file_;
+};
+
+// The program ends on purpose with a message of its own: `error`'s line (standard output) or a
+// refusal such as a missing terminal (standard error). Thrown so that the terminal is restored
+// before the message is printed.
+class ProgramExit : public std::exception {
+ public:
+  enum class Stream { Out, Err };
+  ProgramExit(int code, std::string line, Stream stream) : code_(code), line_(std::move(line)), stream_(stream) {}
+  int code() const { return code_; }
+  const std::string& line() const { return line_; }
+  Stream stream() const { return stream_; }
+  const char* what() const noexcept override { return line_.c_str(); }
+
+ private:
+  int code_;
+  std::string line_;
+  Stream stream_;
+};
+
+// The meaning of a DOS-style error number, for reports ("file not found").
+const char* errorMeaning(int code);
+
+// The DOS-style number for a failed system call's errno; `writing` turns I/O trouble into the
+// disk write error (101) rather than the read error (100).
+int dosError(int err, bool writing);
+
+}  // namespace kova

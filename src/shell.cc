@@ -1,0 +1,144 @@
+#include "shell.h"
+
+#include <unistd.h>
+
+#include <new>
+
+#include "platform/errors.h"
+
+namespace kova {
+
+void UpStr(Str255& S) {
+  std::size_t n = S.length();
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t c = S.chars[i];
+    if (c >= 'a' && c <= 'z') S.chars[i] = static_cast<std::uint8_t>(c - 32);
+  }
+}
+
+void UpStr(std::string& S) {
+  for (char& c : S)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+}
+
+void working(Console& crt, std::string_view info, long x) {
+  static constexpr char kSpinner[4] = {'/', '|', '\\', '-'};
+  char ch = kSpinner[((x % 4) + 4) % 4];
+  crt.GotoXY(1, crt.WhereY());
+  // One write of the whole line keeps the progress cheap on either console target.
+  char buf[300];
+  std::size_t n = info.size() > 255 ? 255 : info.size();
+  std::copy(info.data(), info.data() + n, buf);
+  buf[n] = '.';
+  buf[n + 1] = '.';
+  buf[n + 2] = '.';
+  buf[n + 3] = ch;
+  crt.Write(std::string_view(buf, n + 4));
+}
+
+void error(int x) {
+  std::string line;
+  switch (x) {
+    case 2: line = "File Not Found - Check that NEWUSER2.1 is in the current directory"; break;
+    case 100: line = "Disk Read Error - Please Run KOVA /MAINT"; break;
+    default: line = "Unkown Error #" + std::to_string(x); break;
+  }
+  throw ProgramExit(x, line, ProgramExit::Stream::Out);
+}
+
+void commandhelp(Console& crt) {
+  crt.WriteLn("KOVA <options>");
+  crt.WriteLn("");
+  crt.WriteLn(" all options must be preceeded by a '-' or a '/'");
+  crt.WriteLn("");
+  crt.WriteLn("   /MAINT    - Miscellaneous Internal Maintenance Tasks");
+  crt.WriteLn("   /EDIT     - Edit/View User Records");
+  crt.WriteLn("   /CONVERT  - Convert KOVA.DAT (binary) to NEWUSER2.1 (text)");
+  crt.WriteLn("   /HELP, /? - This Screen");
+  crt.WriteLn("");
+}
+
+std::vector<std::string> splitParameters(int argc, const char* const* argv) {
+  std::vector<std::string> params;
+  for (int i = 1; i < argc; ++i) {
+    std::string cur;
+    for (const char* p = argv[i]; *p; ++p) {
+      auto c = static_cast<unsigned char>(*p);
+      if (c <= 32) {
+        if (!cur.empty()) params.push_back(std::move(cur));
+        cur.clear();
+      } else {
+        cur.push_back(static_cast<char>(c));
+      }
+    }
+    if (!cur.empty()) params.push_back(std::move(cur));
+  }
+  return params;
+}
+
+void processcommandline(App& app, const std::vector<std::string>& params) {
+  const std::size_t count = params.size();
+  for (std::size_t I = 0; I < count; ++I) {
+    Str255 Param(params[I]);
+    if (Param.length() < 2 || (Param.at(1) != '/' && Param.at(1) != '-')) {
+      commandhelp(app.crt);
+      continue;
+    }
+    Param.erase(1, 1);
+    UpStr(Param);
+    std::string_view word = Param.view();
+    if (word == "MAINT" || word == "M") {
+      readfromanswerfile(app);
+    } else if (word == "EDIT" || word == "E") {
+      displayrecord(app);
+    } else if (word == "CONVERT" || word == "C") {
+      converttotext(app);
+    } else if (word == "HELP" || word == "H" || word == "?") {
+      commandhelp(app.crt);
+    }
+  }
+  if (count == 0) commandhelp(app.crt);
+}
+
+int runProgram(App& app, const std::vector<std::string>& params) {
+  app.crt.WriteLn("Kestro User Editor " KOVA_VERSION_TEXT);
+  app.crt.WriteLn("Written by the Kestro User Editor developers");
+  app.crt.WriteLn("");
+  app.users.numusers = 0;
+  app.video.CursorOff();
+  processcommandline(app, params);
+  app.video.CursorSmall();
+  return 0;
+}
+
+int runGuarded(App& app, const std::vector<std::string>& params, int errFd) {
+  auto toErr = [errFd](const std::string& line) {
+    std::string s = line + "\n";
+    ssize_t w = ::write(errFd, s.data(), s.size());
+    (void)w;
+  };
+  int code = 0;
+  try {
+    code = runProgram(app, params);
+  } catch (const ProgramExit& e) {
+    app.crt.restore();
+    if (e.stream() == ProgramExit::Stream::Out) {
+      app.crt.WriteLn(e.line());
+    } else {
+      toErr(e.line());
+    }
+    code = e.code();
+  } catch (const RunError& e) {
+    app.crt.restore();
+    toErr(e.report());
+    code = e.code();
+  } catch (const std::bad_alloc&) {
+    app.crt.restore();
+    toErr(RunError(203, "").report());
+    code = 203;
+  }
+  app.crt.restore();
+  return code & 0xFF;
+}
+
+}  // namespace kova

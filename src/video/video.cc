@@ -1,0 +1,68 @@
+#include "video/video.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <curses.h>
+#include <term.h>
+
+namespace kova {
+
+int queryVideoMode() {
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) return 7;
+  int err = 0;
+  // Ask terminfo without touching the terminal itself.
+  if (setupterm(term, 1, &err) != OK) return 7;
+  int colors = tigetnum(const_cast<char*>("colors"));
+  del_curterm(cur_term);
+  return colors >= 8 ? 3 : 7;
+}
+
+Video::Video(Console& crt, int videoMode) : crt_(crt) {
+  if (videoMode == 7) {
+    Stype = ScreenType::Mono;
+    VidSeg = 0xB000;
+  } else {
+    Stype = ScreenType::Color;
+    VidSeg = 0xB800;
+  }
+}
+
+void Video::ShowScreen(const ScreenChars* Source, std::size_t videoCell, std::uint16_t Length) {
+  // No retrace to wait for on a terminal: both adapter kinds take the block copy.
+  if (Length == 0 || videoCell >= static_cast<std::size_t>(TextScreen::kCells)) return;
+  std::size_t n = Length;
+  if (videoCell + n > static_cast<std::size_t>(TextScreen::kCells)) n = TextScreen::kCells - videoCell;
+  std::memcpy(crt_.screen().mem.data() + videoCell * 2, Source, n * 2);
+}
+
+void Video::XYstring(std::uint8_t x, std::uint8_t y, const Str255& s, std::uint8_t fg, std::uint8_t bg) {
+  if (s.empty() || x > 80 || x < 1 || y > 25 || y < 1) return;
+  auto b = static_cast<std::uint8_t>((bg << 4) | fg);
+  ScreenChars SA[255];
+  std::memset(SA, b, sizeof SA);
+  std::size_t n = s.length();
+  for (std::size_t i = 0; i < n; ++i) SA[i].ch = s.chars[i];
+  std::size_t offset = static_cast<std::size_t>((y - 1) * 80 + (x - 1));
+  ShowScreen(SA, offset, static_cast<std::uint16_t>(n));
+}
+
+void Video::setCursor(std::uint8_t ch, std::uint8_t cl) {
+  ch_ = ch;
+  cl_ = cl;
+  CursorShape shape;
+  if (ch & 0x20) {
+    shape = CursorShape::Hidden;
+  } else if (ch == 0) {
+    shape = CursorShape::Big;
+  } else {
+    shape = CursorShape::Small;
+  }
+  crt_.setCursorShape(shape);
+}
+
+void Video::CursorOff() { setCursor(0x20, 0x20); }
+void Video::CursorSmall() { Stype == ScreenType::Mono ? setCursor(0x0C, 0x0D) : setCursor(0x06, 0x07); }
+void Video::CursorBig() { Stype == ScreenType::Mono ? setCursor(0x00, 0x0D) : setCursor(0x00, 0x07); }
+
+}  // namespace kova

@@ -1,0 +1,70 @@
+// Test fixtures: the whole program state on an in-memory terminal, in a scratch directory.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "platform/memory_terminal.h"
+
+namespace kova::testing {
+
+// Services with a fixed date and scripted random draws (then 500: "Press F1 for Help").
+class FakeServices : public SystemServices {
+ public:
+  DosDate date{1994, 9, 21, 3};  // Wednesday 21st September, 1994
+  std::deque<int> draws;
+  DosDate GetDate() override { return date; }
+  int Random(int n) override {
+    if (draws.empty()) return n > 500 ? 500 : 0;
+    int v = draws.front();
+    draws.pop_front();
+    return v;
+  }
+};
+
+// A fresh directory that the test runs in; removed with everything in it afterwards.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string old_;
+};
+
+// The program on an in-memory terminal: standard output captured, keys scripted.
+struct TestApp {
+  TextScreen screen;
+  std::string out;  // what went to standard output
+  MemoryTerminal* term = nullptr;  // owned by the console once created
+  std::unique_ptr<Console> crt;
+  std::unique_ptr<Video> video;
+  Keyboard kbd;
+  UserStore users;
+  FakeServices sys;
+  std::unique_ptr<App> app;
+
+  explicit TestApp(int videoMode = 3);
+  // Keys for the program: each call is one batch (see MemoryTerminal).
+  void type(const std::string& bytes) { term->type(bytes); }
+  // Screen helpers (columns and rows from 1).
+  std::string row(int r) const;  // the 80 characters of a row
+  std::string text(int col, int r, int n) const;
+  std::uint8_t attr(int col, int r) const { return screen.attr(col, r); }
+};
+
+// File helpers.
+std::string readFile(const std::string& name);
+void writeFile(const std::string& name, const std::string& bytes);
+bool fileExists(const std::string& name);
+std::vector<std::string> listDir(const std::string& dir = ".");
+
+// Extended key bytes.
+inline std::string ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+
+}  // namespace kova::testing

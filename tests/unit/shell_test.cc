@@ -1,0 +1,143 @@
+#include "shell.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "test_app.h"
+
+namespace kova {
+namespace {
+
+using testing::ScratchDir;
+using testing::TestApp;
+
+const std::string kBanner =
+    "Kestro User Editor v0.01 beta 2\n"
+    "Written by the Kestro User Editor developers\n"
+    "\n";
+const std::string kUsage =
+    "KOVA <options>\n"
+    "\n"
+    " all options must be preceeded by a '-' or a '/'\n"
+    "\n"
+    "   /MAINT    - Miscellaneous Internal Maintenance Tasks\n"
+    "   /EDIT     - Edit/View User Records\n"
+    "   /CONVERT  - Convert KOVA.DAT (binary) to NEWUSER2.1 (text)\n"
+    "   /HELP, /? - This Screen\n"
+    "\n";
+
+TEST(UpStr, OnlyAToZChange) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {{"Maint", "MAINT"}, {"e", "E"}, {"?", "?"}, {"a1z9{", "A1Z9{"}, {"\x82\xA4m", "\x82\xA4M"}, {"", ""}};
+  for (const auto& c : cases) {
+    Str255 s(c.in);
+    UpStr(s);
+    EXPECT_EQ(s.view(), c.want) << "input: " << c.in;
+  }
+}
+
+TEST(Working, SpinnerByCountAndRewrittenInPlace) {
+  struct Case {
+    long x;
+    char want;
+  } cases[] = {{0, '/'}, {1, '|'}, {2, '\\'}, {3, '-'}, {4, '/'}, {7, '-'}, {32767, '-'}, {1000001, '|'}};
+  for (const auto& c : cases) {
+    TestApp t;
+    working(*t.crt, "Processing User Information", c.x);
+    EXPECT_EQ(t.out, std::string("Processing User Information...") + c.want) << "count " << c.x;
+  }
+  TestApp t;
+  working(*t.crt, "Msg", 1);
+  working(*t.crt, "Msg", 2);
+  t.crt->WriteLn();
+  EXPECT_EQ(t.out, "Msg...|\rMsg...\\\n");
+}
+
+TEST(Working, NothingBeyondTheTextIsCleared) {
+  TestApp t;
+  t.crt->beginFullScreen();
+  t.crt->GotoXY(1, 25);
+  t.crt->Write("a much longer line than the progress text");
+  working(*t.crt, "Saving", 0);
+  EXPECT_EQ(t.text(1, 25, 41), "Saving.../ger line than the progress text");
+  EXPECT_EQ(t.crt->WhereX(), 11);
+}
+
+TEST(Error, LineAndExitCode) {
+  struct Case {
+    int x;
+    std::string line;
+  } cases[] = {{2, "File Not Found - Check that NEWUSER2.1 is in the current directory"},
+               {100, "Disk Read Error - Please Run KOVA /MAINT"},
+               {3, "Unkown Error #3"},
+               {5, "Unkown Error #5"}};
+  for (const auto& c : cases) {
+    try {
+      error(c.x);
+      ADD_FAILURE() << "error returned";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.code(), c.x);
+      EXPECT_EQ(e.line(), c.line);
+      EXPECT_EQ(e.stream(), ProgramExit::Stream::Out);
+    }
+  }
+}
+
+TEST(SplitParameters, SplitsAtBlanksAndControlCharacters) {
+  const char* argv[] = {"kova", "/M /E", "a\tb", "\"q\"", "", "  /C  "};
+  auto p = splitParameters(6, argv);
+  std::vector<std::string> want = {"/M", "/E", "a", "b", "\"q\"", "/C"};
+  EXPECT_EQ(p, want);
+}
+
+struct CommandCase {
+  std::vector<std::string> args;
+  std::string out;  // after the banner
+  int code;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) {
+  *os << "kova";
+  for (const auto& a : c.args) *os << ' ' << a;
+}
+
+class CommandLine : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLine, RunsTheRightModes) {
+  ScratchDir dir;  // no answer file here: a matched import stops with error 2
+  TestApp t;
+  int code = runGuarded(*t.app, GetParam().args);
+  EXPECT_EQ(t.out, kBanner + GetParam().out);
+  EXPECT_EQ(code, GetParam().code);
+}
+
+const std::string kNoAnswers = "File Not Found - Check that NEWUSER2.1 is in the current directory\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, CommandLine,
+    ::testing::Values(CommandCase{{}, kUsage, 0}, CommandCase{{"/HELP", "-?"}, kUsage + kUsage, 0},
+                      CommandCase{{"/h"}, kUsage, 0}, CommandCase{{"/X", "/MA", "/MAINTAIN", "//MAINT"}, "", 0},
+                      CommandCase{{"a"}, kUsage, 0}, CommandCase{{"/"}, kUsage, 0}, CommandCase{{"M"}, kUsage, 0},
+                      CommandCase{{"?"}, kUsage, 0}, CommandCase{{"/MAINT/EDIT"}, "", 0},
+                      CommandCase{{"/maint"}, kNoAnswers, 2}, CommandCase{{"-m"}, kNoAnswers, 2},
+                      CommandCase{{"/Maint", "/HELP"}, kNoAnswers, 2},
+                      CommandCase{{"/?", "/M", "/E"}, kUsage + kNoAnswers, 2}));
+
+TEST(RunGuarded, RunErrorGoesToStandardErrorWithItsNumber) {
+  ScratchDir dir;  // no NEWUSER2.1: the export's rename fails
+  TestApp t;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  int code = runGuarded(*t.app, {"/C"}, fds[1]);
+  ::close(fds[1]);
+  char buf[256] = {};
+  ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+  ::close(fds[0]);
+  EXPECT_EQ(code, 2);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), "Runtime error 2: file not found (NEWUSER2.1)\n");
+}
+
+}  // namespace
+}  // namespace kova
