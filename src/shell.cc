@@ -101,6 +101,16 @@ void processcommandline(App& app, const std::vector<std::string>& params) {
 }
 
 int runProgram(App& app, const std::vector<std::string>& params) {
+  // The usual conventions of command-line tools, beside the DOS switches: alone on the command
+  // line, --help gives the usage text and --version the first banner line.
+  if (params.size() == 1 && params[0] == "--help") {
+    commandhelp(app.crt);
+    return 0;
+  }
+  if (params.size() == 1 && params[0] == "--version") {
+    app.crt.WriteLn("Kestro User Editor " KOVA_VERSION_TEXT);
+    return 0;
+  }
   app.crt.WriteLn("Kestro User Editor " KOVA_VERSION_TEXT);
   app.crt.WriteLn("Written by the Kestro User Editor developers");
   app.crt.WriteLn("");

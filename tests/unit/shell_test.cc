@@ -124,6 +124,26 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{{"/Maint", "/HELP"}, kNoAnswers, 2},
                       CommandCase{{"/?", "/M", "/E"}, kUsage + kNoAnswers, 2}));
 
+TEST(CommandLine, LongHelpAndVersionStandAlone) {
+  ScratchDir dir;
+  {
+    TestApp t;
+    EXPECT_EQ(runGuarded(*t.app, {"--help"}), 0);
+    EXPECT_EQ(t.out, kUsage);
+  }
+  {
+    TestApp t;
+    EXPECT_EQ(runGuarded(*t.app, {"--version"}), 0);
+    EXPECT_EQ(t.out, "Kestro User Editor v0.01 beta 2\n");
+  }
+  {
+    // Beside other parameters they are just switch words that match nothing.
+    TestApp t;
+    EXPECT_EQ(runGuarded(*t.app, {"--help", "/X"}), 0);
+    EXPECT_EQ(t.out, kBanner);
+  }
+}
+
 TEST(RunGuarded, RunErrorGoesToStandardErrorWithItsNumber) {
   ScratchDir dir;  // no NEWUSER2.1: the export's rename fails
   TestApp t;
