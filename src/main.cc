@@ -7,6 +7,7 @@
 #include "app.h"
 #include "platform/console.h"
 #include "platform/curses_terminal.h"
+#include "platform/signals.h"
 #include "shell.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   std::setlocale(LC_ALL, "");
+  kova::installTerminationHandlers();
 
   kova::TextScreen screen;
   kova::Console::Options options;

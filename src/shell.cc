@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/errors.h"
+#include "platform/signals.h"
 
 namespace kova {
 
@@ -22,6 +23,8 @@ void UpStr(std::string& S) {
 }
 
 void working(Console& crt, std::string_view info, long x) {
+  // Every long pass reports its progress here: the place to notice a termination signal.
+  checkInterrupted();
   static constexpr char kSpinner[4] = {'/', '|', '\\', '-'};
   char ch = kSpinner[((x % 4) + 4) % 4];
   crt.GotoXY(1, crt.WhereY());
@@ -142,6 +145,9 @@ int runGuarded(App& app, const std::vector<std::string>& params, int errFd) {
     app.crt.restore();
     toErr(e.report());
     code = e.code();
+  } catch (const Interrupted& e) {
+    app.crt.restore();
+    code = 128 + e.signal();
   } catch (const std::bad_alloc&) {
     app.crt.restore();
     toErr(RunError(203, "").report());

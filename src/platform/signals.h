@@ -1,0 +1,30 @@
+// Termination signals (SIGTERM, SIGHUP, SIGINT) turned into an orderly end of the program.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kova {
+
+// Thrown where the program notices that a termination signal arrived: unwinding leaves the full
+// screen, removes temporary files and lets the editor keep a rescue copy; the exit code is 128 + the
+// signal's number.
+class Interrupted : public std::runtime_error {
+ public:
+  explicit Interrupted(int sig) : std::runtime_error("interrupted by signal " + std::to_string(sig)), sig_(sig) {}
+  int signal() const { return sig_; }
+
+ private:
+  int sig_;
+};
+
+// Installs handlers that only record the signal (no SA_RESTART, so a blocking read wakes up).
+void installTerminationHandlers();
+// The signal that arrived, or 0.
+int pendingSignal();
+// Throws Interrupted when a termination signal has arrived.
+void checkInterrupted();
+// Tests: pretend a signal arrived, or clear it again.
+void raiseForTest(int sig);
+
+}  // namespace kova
