@@ -1,0 +1,21 @@
+// The three stored 80x25 screen images of the record editor: user record, key help and BBS details.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kova {
+
+inline constexpr int EDITOR_WIDTH = 80, EDITOR_DEPTH = 25, EDITOR_LENGTH = 4000;
+inline constexpr int HELP_WIDTH = 80, HELP_DEPTH = 25, HELP_LENGTH = 4000;
+inline constexpr int EDITBBS_WIDTH = 80, EDITBBS_DEPTH = 25, EDITBBS_LENGTH = 4000;
+
+// 25 rows x 80 cells, each cell a code page 437 character byte then an attribute byte (bg*16+fg).
+// The cell at column c, row r (both from 1) starts at byte ((r - 1) * 80 + (c - 1)) * 2.
+using ScreenImage = std::array<std::uint8_t, 4000>;
+
+extern const ScreenImage EDITOR;
+extern const ScreenImage HELP;
+extern const ScreenImage EDITBBS;
+
+}  // namespace kova
