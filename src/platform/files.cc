@@ -274,6 +274,7 @@ TextReader::~TextReader() {
 }
 
 int TextReader::open(std::string_view name) {
+  close();  // a reader opened again lets go of its earlier file
   name_ = upper(name);
   std::string path = resolveName(name);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -364,7 +365,14 @@ TextWriter::TextWriter(std::string_view name) : name_(upper(name)), buf_(kBufSiz
 }
 
 TextWriter::~TextWriter() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  // A pass stopped part of the way leaves the lines it wrote on disk, not only those that happened
+  // to fill a whole buffer; only close() reports a failure.
+  try {
+    flushBuffer();
+  } catch (...) {
+  }
+  ::close(fd_);
 }
 
 void TextWriter::flushBuffer() {

@@ -1,0 +1,66 @@
+// /MAINT: NEWUSER2.1 read into KOVA.DAT, one record per answer set.
+#include <string>
+
+#include "answer_file.h"
+#include "platform/files.h"
+#include "shell.h"
+
+namespace kova {
+
+void readfromanswerfile(App& app) {
+  Console& crt = app.crt;
+  UserStore& s = app.users;
+  usersrec& user = s.user;
+
+  TextReader usersinfo;
+  int x = usersinfo.open("newuser2.1");
+  if (x != 0) error(x);  // KOVA.DAT has not been touched
+
+  // The new records go beside the old file and replace it only once the last one is written: an
+  // import that stops half-way (a bad read, a full disk, a signal) leaves the old users alone.
+  ReplacingWriter usersdata("kova.dat");
+
+  // One line of look-ahead: at the top of each turn `info` holds the line that should start the
+  // next answer set. The record buffer is never cleared, only every field assigned anew.
+  Str255 info;
+  usersinfo.readLine(info);
+  while (!(usersinfo.eof() && info.empty())) {
+    working(crt, "Processing User Information", s.numusers);
+    if (info == newrecord) {
+      ++s.numusers;
+      usersinfo.readLine(info);
+    }
+    // Without its separator the line is taken as the header itself, and the user is not counted.
+    user.index.set(s.numusers);
+    user.qcomplete = grabdate(info);
+    user.Name = getname(info);
+    usersinfo.readLine(info);
+    user.Alias = getinfo(info);
+    usersinfo.readLine(info);
+    user.Address = getinfo(info);
+    usersinfo.readLine(info);
+    user.Suburb = getinfo(info);
+    usersinfo.readLine(info);
+    user.Phone = getinfo(info);
+    usersinfo.readLine(info);
+    user.Computer = getinfo(info);
+    usersinfo.readLine(info);
+    user.Modem = getinfo(info);
+    usersinfo.readLine(info);
+    user.Comms = getinfo(info);
+    usersinfo.readLine(info);
+    user.Languages = getinfo(info);
+    usersinfo.readLine(info);
+    readbbsblock(usersinfo, info, user);
+    usersinfo.readLine(info);
+    usersdata.write(&user, sizeof user);
+  }
+  usersinfo.close();
+  usersdata.commit();
+
+  crt.WriteLn();
+  crt.WriteLn();
+  crt.WriteLn(std::to_string(s.numusers) + " users processed");
+}
+
+}  // namespace kova

@@ -1,0 +1,344 @@
+// /CONVERT: KOVA.DAT written out as answer text, and the way back through /MAINT.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell.h"
+#include "test_app.h"
+
+namespace kova {
+namespace {
+
+using testing::fileExists;
+using testing::listDir;
+using testing::readFile;
+using testing::ScratchDir;
+using testing::TestApp;
+using testing::writeFile;
+
+const std::string kBanner =
+    "Kestro User Editor v0.01 beta 2\n"
+    "Written by the Kestro User Editor developers\n"
+    "\n";
+const std::string kBackup = "Backing Up NEWUSER2.1 to NEWUSER2.OLD\n";
+const std::string kProgress = "Converting KOVA.DAT to NEWUSER2.1...";
+const std::string kOldAnswers = "the old answers\r\n";
+
+std::string progress(std::initializer_list<const char*> spins) {
+  std::string s;
+  bool first = true;
+  for (const char* c : spins) {
+    s += (first ? "" : "\r") + kProgress + c;
+    first = false;
+  }
+  return s;
+}
+
+struct Values {
+  std::string qcomplete, name, alias, address, suburb, phone, computer, modem, comms, languages;
+  bool kestro;
+  std::string bbsName, hours, min, max, bbsPhone;
+};
+
+// A record whose bytes behind every value are junk: only the lengths may count.
+usersrec makeUser(const Values& v, int index = 7) {
+  usersrec u;
+  std::memset(static_cast<void*>(&u), 0xEE, sizeof u);
+  u.index.set(index);
+  u.qcomplete = v.qcomplete;
+  u.Name = v.name;
+  u.Alias = v.alias;
+  u.Address = v.address;
+  u.Suburb = v.suburb;
+  u.Phone = v.phone;
+  u.Computer = v.computer;
+  u.Modem = v.modem;
+  u.Comms = v.comms;
+  u.Languages = v.languages;
+  u.KestroBBS = v.kestro ? 1 : 0;
+  u.bbs.name = v.bbsName;
+  u.bbs.hours = v.hours;
+  u.bbs.min = v.min;
+  u.bbs.max = v.max;
+  u.bbs.phone = v.bbsPhone;
+  return u;
+}
+
+std::string recordBytes(const std::vector<usersrec>& recs) {
+  std::string s(recs.size() * sizeof(usersrec), '\0');
+  if (!recs.empty()) std::memcpy(s.data(), recs.data(), s.size());
+  return s;
+}
+
+std::vector<usersrec> readRecords() {
+  std::string bytes = readFile("KOVA.DAT");
+  EXPECT_EQ(bytes.size() % sizeof(usersrec), 0u);
+  std::vector<usersrec> recs(bytes.size() / sizeof(usersrec));
+  if (!recs.empty()) std::memcpy(recs.data(), bytes.data(), recs.size() * sizeof(usersrec));
+  return recs;
+}
+
+std::vector<std::string> fields(const usersrec& u) {
+  return {u.qcomplete.str(), u.Name.str(),      u.Alias.str(),   u.Address.str(), u.Suburb.str(),
+          u.Phone.str(),     u.Computer.str(),  u.Modem.str(),   u.Comms.str(),   u.Languages.str(),
+          std::to_string(u.KestroBBS), u.bbs.name.str(), u.bbs.hours.str(), u.bbs.min.str(), u.bbs.max.str(),
+          u.bbs.phone.str()};
+}
+
+// runGuarded with its run-time report caught.
+int runWithReport(TestApp& t, const std::vector<std::string>& args, std::string& report) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+  int code = runGuarded(*t.app, args, fds[1]);
+  ::close(fds[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  return code;
+}
+
+const Values kKestro{"03-Jan-1994", "Testa Caller", "Tester", "1 Sample Street", "Testville", "555-0101",
+                     "386DX-33", "14400", "Telix", "C", true, "The Sample Board", "24 hours", "2400", "14400",
+                     "555-0199"};
+const Values kPlain{"05-Jan-1994", "Ima Sample", "Sampler", "2 Example Road", "Exampleton", "555-0102", "XT",
+                    "2400", "Procomm", "BASIC", false, "Test Pattern BBS", "10pm-6am", "1200", "9600", "555-0198"};
+// "none" wins over the flag and the other four fields.
+const Values kNoBoard{"09-Jan-1994", "Justin Example", "JustEx", "3 Placeholder Lane", "Mockford", "555-0103",
+                      "Amiga", "9600", "Terminus", "Asm", true, "none", "left", "over", "from", "before"};
+// Only the exact lower-case "none" means no board; and empty values leave their labels alone.
+const Values kEmpty{"", "", "", "", "", "", "", "", "", "", false, "None", "", "", "", ""};
+
+const std::string kExpectedText =
+    "<---New User--->\r\n"
+    "*** Testa Caller completed questionnaire on 03-Jan-1994 ***\r\n"
+    "Alias: Tester\r\n"
+    "Address: 1 Sample Street\r\n"
+    "Suburb: Testville\r\n"
+    "Voice: 555-0101\r\n"
+    "Computer: 386DX-33\r\n"
+    "Modem: 14400\r\n"
+    "Comms Program: Telix\r\n"
+    "Languages: C\r\n"
+    "+BBS Name: The Sample Board\r\n"
+    "+BBS Hours: 24 hours\r\n"
+    "+BBS Min Speed: 2400\r\n"
+    "+BBS Max Speed: 14400\r\n"
+    "+BBS Phone: 555-0199\r\n"
+    "<---New User--->\r\n"
+    "*** Ima Sample completed questionnaire on 05-Jan-1994 ***\r\n"
+    "Alias: Sampler\r\n"
+    "Address: 2 Example Road\r\n"
+    "Suburb: Exampleton\r\n"
+    "Voice: 555-0102\r\n"
+    "Computer: XT\r\n"
+    "Modem: 2400\r\n"
+    "Comms Program: Procomm\r\n"
+    "Languages: BASIC\r\n"
+    "BBS Name: Test Pattern BBS\r\n"
+    "BBS Hours: 10pm-6am\r\n"
+    "BBS Min Speed: 1200\r\n"
+    "BBS Max Speed: 9600\r\n"
+    "BBS Phone: 555-0198\r\n"
+    "<---New User--->\r\n"
+    "*** Justin Example completed questionnaire on 09-Jan-1994 ***\r\n"
+    "Alias: JustEx\r\n"
+    "Address: 3 Placeholder Lane\r\n"
+    "Suburb: Mockford\r\n"
+    "Voice: 555-0103\r\n"
+    "Computer: Amiga\r\n"
+    "Modem: 9600\r\n"
+    "Comms Program: Terminus\r\n"
+    "Languages: Asm\r\n"
+    "BBS: none\r\n"
+    "<---New User--->\r\n"
+    "***  completed questionnaire on  ***\r\n"
+    "Alias: \r\n"
+    "Address: \r\n"
+    "Suburb: \r\n"
+    "Voice: \r\n"
+    "Computer: \r\n"
+    "Modem: \r\n"
+    "Comms Program: \r\n"
+    "Languages: \r\n"
+    "BBS Name: None\r\n"
+    "BBS Hours: \r\n"
+    "BBS Min Speed: \r\n"
+    "BBS Max Speed: \r\n"
+    "BBS Phone: \r\n";
+
+// Where the n-th answer set (from 0) of a text begins; its end when there are fewer.
+std::size_t setStart(const std::string& text, int n) {
+  std::size_t p = 0;
+  for (int i = 0; i <= n; ++i) {
+    p = text.find("<---New User--->", i == 0 ? 0 : p + 1);
+    if (p == std::string::npos) return text.size();
+  }
+  return p;
+}
+
+TEST(Export, AnswerSetsByteForByte) {
+  ScratchDir dir;
+  TestApp t;
+  std::vector<usersrec> recs = {makeUser(kKestro), makeUser(kPlain), makeUser(kNoBoard), makeUser(kEmpty)};
+  writeFile("KOVA.DAT", recordBytes(recs));
+  writeFile("NEWUSER2.1", kOldAnswers);
+  converttotext(*t.app);
+  EXPECT_EQ(readFile("NEWUSER2.1"), kExpectedText);
+  EXPECT_EQ(readFile("NEWUSER2.OLD"), kOldAnswers);
+  EXPECT_EQ(readFile("KOVA.DAT"), recordBytes(recs));
+  // Counted before the progress step: the bar for the first record.
+  EXPECT_EQ(t.out, kBackup + progress({"|", "\\", "-", "/"}) + "\n4 users saved to NEWUSER2.1\n");
+  EXPECT_EQ(std::memcmp(&t.users.user, &recs[3], sizeof(usersrec)), 0);
+}
+
+TEST(Export, ValuesGoOutWholeAsStored) {
+  ScratchDir dir;
+  TestApp t;
+  Values v = kPlain;
+  v.name = std::string(40, 'N');
+  v.languages = " C, Pascal  \x82 ";  // blanks and code page 437 bytes pass unchanged
+  v.bbsName = std::string(80, 'B');
+  writeFile("KOVA.DAT", recordBytes({makeUser(v)}));
+  writeFile("NEWUSER2.1", "");
+  converttotext(*t.app);
+  std::string text = readFile("NEWUSER2.1");
+  EXPECT_NE(text.find("\r\n*** " + std::string(40, 'N') + " completed questionnaire on 05-Jan-1994 ***\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\r\nLanguages:  C, Pascal  \x82 \r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nBBS Name: " + std::string(80, 'B') + "\r\n"), std::string::npos);
+}
+
+TEST(Export, AnEmptyUserFileStillRenamesAndWritesAnEmptyAnswerFile) {
+  ScratchDir dir;
+  TestApp t;
+  writeFile("KOVA.DAT", "");
+  writeFile("NEWUSER2.1", kOldAnswers);
+  converttotext(*t.app);
+  EXPECT_EQ(t.out, kBackup + "\n0 users saved to NEWUSER2.1\n");
+  EXPECT_EQ(readFile("NEWUSER2.1"), "");
+  EXPECT_EQ(readFile("NEWUSER2.OLD"), kOldAnswers);
+}
+
+// What each failing step leaves behind.
+TEST(ExportErrors, TheDiskAsEachStepLeftIt) {
+  const std::string twoUsers = recordBytes({makeUser(kKestro), makeUser(kPlain)});
+  const std::string twoSets = kExpectedText.substr(0, setStart(kExpectedText, 2));
+  ASSERT_EQ(twoSets.substr(twoSets.size() - 21), "BBS Phone: 555-0198\r\n");
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> before;
+    int code;
+    std::string out;  // after the banner
+    std::vector<std::pair<std::string, std::string>> after;
+  } cases[] = {
+      {"backup already there",
+       {{"KOVA.DAT", twoUsers}, {"NEWUSER2.1", kOldAnswers}, {"NEWUSER2.OLD", "older"}},
+       5,
+       kBackup,
+       {{"KOVA.DAT", twoUsers}, {"NEWUSER2.1", kOldAnswers}, {"NEWUSER2.OLD", "older"}}},
+      {"no answer file", {{"KOVA.DAT", twoUsers}}, 2, kBackup, {{"KOVA.DAT", twoUsers}}},
+      {"no user file",
+       {{"NEWUSER2.1", kOldAnswers}},
+       2,
+       kBackup,
+       {{"NEWUSER2.1", ""}, {"NEWUSER2.OLD", kOldAnswers}}},
+      {"cut-off last record",
+       {{"KOVA.DAT", twoUsers + std::string(100, 'x')}, {"NEWUSER2.1", kOldAnswers}},
+       100,
+       kBackup + progress({"|", "\\", "-"}),
+       {{"KOVA.DAT", twoUsers + std::string(100, 'x')}, {"NEWUSER2.1", twoSets}, {"NEWUSER2.OLD", kOldAnswers}}},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    TestApp t;
+    for (const auto& [name, bytes] : c.before) writeFile(name, bytes);
+    std::string report;
+    EXPECT_EQ(runWithReport(t, {"/CONVERT", "/MAINT"}, report), c.code) << c.what;
+    EXPECT_EQ(report.rfind("Runtime error " + std::to_string(c.code) + ":", 0), 0u) << c.what << ": " << report;
+    EXPECT_EQ(t.out, kBanner + c.out) << c.what;
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : c.after) {
+      names.push_back(name);
+      EXPECT_EQ(readFile(name), bytes) << c.what << ": " << name;
+    }
+    EXPECT_EQ(listDir(), names) << c.what;
+  }
+}
+
+TEST(ExportErrors, ASecondConvertInOneRunChangesNothing) {
+  ScratchDir dir;
+  TestApp t;
+  const std::string users = recordBytes({makeUser(kPlain)});
+  writeFile("KOVA.DAT", users);
+  writeFile("NEWUSER2.1", kOldAnswers);
+  std::string report;
+  EXPECT_EQ(runWithReport(t, {"/C", "-c"}, report), 5);
+  EXPECT_EQ(t.out, kBanner + kBackup + progress({"|"}) + "\n1 users saved to NEWUSER2.1\n" + kBackup);
+  EXPECT_EQ(readFile("NEWUSER2.OLD"), kOldAnswers);
+  const std::size_t from = setStart(kExpectedText, 1), to = setStart(kExpectedText, 2);
+  EXPECT_EQ(readFile("NEWUSER2.1"), kExpectedText.substr(from, to - from));
+}
+
+// The example answers through /MAINT, /CONVERT and /MAINT again in one run.
+TEST(RoundTrip, ExportThenImportGivesEveryUserBack) {
+  ScratchDir dir;
+  TestApp t;
+  const std::string example = readFile(KOVA_SOURCE_DIR "/examples/NEWUSER2.1");
+  writeFile("NEWUSER2.1", example);
+  readfromanswerfile(*t.app);
+  const std::vector<usersrec> first = readRecords();
+  ASSERT_EQ(first.size(), 20u);
+  converttotext(*t.app);
+  // The export writes what it read; only the no-board line comes out in its own spelling.
+  std::string want = example;
+  for (std::size_t p; (p = want.find("BBS: None\r\n")) != std::string::npos;) want.replace(p, 11, "BBS: none\r\n");
+  EXPECT_EQ(readFile("NEWUSER2.1"), want);
+  readfromanswerfile(*t.app);
+  const std::vector<usersrec> second = readRecords();
+  ASSERT_EQ(second.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(fields(second[i]), fields(first[i])) << "user " << i + 1;
+    EXPECT_EQ(second[i].index.get(), first[i].index.get() + 20) << "user " << i + 1;  // numbered on
+  }
+  EXPECT_EQ(t.out.substr(t.out.rfind("\n\n")), "\n\n40 users processed\n");
+}
+
+// The places where the reader takes back something else than the writer wrote.
+TEST(RoundTrip, TheListedDifferences) {
+  const struct {
+    std::string name, date, nameBack, dateBack;
+  } cases[] = {
+      {"Ann Lee", "01-Jan-1994", "Ann Lee", "01-Jan-1994"},
+      {"Ann Lee", "01-Jan-19945", "Ann Lee", "01-Jan-1994"},  // 12 characters lose the last
+      {"Ann Lee", "1-Jan-1994", "Ann Lee", "1-Jan-1994 "},     // 10 gain a blank
+      {"Ann Lee", "Jan1994", "Ann Lee", "Jan1994 ***"},        // 7 or fewer gain the whole " ***"
+      {"Ann Lee", "", "Ann Lee", " ***"},
+      {"", "01-Jan-1994", "", "01-Jan-1994"},
+      {"Ann completed Lee", "01-Jan-1994", "Ann", "01-Jan-1994"},
+      {"Bob on Top", "01-Jan-1994", "Bob on Top", "Top complete"},  // the date comes from inside the name
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    TestApp t;
+    Values v = kKestro;
+    v.name = c.name;
+    v.qcomplete = c.date;
+    writeFile("KOVA.DAT", recordBytes({makeUser(v)}));
+    writeFile("NEWUSER2.1", "");
+    converttotext(*t.app);
+    readfromanswerfile(*t.app);
+    auto recs = readRecords();
+    ASSERT_EQ(recs.size(), 1u) << c.name << " / " << c.date;
+    EXPECT_EQ(recs[0].Name.view(), c.nameBack) << c.name << " / " << c.date;
+    EXPECT_EQ(recs[0].qcomplete.view(), c.dateBack) << c.name << " / " << c.date;
+    EXPECT_EQ(recs[0].index.get(), 1) << c.name << " / " << c.date;  // the stored 7 is not carried
+    EXPECT_EQ(recs[0].bbs.phone.view(), "555-0199") << c.name << " / " << c.date;
+  }
+}
+
+}  // namespace
+}  // namespace kova

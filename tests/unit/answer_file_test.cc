@@ -1,0 +1,102 @@
+#include "answer_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kova {
+namespace {
+
+struct LineCase {
+  std::string line, want;
+};
+
+TEST(GetInfo, ValueAfterTheFirstColonAndOneCharacter) {
+  const LineCase cases[] = {
+      {"Alias: Bob", "Bob"},
+      {"Alias:Bob", "ob"},          // the character after the colon goes, whatever it is
+      {"Alias: ", ""},
+      {"Alias:", ""},
+      {"Bob", "ob"},                // no colon: only the first character goes
+      {"", ""},
+      {":", ""},
+      {": x", "x"},
+      {"Comms Program: X: Y", "X: Y"},  // only the first colon counts
+      {"Voice:  555", " 555"},      // one blank is dropped, not all
+      {"Wrong Label: kept", "kept"},    // the label is never compared
+      {"+BBS Name: None", "None"},
+      {"Suburb: Caf\x82", "Caf\x82"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(getinfo(Str255(c.line)).view(), c.want) << "line: " << c.line;
+}
+
+TEST(GetName, TextAfterTheStarsUpToTheBlankBeforeCompleted) {
+  const LineCase cases[] = {
+      {"*** Ann Lee completed questionnaire on 01-Jan-1994 ***", "Ann Lee"},
+      {"***  completed questionnaire on 01-Jan-1994 ***", ""},   // written for an empty name
+      {"*** Ann completed Lee completed questionnaire on 01-Jan-1994 ***", "Ann"},  // the first "completed"
+      {"*** Ann Lee", "Ann Lee"},         // no "completed": nothing more is dropped
+      {"*** completed questionnaire", "completed questionnaire"},  // "completed" at position 1
+      {"*** Xcompleted", ""},             // position 2: the character before it goes too
+      {"*** Anncompleted", "An"},
+      {"**", ""},
+      {"", ""},
+      {"*** Bob on Top completed questionnaire on 01-Jan-1994 ***", "Bob on Top"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(getname(Str255(c.line)).view(), c.want) << "line: " << c.line;
+}
+
+TEST(GrabDate, ElevenCharactersAfterOnThenTheSeventeenth) {
+  const LineCase cases[] = {
+      {"*** Ann Lee completed questionnaire on 01-Jan-1994 ***", "01-Jan-1994"},
+      {"*** Ann Lee completed questionnaire on 01-Jan-19945 ***", "01-Jan-1994"},  // 12 characters lose the last
+      {"*** Ann Lee completed questionnaire on 1-Jan-1994 ***", "1-Jan-1994 "},    // 10 gain a blank
+      {"*** Ann Lee completed questionnaire on Jan1994 ***", "Jan1994 ***"},       // 7 gain the whole " ***"
+      {"*** A completed questionnaire on 21/09/94 at 10:15 ***", "21/09/94 at5"},  // positions 12 to 16 go
+      {"x on 0123456789ABCDEFGHIJ", "0123456789AG"},  // the stored width is 12
+      {"x on 0123456789ABCD", "0123456789A"},         // fewer than 17: everything from 12 goes
+      {"x on 0123456789A", "0123456789A"},            // fewer than 12: nothing goes
+      {"x on ", ""},
+      {"*** Bob on Top completed questionnaire on 01-Jan-1994 ***", "Top complet" "e"},  // the first " on "
+      {"*** Ann Lee completed questionnaire", " Ann Lee co" "e"},  // no " on ": the first 3 characters go
+      {"ab", ""},
+      {"x  on  y", " y"},
+  };
+  for (const auto& c : cases) {
+    Str255 got = grabdate(Str255(c.line));
+    got.truncate(12);  // as the import stores it
+    EXPECT_EQ(got.view(), c.want) << "line: " << c.line;
+  }
+}
+
+TEST(GrabDate, ResultBeforeTheFieldCut) {
+  // The function itself keeps everything past the 17th character; only the field cuts to 12.
+  EXPECT_EQ(grabdate(Str255("x on 0123456789ABCDEFGHIJ")).view(), "0123456789AGHIJ");
+}
+
+TEST(BbsForm, DecidedOnTheFirstLineOfTheBlock) {
+  const struct {
+    std::string line;
+    BbsForm want;
+  } cases[] = {
+      {"BBS: None", BbsForm::NoBbs},
+      {"BBS: none", BbsForm::NoBbs},  // what the export writes
+      {"Anything: None", BbsForm::NoBbs},
+      {"BBS: NONE", BbsForm::Plain},
+      {"BBS:None", BbsForm::Plain},   // read as "one"
+      {"BBS: None ", BbsForm::Plain},
+      {"BBS: nONE", BbsForm::Plain},
+      {"BBS Name: The Board", BbsForm::Plain},
+      {"", BbsForm::Plain},
+      {"+BBS Name: The Board", BbsForm::Kestro},
+      {"+None", BbsForm::Kestro},
+      {"+BBS: None", BbsForm::Kestro},
+      {"+BBS: none", BbsForm::Kestro},
+      {"+", BbsForm::Kestro},
+      {" +BBS Name: X", BbsForm::Plain},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bbsform(Str255(c.line)), c.want) << "line: " << c.line;
+}
+
+}  // namespace
+}  // namespace kova

@@ -1,0 +1,463 @@
+// /MAINT: the answer text read into KOVA.DAT.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/signals.h"
+#include "shell.h"
+#include "test_app.h"
+
+namespace kova {
+namespace {
+
+using testing::listDir;
+using testing::readFile;
+using testing::ScratchDir;
+using testing::TestApp;
+using testing::writeFile;
+
+const std::string kBanner =
+    "Kestro User Editor v0.01 beta 2\n"
+    "Written by the Kestro User Editor developers\n"
+    "\n";
+const std::string kProgress = "Processing User Information...";
+
+std::string lines(const std::vector<std::string>& ls) {
+  std::string s;
+  for (const auto& l : ls) s += l + "\r\n";
+  return s;
+}
+
+// One caller's answers as the questionnaire writes them.
+struct Caller {
+  std::string name = "Testa Caller", date = "03-Jan-1994";
+  std::string alias = "Tester", address = "1 Sample Street", suburb = "Testville", voice = "555-0101",
+              computer = "386DX-33", modem = "14400 V.32bis", comms = "Telix", languages = "C, Pascal";
+  std::vector<std::string> bbs = {"BBS: None"};
+  bool separator = true;
+};
+
+std::vector<std::string> setLines(const Caller& c) {
+  std::vector<std::string> ls;
+  if (c.separator) ls.push_back("<---New User--->");
+  ls.push_back("*** " + c.name + " completed questionnaire on " + c.date + " ***");
+  for (const auto& v : {"Alias: " + c.alias, "Address: " + c.address, "Suburb: " + c.suburb, "Voice: " + c.voice,
+                        "Computer: " + c.computer, "Modem: " + c.modem, "Comms Program: " + c.comms,
+                        "Languages: " + c.languages})
+    ls.push_back(v);
+  for (const auto& b : c.bbs) ls.push_back(b);
+  return ls;
+}
+std::string setText(const Caller& c) { return lines(setLines(c)); }
+
+Caller second() {
+  Caller c;
+  c.name = "Ima Sample";
+  c.alias = "Sampler";
+  return c;
+}
+
+std::vector<usersrec> readRecords() {
+  std::string bytes = readFile("KOVA.DAT");
+  EXPECT_EQ(bytes.size() % sizeof(usersrec), 0u);
+  std::vector<usersrec> recs(bytes.size() / sizeof(usersrec));
+  if (!recs.empty()) std::memcpy(recs.data(), bytes.data(), recs.size() * sizeof(usersrec));
+  return recs;
+}
+
+// Every text field, in record order, for whole-record comparisons.
+std::vector<std::string> textFields(const usersrec& u) {
+  return {u.qcomplete.str(), u.Name.str(),      u.Alias.str(),     u.Address.str(),   u.Suburb.str(),
+          u.Phone.str(),     u.Computer.str(),  u.Modem.str(),     u.Comms.str(),     u.Languages.str(),
+          u.bbs.name.str(),  u.bbs.hours.str(), u.bbs.min.str(),   u.bbs.max.str(),   u.bbs.phone.str()};
+}
+const std::vector<std::string> kAllEmpty(15, "");
+
+std::string importOf(const std::string& text, TestApp& t) {
+  writeFile("NEWUSER2.1", text);
+  readfromanswerfile(*t.app);
+  return t.out;
+}
+
+std::string progress(std::initializer_list<const char*> spins) {
+  std::string s;
+  bool first = true;
+  for (const char* c : spins) {
+    s += (first ? "" : "\r") + kProgress + c;
+    first = false;
+  }
+  return s;
+}
+
+TEST(Import, ThreeSetsNumberedWithProgressAndCount) {
+  ScratchDir dir;
+  TestApp t;
+  Caller a, b = second(), c;
+  a.bbs = {"+BBS Name: The Sample Board", "+BBS Hours: 24 hours", "+BBS Min Speed: 2400", "+BBS Max Speed: 14400",
+           "+BBS Phone: 555-0199"};
+  c.name = "Justin Example";
+  c.bbs = {"BBS Name: Test Pattern BBS", "BBS Hours: 10pm-6am", "BBS Min Speed: 1200", "BBS Max Speed: 9600",
+           "BBS Phone: 555-0198"};
+  std::string out = importOf(setText(a) + setText(b) + setText(c), t);
+  // The count is passed before the set is counted: slash for the first user.
+  EXPECT_EQ(out, progress({"/", "|", "\\"}) + "\n\n3 users processed\n");
+  auto recs = readRecords();
+  ASSERT_EQ(recs.size(), 3u);
+  EXPECT_EQ(t.users.numusers, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(recs[i].index.get(), i + 1);
+  EXPECT_EQ(textFields(recs[0]),
+            (std::vector<std::string>{"03-Jan-1994", "Testa Caller", "Tester", "1 Sample Street", "Testville",
+                                      "555-0101", "386DX-33", "14400 V.32bis", "Telix", "C, Pascal",
+                                      "The Sample Board", "24 hours", "2400", "14400", "555-0199"}));
+  EXPECT_EQ(recs[0].KestroBBS, 1);
+  EXPECT_EQ(recs[1].Name.view(), "Ima Sample");
+  EXPECT_EQ(recs[1].KestroBBS, 0);
+  EXPECT_EQ(recs[1].bbs.name.view(), "none");
+  EXPECT_EQ(recs[2].bbs.name.view(), "Test Pattern BBS");
+  EXPECT_EQ(recs[2].bbs.phone.view(), "555-0198");
+  EXPECT_EQ(recs[2].KestroBBS, 0);
+  // The buffer holds the last record written.
+  EXPECT_EQ(std::memcmp(&t.users.user, &recs[2], sizeof(usersrec)), 0);
+}
+
+TEST(Import, EveryValueIsCutToItsFieldsWidth) {
+  ScratchDir dir;
+  TestApp t;
+  auto run = [](char c) { return std::string(100, c); };
+  Caller a;
+  a.name = run('N');
+  a.alias = run('a');
+  a.address = run('b');
+  a.suburb = run('c');
+  a.voice = run('d');
+  a.computer = run('e');
+  a.modem = run('f');
+  a.comms = run('g');
+  a.languages = run('h');
+  a.bbs = {"BBS Name: " + run('i'), "BBS Hours: " + run('j'), "BBS Min Speed: " + run('k'),
+           "BBS Max Speed: " + run('l'), "BBS Phone: " + run('m')};
+  importOf(setText(a), t);
+  auto recs = readRecords();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(textFields(recs[0]),
+            (std::vector<std::string>{"03-Jan-1994", std::string(40, 'N'), std::string(40, 'a'), std::string(40, 'b'),
+                                      std::string(25, 'c'), std::string(20, 'd'), std::string(40, 'e'),
+                                      std::string(40, 'f'), std::string(30, 'g'), std::string(80, 'h'),
+                                      std::string(80, 'i'), std::string(40, 'j'), std::string(10, 'k'),
+                                      std::string(10, 'l'), std::string(20, 'm')}));
+}
+
+TEST(Import, BytesBehindEachValueStayAsTheBufferLeftThem) {
+  ScratchDir dir;
+  TestApp t;
+  Caller a, b = second();
+  a.alias = "LongAliasOfTheFirst";
+  a.bbs = {"BBS Name: Board Of The First", "BBS Hours: always", "BBS Min Speed: 300", "BBS Max Speed: 2400",
+           "BBS Phone: 555-0100"};
+  b.alias = "Bo";  // b has no board: "none" over "Board Of The First"
+  importOf(setText(a) + setText(b), t);
+  std::string bytes = readFile("KOVA.DAT");
+  ASSERT_EQ(bytes.size(), 2 * sizeof(usersrec));
+  std::string rec2 = bytes.substr(sizeof(usersrec));
+  // Alias: length 2, then the tail of the first user's alias.
+  EXPECT_EQ(rec2.substr(offsetof(usersrec, Alias), 20), std::string("\x02") + "BongAliasOfTheFirst");
+  EXPECT_EQ(rec2.substr(offsetof(usersrec, bbs), 19), std::string("\x04") + "noned Of The First");
+  EXPECT_EQ(rec2.substr(offsetof(usersrec, bbs) + offsetof(bbsrec, hours), 7), std::string("\x04") + "noneys");
+  // Bytes never written stay zero.
+  EXPECT_EQ(rec2.substr(offsetof(usersrec, Alias) + 20, 21), std::string(21, '\0'));
+}
+
+TEST(Import, NothingCarriesOverFromTheUserBefore) {
+  ScratchDir dir;
+  TestApp t;
+  Caller a, b = second();
+  a.bbs = {"+BBS Name: Kestro Board", "+BBS Hours: 24", "+BBS Min Speed: 300", "+BBS Max Speed: 2400",
+           "+BBS Phone: 555-0100"};
+  b.alias = "";
+  b.languages = "";
+  b.bbs = {"BBS Name: ", "BBS Hours: ", "BBS Min Speed: ", "BBS Max Speed: ", "BBS Phone: "};
+  importOf(setText(a) + setText(b), t);
+  auto recs = readRecords();
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[1].Alias.view(), "");
+  EXPECT_EQ(recs[1].Languages.view(), "");
+  EXPECT_EQ(recs[1].KestroBBS, 0);
+  EXPECT_EQ(textFields(recs[1]).back(), "");
+  EXPECT_EQ(recs[1].bbs.name.view(), "");
+}
+
+// The first line of the BBS block decides its form; a second set behind it shows whether the
+// reader stayed in step.
+TEST(Import, BbsBlockForms) {
+  const struct {
+    std::vector<std::string> block;
+    int kestro;
+    std::vector<std::string> bbs;
+  } cases[] = {
+      {{"BBS: None"}, 0, {"none", "none", "none", "none", "none"}},
+      {{"BBS: none"}, 0, {"none", "none", "none", "none", "none"}},  // as the export writes it
+      {{"BBS: NONE", "BBS Hours: 9-5", "BBS Min Speed: 300", "BBS Max Speed: 1200", "BBS Phone: 555-0150"},
+       0, {"NONE", "9-5", "300", "1200", "555-0150"}},
+      {{"BBS:None", "BBS Hours: 9-5", "BBS Min Speed: 300", "BBS Max Speed: 1200", "BBS Phone: 555-0150"},
+       0, {"one", "9-5", "300", "1200", "555-0150"}},
+      {{"+None", "BBS Hours: 9-5", "BBS Min Speed: 300", "BBS Max Speed: 1200", "BBS Phone: 555-0150"},
+       1, {"None", "9-5", "300", "1200", "555-0150"}},  // no colon: only the "+" goes
+      {{"+BBS: None", "+BBS Hours: 9-5", "+BBS Min Speed: 300", "+BBS Max Speed: 1200", "+BBS Phone: 555-0150"},
+       1, {"None", "9-5", "300", "1200", "555-0150"}},
+      // Only the first line's mark counts.
+      {{"+BBS Name: Sample", "BBS Hours: 9-5", "BBS Min Speed: 300", "BBS Max Speed: 1200", "BBS Phone: 555-0150"},
+       1, {"Sample", "9-5", "300", "1200", "555-0150"}},
+      {{"BBS Name: Sample", "+BBS Hours: 9-5", "+BBS Min Speed: 300", "+BBS Max Speed: 1200", "+BBS Phone: 5"},
+       0, {"Sample", "9-5", "300", "1200", "5"}},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    TestApp t;
+    Caller a;
+    a.bbs = c.block;
+    importOf(setText(a) + setText(second()), t);
+    auto recs = readRecords();
+    ASSERT_EQ(recs.size(), 2u) << "block starts: " << c.block[0];
+    EXPECT_EQ(recs[0].KestroBBS, c.kestro) << "block starts: " << c.block[0];
+    auto f = textFields(recs[0]);
+    EXPECT_EQ(std::vector<std::string>(f.end() - 5, f.end()), c.bbs) << "block starts: " << c.block[0];
+    EXPECT_EQ(recs[1].Name.view(), "Ima Sample") << "block starts: " << c.block[0];
+    EXPECT_EQ(recs[1].index.get(), 2) << "block starts: " << c.block[0];
+    EXPECT_EQ(t.users.numusers, 2) << "block starts: " << c.block[0];
+  }
+}
+
+// What lies after the last complete set.
+TEST(Import, EndOfTheFile) {
+  const std::string one = setText(Caller{});
+  const struct {
+    const char* what;
+    std::string text;
+    std::size_t records;
+    long count;
+  } cases[] = {
+      {"nothing", one, 1, 1},
+      {"no final line break", one.substr(0, one.size() - 2), 1, 1},
+      {"one empty line", one + "\r\n", 1, 1},
+      {"two empty lines", one + "\r\n\r\n", 2, 1},  // an extra record, empty, not counted
+      {"a separator line", one + "<---New User--->\r\n", 2, 2},  // an extra record, empty, counted
+      {"Ctrl-Z and more", one + "\x1a" + one, 1, 1},
+      {"Ctrl-Z inside the last line", one.substr(0, one.size() - 2) + "\x1a\r\n" + one, 1, 1},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    TestApp t;
+    std::string out = importOf(c.text, t);
+    auto recs = readRecords();
+    ASSERT_EQ(recs.size(), c.records) << c.what;
+    EXPECT_EQ(t.users.numusers, c.count) << c.what;
+    EXPECT_EQ(out.substr(out.rfind("\n\n")), "\n\n" + std::to_string(c.count) + " users processed\n") << c.what;
+    EXPECT_EQ(recs[0].Name.view(), "Testa Caller") << c.what;
+    EXPECT_EQ(recs[0].bbs.name.view(), "none") << c.what;
+    if (c.records == 2) {
+      EXPECT_EQ(textFields(recs[1]), kAllEmpty) << c.what;
+      EXPECT_EQ(recs[1].KestroBBS, 0) << c.what;
+      EXPECT_EQ(recs[1].index.get(), c.count) << c.what;
+    }
+  }
+}
+
+TEST(Import, AFirstSetWithoutSeparatorKeepsTheCountBefore) {
+  ScratchDir dir;
+  TestApp t;
+  Caller a;
+  a.separator = false;
+  std::string out = importOf(setText(a) + setText(second()), t);
+  EXPECT_EQ(out, progress({"/", "/"}) + "\n\n1 users processed\n");
+  auto recs = readRecords();
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0].index.get(), 0);
+  EXPECT_EQ(recs[0].Name.view(), "Testa Caller");
+  EXPECT_EQ(recs[1].index.get(), 1);
+}
+
+TEST(Import, AFileEndingInsideASetLeavesTheRestEmpty) {
+  ScratchDir dir;
+  TestApp t;
+  auto ls = setLines(Caller{});
+  ls.resize(5);  // separator, header, alias, address, suburb
+  importOf(lines(ls), t);
+  auto recs = readRecords();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(textFields(recs[0]),
+            (std::vector<std::string>{"03-Jan-1994", "Testa Caller", "Tester", "1 Sample Street", "Testville", "", "",
+                                      "", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(recs[0].KestroBBS, 0);
+}
+
+TEST(Import, ALoneLineFeedStaysInTheValue) {
+  ScratchDir dir;
+  TestApp t;
+  Caller a;
+  a.address = "1 Sample Street\nTestville North";
+  importOf(setText(a), t);
+  auto recs = readRecords();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].Address.view(), "1 Sample Street\nTestville North");
+  EXPECT_EQ(recs[0].Suburb.view(), "Testville");
+}
+
+TEST(Import, AHeaderLineOf300CharactersIsCutTo255First) {
+  ScratchDir dir;
+  TestApp t;
+  auto ls = setLines(Caller{});
+  // The " on " of this header lies beyond character 255: the reader never sees it.
+  ls[1] = "*** Ann Lee completed questionnaire" + std::string(240, '.') + " on 01-Jan-1994 ***";
+  ASSERT_EQ(ls[1].size(), 294u);
+  ls[1] += std::string(6, '*');
+  importOf(lines(ls), t);
+  auto recs = readRecords();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].Name.view(), "Ann Lee");
+  EXPECT_EQ(recs[0].qcomplete.view(), " Ann Lee coe");
+  EXPECT_EQ(recs[0].Alias.view(), "Tester");  // the rest of the long line was skipped
+}
+
+TEST(Import, TwoPassesInOneRunNumberOn) {
+  ScratchDir dir;
+  TestApp t;
+  writeFile("NEWUSER2.1", setText(Caller{}) + setText(second()));
+  EXPECT_EQ(runGuarded(*t.app, {"/MAINT", "/m"}), 0);
+  EXPECT_EQ(t.out, kBanner + progress({"/", "|"}) + "\n\n2 users processed\n" + progress({"\\", "-"}) +
+                       "\n\n4 users processed\n");
+  auto recs = readRecords();
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0].index.get(), 3);
+  EXPECT_EQ(recs[1].index.get(), 4);
+}
+
+TEST(Import, CountsBeyondSixteenBits) {
+  ScratchDir dir;
+  TestApp t;
+  t.users.numusers = 65535;
+  importOf(setText(Caller{}) + setText(second()), t);
+  auto recs = readRecords();
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0].index.get(), 0);  // the record keeps the count modulo 2^16
+  EXPECT_EQ(recs[1].index.get(), 1);
+  EXPECT_EQ(t.out.substr(t.out.rfind("\n\n")), "\n\n65537 users processed\n");
+}
+
+TEST(Import, AnEmptyAnswerFileLeavesAnEmptyUserFile) {
+  ScratchDir dir;
+  TestApp t;
+  writeFile("KOVA.DAT", std::string(545, 'x'));
+  EXPECT_EQ(importOf("", t), "\n\n0 users processed\n");
+  EXPECT_EQ(readFile("KOVA.DAT"), "");
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"}));
+}
+
+TEST(Import, TheExampleFileUnderAnyCaseOfItsName) {
+  ScratchDir dir;
+  TestApp t;
+  writeFile("newuser2.1", readFile(KOVA_SOURCE_DIR "/examples/NEWUSER2.1"));
+  writeFile("Kova.Dat", "old");
+  readfromanswerfile(*t.app);
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"Kova.Dat", "newuser2.1"}));  // the old name stays
+  std::string bytes = readFile("Kova.Dat");
+  ASSERT_EQ(bytes.size(), 20 * sizeof(usersrec));
+  std::vector<usersrec> recs(20);
+  std::memcpy(recs.data(), bytes.data(), bytes.size());
+  EXPECT_EQ(t.out.substr(t.out.rfind("\n\n")), "\n\n20 users processed\n");
+  EXPECT_EQ(recs[0].Name.view(), "Testa Caller");
+  EXPECT_EQ(recs[0].KestroBBS, 1);
+  EXPECT_EQ(recs[1].bbs.phone.view(), "none");
+  EXPECT_EQ(recs[2].bbs.name.view(), "Test Pattern BBS");
+  EXPECT_EQ(recs[2].KestroBBS, 0);
+  EXPECT_EQ(recs[6].Name.view(), "Ren\x82" "e Fakename");
+  EXPECT_EQ(recs[6].Address.view(), "7 Caf\x82 Parade");
+  EXPECT_EQ(recs[19].Name.view(), "Last Testcase");
+  EXPECT_EQ(recs[19].index.get(), 20);
+}
+
+// runGuarded with its run-time report caught.
+int runWithReport(TestApp& t, const std::vector<std::string>& args, std::string& report) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+  int code = runGuarded(*t.app, args, fds[1]);
+  ::close(fds[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  return code;
+}
+
+const std::string kOldUsers = std::string(545, 'u');
+
+TEST(ImportErrors, MissingAnswerFileStopsTheRunAndKeepsTheUserFile) {
+  ScratchDir dir;
+  TestApp t;
+  writeFile("KOVA.DAT", kOldUsers);
+  std::string report;
+  EXPECT_EQ(runWithReport(t, {"/MAINT", "/EDIT"}, report), 2);
+  EXPECT_EQ(t.out, kBanner + "File Not Found - Check that NEWUSER2.1 is in the current directory\n");
+  EXPECT_EQ(report, "");
+  EXPECT_EQ(readFile("KOVA.DAT"), kOldUsers);
+  EXPECT_EQ(listDir(), std::vector<std::string>{"KOVA.DAT"});
+  EXPECT_EQ(t.term->enters(), 0);  // the editor never started
+}
+
+TEST(ImportErrors, AnAnswerFileThatCannotBeOpened) {
+  ScratchDir dir;
+  TestApp t;
+  writeFile("KOVA.DAT", kOldUsers);
+  ASSERT_EQ(::mkdir("NEWUSER2.1", 0755), 0);
+  std::string report;
+  EXPECT_EQ(runWithReport(t, {"/M"}, report), 5);
+  EXPECT_EQ(t.out, kBanner + "Unkown Error #5\n");
+  EXPECT_EQ(readFile("KOVA.DAT"), kOldUsers);
+}
+
+TEST(ImportErrors, AFailedReadKeepsTheOldUserFile) {
+  ScratchDir dir;
+  TestApp t;
+  writeFile("KOVA.DAT", kOldUsers);
+  // Opens like any file, but every read fails with an I/O error.
+  ASSERT_EQ(::symlink("/proc/self/mem", "NEWUSER2.1"), 0);
+  std::string report;
+  EXPECT_EQ(runWithReport(t, {"/M", "/E"}, report), 100);
+  EXPECT_EQ(report.rfind("Runtime error 100", 0), 0u) << report;
+  EXPECT_EQ(t.out, kBanner);
+  EXPECT_EQ(readFile("KOVA.DAT"), kOldUsers);
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"}));  // no temporary file left
+}
+
+TEST(ImportErrors, APassStoppedHalfWayKeepsTheOldUserFile) {
+  ScratchDir dir;
+  TestApp t;
+  writeFile("KOVA.DAT", kOldUsers);
+  writeFile("NEWUSER2.1", setText(Caller{}) + setText(second()));
+  // The pass notices the signal at its first progress step, with the new file already begun.
+  raiseForTest(SIGTERM);
+  std::string report;
+  int code = runWithReport(t, {"/M"}, report);
+  raiseForTest(0);
+  EXPECT_EQ(code, 128 + SIGTERM);
+  EXPECT_EQ(readFile("KOVA.DAT"), kOldUsers);
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"}));
+}
+
+TEST(ImportErrors, AUserFileThatCannotBeReplaced) {
+  ScratchDir dir;
+  TestApp t;
+  writeFile("NEWUSER2.1", setText(Caller{}));
+  ASSERT_EQ(::mkdir("KOVA.DAT", 0755), 0);
+  std::string report;
+  EXPECT_EQ(runWithReport(t, {"/M"}, report), 5);
+  EXPECT_EQ(report.rfind("Runtime error 5", 0), 0u) << report;
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"}));
+}
+
+}  // namespace
+}  // namespace kova
