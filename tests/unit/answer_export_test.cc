@@ -102,10 +102,10 @@ int runWithReport(TestApp& t, const std::vector<std::string>& args, std::string&
 }
 
 const Values kKestro{"03-Jan-1994", "Testa Caller", "Tester", "1 Sample Street", "Testville", "555-0101",
-                     "386DX-33", "14400", "Telix", "C", true, "The Sample Board", "24 hours", "2400", "14400",
+                     "386DX-33", "14400", "SampleTerm", "C", true, "The Sample Board", "24 hours", "2400", "14400",
                      "555-0199"};
 const Values kPlain{"05-Jan-1994", "Ima Sample", "Sampler", "2 Example Road", "Exampleton", "555-0102", "XT",
-                    "2400", "Procomm", "BASIC", false, "Test Pattern BBS", "10pm-6am", "1200", "9600", "555-0198"};
+                    "2400", "ProDial", "BASIC", false, "Test Pattern BBS", "10pm-6am", "1200", "9600", "555-0198"};
 // "none" wins over the flag and the other four fields.
 const Values kNoBoard{"09-Jan-1994", "Justin Example", "JustEx", "3 Placeholder Lane", "Mockford", "555-0103",
                       "Amiga", "9600", "Terminus", "Asm", true, "none", "left", "over", "from", "before"};
@@ -121,7 +121,7 @@ const std::string kExpectedText =
     "Voice: 555-0101\r\n"
     "Computer: 386DX-33\r\n"
     "Modem: 14400\r\n"
-    "Comms Program: Telix\r\n"
+    "Comms Program: SampleTerm\r\n"
     "Languages: C\r\n"
     "+BBS Name: The Sample Board\r\n"
     "+BBS Hours: 24 hours\r\n"
@@ -136,7 +136,7 @@ const std::string kExpectedText =
     "Voice: 555-0102\r\n"
     "Computer: XT\r\n"
     "Modem: 2400\r\n"
-    "Comms Program: Procomm\r\n"
+    "Comms Program: ProDial\r\n"
     "Languages: BASIC\r\n"
     "BBS Name: Test Pattern BBS\r\n"
     "BBS Hours: 10pm-6am\r\n"

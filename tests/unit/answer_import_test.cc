@@ -37,7 +37,7 @@ std::string lines(const std::vector<std::string>& ls) {
 struct Caller {
   std::string name = "Testa Caller", date = "03-Jan-1994";
   std::string alias = "Tester", address = "1 Sample Street", suburb = "Testville", voice = "555-0101",
-              computer = "386DX-33", modem = "14400 V.32bis", comms = "Telix", languages = "C, Pascal";
+              computer = "386DX-33", modem = "14400 V.32bis", comms = "SampleTerm", languages = "C, Pascal";
   std::vector<std::string> bbs = {"BBS: None"};
   bool separator = true;
 };
@@ -112,7 +112,7 @@ TEST(Import, ThreeSetsNumberedWithProgressAndCount) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(recs[i].index.get(), i + 1);
   EXPECT_EQ(textFields(recs[0]),
             (std::vector<std::string>{"03-Jan-1994", "Testa Caller", "Tester", "1 Sample Street", "Testville",
-                                      "555-0101", "386DX-33", "14400 V.32bis", "Telix", "C, Pascal",
+                                      "555-0101", "386DX-33", "14400 V.32bis", "SampleTerm", "C, Pascal",
                                       "The Sample Board", "24 hours", "2400", "14400", "555-0199"}));
   EXPECT_EQ(recs[0].KestroBBS, 1);
   EXPECT_EQ(recs[1].Name.view(), "Ima Sample");
