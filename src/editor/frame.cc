@@ -1,0 +1,92 @@
+// The editor's frame: screen images, the date line, the status line and the help screen.
+#include <cstring>
+
+#include "editor/editor.h"
+
+namespace kova {
+
+void displayscreen(App& app, const ScreenImage& imagedata) {
+  // Rows 1 to 24 only: row 25 is the status line and keeps whatever was last written there.
+  constexpr std::size_t kBytes = 24 * 80 * 2;
+  std::memcpy(app.crt.screen().mem.data(), imagedata.data(), kBytes);
+}
+
+std::string suffix(unsigned d) {
+  switch (d) {
+    case 1:
+    case 21:
+    case 31:
+      return "st";
+    case 2:
+    case 22:
+      return "nd";
+    case 3:
+    case 23:
+      return "rd";
+    default:
+      return "th";
+  }
+}
+
+std::string IntToStr(long I) { return std::to_string(I); }
+
+void dispdate(App& app) {
+  DosDate d = app.sys.GetDate();
+  std::string line;
+  line += days[static_cast<std::size_t>(d.dayOfWeek) % days.size()];
+  line += ' ';
+  line += IntToStr(d.day);
+  line += suffix(static_cast<unsigned>(d.day));
+  line += ' ';
+  line += months[static_cast<std::size_t>(d.month - 1) % months.size()];
+  line += ", ";
+  line += IntToStr(d.year);
+
+  Console& crt = app.crt;
+  crt.TextColor(7);
+  crt.TextBackground(1);
+  // Right-aligned so that the line always ends in column 77, over the image's placeholder.
+  crt.GotoXY(78 - static_cast<int>(line.size()), 21);
+  crt.WriteLn(line);
+}
+
+void statusbar(App& app, std::string_view message) {
+  Console& crt = app.crt;
+  crt.TextBackground(5);
+  crt.TextColor(14);
+  crt.GotoXY(1, 25);
+  crt.ClrEol();
+  crt.Write(' ');
+  crt.Write(message);
+}
+
+std::string_view randomMessage(int x) {
+  switch (x) {
+    case 0: return "Kestro User Editor";
+    case 1: return "Written by the Kestro User Editor developers";
+    case 2: return "I am a fish";
+    case 3: return "Call The Sample Board for the latest Kestro news";
+    case 4: return "The Sample Board - (555) 010-2368";
+    case 5: return "This program is brought to you by the letter G and the number 8";
+    case 6: return "How's ya farm?";
+    case 7: return "What did one farmer say to the other farmer?";
+    case 8: return "The Example Exchange - (555) 010-4417";
+    case 9: return "Placeholder Point BBS - (555) 010-7731";
+    default: return "Press F1 for Help";
+  }
+}
+
+void randomstatus(App& app) { statusbar(app, randomMessage(app.sys.Random(1000))); }
+
+void editorhelp(App& app) {
+  displayscreen(app, HELP);
+  dispdate(app);
+  statusbar(app, "Press ESC to return");
+  // Every byte counts, the second byte of an extended key too: F1's scan code is no way out.
+  for (;;) {
+    int c = app.crt.ReadKey();
+    if (c == 13 || c == 27) break;
+  }
+}
+
+}  // namespace kova

@@ -1,0 +1,110 @@
+// Alt-S on the user record screen: ask for a text in place of a field, walk the list for it.
+#include <cstring>
+#include <string>
+
+#include "editor/editor.h"
+#include "shell.h"
+
+namespace kova {
+
+namespace {
+
+// The value of a searchable field of the record screen, by its number there; any other number
+// reads as the empty text, which never matches.
+void fieldValue(const usersrec& u, int field, Str255& out) {
+  switch (field) {
+    case 1: out = u.Name.view(); break;
+    case 2: out = u.Address.view(); break;
+    case 3: out = u.Suburb.view(); break;
+    case 4: out = u.Phone.view(); break;
+    case 5: out = u.Computer.view(); break;
+    case 6: out = u.Modem.view(); break;
+    case 7: out = u.Comms.view(); break;
+    case 8: out = u.Languages.view(); break;
+    default: out = std::string_view(); break;
+  }
+}
+
+}  // namespace
+
+void checkforesc(App& app, bool& exit) {
+  int ch = app.crt.ReadKey();
+  if (ch == 27) exit = true;
+}
+
+void find(App& app, int fieldtosearch, Str255 lookfor, bool& found) {
+  UserStore& s = app.users;
+  ListPointer temp = s.current;
+  long x = 1;  // wider than 16 bits: a walk over more than 32766 users must not turn it negative
+  found = false;
+  bool exit = false;
+  Str255 inhere;
+
+  // "Searching for " and the text, kept in one buffer so a step writes it without building a string.
+  static constexpr std::string_view kPrefix = "Searching for ";
+  char progress[kPrefix.size() + 255];
+  std::memcpy(progress, kPrefix.data(), kPrefix.size());
+
+  while (!exit) {
+    temp = temp->next != nullptr ? temp->next : s.head;
+    ++x;
+
+    std::memcpy(progress + kPrefix.size(), lookfor.chars, lookfor.length());
+    app.crt.GotoXY(1, 25);
+    working(app.crt, std::string_view(progress, kPrefix.size() + lookfor.length()), x);
+
+    // After the first progress line, so that line alone shows the text as typed.
+    UpStr(lookfor);
+    fieldValue(temp->user, fieldtosearch, inhere);
+    UpStr(inhere);
+
+    std::size_t strpos = inhere.find(lookfor.view());
+    if (strpos == 0) {
+      found = false;
+      exit = false;
+    } else {
+      found = true;
+      exit = true;
+    }
+    if (temp == s.current) {  // back where the walk began: a match there never counts
+      found = false;
+      exit = true;
+    }
+    if (app.crt.KeyPressed()) checkforesc(app, exit);
+  }
+  if (found) s.current = temp;
+}
+
+void search(App& app, int field) {
+  Str255 str;
+  bool found = false;
+
+  app.crt.ClrScr();
+  displayscreen(app, EDITOR);
+  gotofield(app, field);
+  statusbar(app, "Enter search string");
+
+  const KeySetType ends{Keytype::CarriageReturn, Keytype::EscapeKey};
+  if (field >= 1 && field <= 4) {
+    InputString(app.crt, app.video, app.kbd, str, 14, static_cast<std::uint8_t>(5 + field), 61, 15, 3, ends);
+  } else if (field >= 5 && field <= 8) {
+    InputString(app.crt, app.video, app.kbd, str, 20, static_cast<std::uint8_t>(7 + field), 55, 15, 3, ends);
+  }
+
+  if (str.empty()) {
+    statusbar(app, "Search aborted");
+    return;
+  }
+
+  find(app, field, str, found);
+
+  std::string message;
+  if (found) {
+    message = "Found '" + str.str() + "'";
+  } else {
+    message = "'" + str.str() + "' not found";
+  }
+  statusbar(app, message);
+}
+
+}  // namespace kova

@@ -1,0 +1,552 @@
+#include "platform/curses_terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "platform/cp437.h"
+#include "platform/errors.h"
+#include "platform/key_decoder.h"
+#include "platform/signals.h"
+
+// Last, since curses.h and term.h define lower-case macros (timeout, lines, columns, ...).
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <term.h>
+#undef timeout
+
+namespace kova {
+namespace {
+
+// A lost keyboard (the terminal hung up, standard input closed or failing) ends the program as a
+// device failure: DOS reports a keyboard or screen that stops answering as 162, "hardware failure".
+constexpr int kKeyboardLost = 162;
+
+// How long a lone ESC waits for the rest of a sequence when the operator has not set ESCDELAY.
+constexpr int kDefaultEscDelayMs = 50;
+
+// How often keyWaiting() may ask the system: a search walk over a very large list calls it for
+// every user and must not make a system call each time.
+constexpr long kKeyCheckIntervalNs = 2'000'000;
+
+// The handler only has to exist: with it, SIGWINCH interrupts ppoll() (and nothing else, since
+// the signal stays blocked outside the wait); the size itself is read with TIOCGWINSZ.
+extern "C" void onWindowChange(int) {}
+
+long monotonicCoarseNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<long>(ts.tv_sec) * 1'000'000'000L + ts.tv_nsec;
+}
+
+long monotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long>(ts.tv_sec) * 1000L + ts.tv_nsec / 1'000'000L;
+}
+
+// DOS colour numbers have blue in bit 0 and red in bit 2; ANSI the other way round.
+constexpr int dosToAnsi(int c) { return (c & 0x0A) | ((c & 1) << 2) | ((c & 4) >> 2); }
+
+const char* terminfoString(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return nullptr;
+  return s;
+}
+
+int envMs(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0') return fallback;
+  char* end = nullptr;
+  long n = std::strtol(v, &end, 10);
+  if (*end != '\0' || n < 0 || n > 10000) return fallback;
+  return static_cast<int>(n);
+}
+
+class CursesTerminal : public Terminal {
+ public:
+  CursesTerminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
+  ~CursesTerminal() override { leave(); }
+  CursesTerminal(const CursesTerminal&) = delete;
+  CursesTerminal& operator=(const CursesTerminal&) = delete;
+
+  void enter() override;
+  void leave() override;
+  bool active() const override { return screen_ != nullptr; }
+  void present(const TextScreen& screen) override;
+  int readKey() override;
+  bool keyWaiting() override;
+
+ private:
+  enum class ColorMode { Mono, Eight, Sixteen };
+  struct CellLook {
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+  };
+
+  void setUpColors();
+  void addTerminfoKeys();
+  void paint();
+  void paintNotice();
+  bool tooSmall() const { return LINES < TextScreen::kRows || COLS < TextScreen::kCols; }
+  void checkSize();
+  void setCursor(CursorShape shape);
+  void writeRaw(std::string_view s);
+  std::string shapeSequence(CursorShape shape) const;
+  std::string shapeResetSequence() const;
+  // Waits for input up to `timeoutMs` (-1: for ever). True when input is readable.
+  bool waitInput(int timeoutMs);
+  // Reads what is there and decodes it; throws when the keyboard is gone.
+  void readInput();
+  int popKey();
+
+  int inFd_, outFd_;
+  FILE* outFile_ = nullptr;
+  FILE* inFile_ = nullptr;
+  SCREEN* screen_ = nullptr;
+
+  bool utf8_ = false;
+  bool acs_ = false;
+  ColorMode colorMode_ = ColorMode::Mono;
+  std::array<CellLook, 256> looks_{};
+
+  // What stdscr holds, to send only the cells that changed.
+  std::array<std::uint8_t, TextScreen::kBytes> shadow_{};
+  bool shadowValid_ = false;
+  TextScreen last_;
+  bool haveLast_ = false;
+  bool noticeShown_ = false;
+  int noticeRows_ = 0, noticeCols_ = 0;
+
+  int visibility_ = -1;  // what curs_set last set; -1 unknown
+  bool shapeSent_ = false;
+  CursorShape sentShape_ = CursorShape::Small;
+  bool linuxConsole_ = false;
+  std::string setShapeCap_;  // terminfo Ss, the DECSCUSR form
+
+  KeyDecoder decoder_{true};
+  std::string queue_;
+  std::size_t queueHead_ = 0;
+  int escDelayMs_ = kDefaultEscDelayMs;
+  long pendingSinceMs_ = 0;
+  long lastKeyCheckNs_ = 0;
+
+  struct sigaction oldWinch_ {};
+  sigset_t oldMask_{};
+  sigset_t waitMask_{};
+};
+
+void CursesTerminal::enter() {
+  if (screen_ != nullptr) return;
+
+  const char* codeset = nl_langinfo(CODESET);
+  utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+
+  // Our own SIGWINCH handler goes in before ncurses starts, so ncurses leaves the signal alone.
+  // The signal is blocked except inside the wait for a key, so a resize is never missed between
+  // a look at the size and the wait.
+  struct sigaction sa {};
+  sa.sa_handler = onWindowChange;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;
+  sigaction(SIGWINCH, &sa, &oldWinch_);
+  sigset_t winch;
+  sigemptyset(&winch);
+  sigaddset(&winch, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &winch, &oldMask_);
+  waitMask_ = oldMask_;
+  sigdelset(&waitMask_, SIGWINCH);
+
+  outFile_ = outFd_ == STDOUT_FILENO ? stdout : fdopen(dup(outFd_), "w");
+  inFile_ = inFd_ == STDIN_FILENO ? stdin : fdopen(dup(inFd_), "r");
+  use_extended_names(TRUE);
+  // Left alone, ncurses lets LINES and COLUMNS in the environment override the terminal's size; a
+  // stale value there would fix the size for good, so only the terminal's own answer counts.
+  use_env(FALSE);
+  use_tioctl(TRUE);
+  screen_ = (outFile_ && inFile_) ? newterm(nullptr, outFile_, inFile_) : nullptr;
+  if (screen_ == nullptr) {
+    const char* term = std::getenv("TERM");
+    sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
+    sigaction(SIGWINCH, &oldWinch_, nullptr);
+    if (outFile_ && outFile_ != stdout) fclose(outFile_);
+    if (inFile_ && inFile_ != stdin) fclose(inFile_);
+    outFile_ = inFile_ = nullptr;
+    throw ProgramExit(1, std::string("KOVA /EDIT cannot use the terminal type \"") + (term ? term : "") + "\"",
+                      ProgramExit::Stream::Err);
+  }
+  set_term(screen_);
+  raw();
+  noecho();
+  nonl();
+  // Key bytes are read and decoded here, not by ncurses; and a refresh must never be cut short
+  // because keys are waiting.
+  keypad(stdscr, FALSE);
+  typeahead(-1);
+  intrflush(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+
+  const char* term = std::getenv("TERM");
+  linuxConsole_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  const char* ss = terminfoString("Ss");
+  setShapeCap_ = ss ? ss : "";
+  acs_ = terminfoString("acsc") != nullptr;
+  setUpColors();
+
+  decoder_ = KeyDecoder(utf8_);
+  addTerminfoKeys();
+  queue_.clear();
+  queueHead_ = 0;
+  escDelayMs_ = envMs("ESCDELAY", kDefaultEscDelayMs);
+
+  shadowValid_ = false;
+  noticeShown_ = false;
+  visibility_ = -1;
+  shapeSent_ = false;
+}
+
+void CursesTerminal::setUpColors() {
+  colorMode_ = ColorMode::Mono;
+  if (has_colors() && start_color() == OK) {
+    if (COLORS >= 16 && COLOR_PAIRS >= 128) {
+      colorMode_ = ColorMode::Sixteen;
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+      colorMode_ = ColorMode::Eight;
+    }
+  }
+  const int nf = colorMode_ == ColorMode::Sixteen ? 16 : 8;
+  const int combos = nf * 8;
+  // Pair 0 cannot be defined, only declared. With room to spare every combination gets a pair of
+  // its own from 1 up; when there are exactly enough (xterm: 64), light grey on black, the most
+  // common one, becomes pair 0 and black on black takes its number.
+  const bool usePairZero = colorMode_ != ColorMode::Mono && COLOR_PAIRS <= combos;
+  const int greyOnBlack = 7;
+  auto pairOf = [&](int fg, int bg) {
+    int p = bg * nf + fg;
+    if (!usePairZero) return p + 1;
+    if (p == greyOnBlack) return 0;
+    if (p == 0) return greyOnBlack;
+    return p;
+  };
+  if (colorMode_ != ColorMode::Mono) {
+    if (usePairZero) assume_default_colors(dosToAnsi(7), dosToAnsi(0));
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < nf; ++fg) {
+        int p = pairOf(fg, bg);
+        if (p != 0) init_pair(static_cast<short>(p), static_cast<short>(dosToAnsi(fg)), static_cast<short>(dosToAnsi(bg)));
+      }
+    }
+  }
+  for (int a = 0; a < 256; ++a) {
+    int fg = a & 0x0F;
+    int bg = (a >> 4) & 0x07;
+    CellLook look;
+    if (a & 0x80) look.attrs |= A_BLINK;
+    switch (colorMode_) {
+      case ColorMode::Sixteen:
+        look.pair = static_cast<short>(pairOf(fg, bg));
+        break;
+      case ColorMode::Eight:
+        look.pair = static_cast<short>(pairOf(fg & 7, bg));
+        if (fg & 8) look.attrs |= A_BOLD;
+        break;
+      case ColorMode::Mono:
+        // As a monochrome adapter shows it: a light background is inverse video, bright is bold.
+        if (bg != 0) look.attrs |= A_REVERSE;
+        if (fg & 8) look.attrs |= A_BOLD;
+        if (bg == 0 && (fg & 7) == 1) look.attrs |= A_UNDERLINE;
+        break;
+    }
+    looks_[static_cast<std::size_t>(a)] = look;
+  }
+}
+
+void CursesTerminal::addTerminfoKeys() {
+  struct Named {
+    const char* cap;
+    std::uint8_t scan;
+  };
+  // What terminfo says the terminal sends, on top of the decoder's built-in xterm, tmux, screen
+  // and Linux console forms. F29 is Ctrl-F5 on xterm-like entries (F25-F36 are the Ctrl row);
+  // Ctrl-Home and Ctrl-End have only the extended names.
+  static constexpr Named kKeys[] = {
+      {"khome", 71}, {"kend", 79},  {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77},
+      {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kcbt", 15},  {"kf1", 59},
+      {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},   {"kf7", 65},
+      {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134}, {"kf29", 98},
+      {"kHOM5", 119}, {"kEND5", 117},
+  };
+  for (const Named& k : kKeys) {
+    if (const char* s = terminfoString(k.cap)) decoder_.addSequence(s, k.scan);
+  }
+}
+
+void CursesTerminal::leave() {
+  if (screen_ == nullptr) return;
+  set_term(screen_);
+  if (visibility_ != 1) curs_set(1);
+  endwin();
+  // The terminal's own cursor shape (DECSCUSR 0, or the Linux console's default size).
+  if (shapeSent_) writeRaw(shapeResetSequence());
+  delscreen(screen_);
+  screen_ = nullptr;
+  if (outFile_ && outFile_ != stdout) fclose(outFile_);
+  if (inFile_ && inFile_ != stdin) fclose(inFile_);
+  outFile_ = inFile_ = nullptr;
+  sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
+  sigaction(SIGWINCH, &oldWinch_, nullptr);
+  queue_.clear();
+  queueHead_ = 0;
+  haveLast_ = false;
+}
+
+void CursesTerminal::writeRaw(std::string_view s) {
+  while (!s.empty()) {
+    ssize_t w = ::write(outFd_, s.data(), s.size());
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;  // a terminal that went away: the next read reports it
+    }
+    s.remove_prefix(static_cast<std::size_t>(w));
+  }
+}
+
+std::string CursesTerminal::shapeSequence(CursorShape shape) const {
+  const bool big = shape == CursorShape::Big;
+  if (!setShapeCap_.empty()) {
+    // Blinking like the PC's hardware cursor: 1 block, 3 underline.
+    const char* s = tiparm(setShapeCap_.c_str(), big ? 1 : 3);
+    return s ? s : "";
+  }
+  if (linuxConsole_) return big ? "\x1b[?6c" : "\x1b[?2c";
+  return "";
+}
+
+std::string CursesTerminal::shapeResetSequence() const {
+  if (!setShapeCap_.empty()) {
+    const char* s = tiparm(setShapeCap_.c_str(), 0);
+    return s ? s : "";
+  }
+  if (linuxConsole_) return "\x1b[?0c";
+  return "";
+}
+
+void CursesTerminal::checkSize() {
+  winsize ws{};
+  if (ioctl(outFd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+  if (ws.ws_row == LINES && ws.ws_col == COLS) return;
+  resizeterm(ws.ws_row, ws.ws_col);
+  // After a resize the terminal's contents are unknown: everything is drawn anew.
+  clearok(curscr, TRUE);
+  werase(stdscr);
+  shadowValid_ = false;
+  noticeShown_ = false;
+  if (haveLast_) paint();
+}
+
+void CursesTerminal::present(const TextScreen& screen) {
+  if (screen_ == nullptr) return;
+  last_ = screen;
+  haveLast_ = true;
+  checkSize();
+  paint();
+}
+
+void CursesTerminal::paintNotice() {
+  if (noticeShown_ && noticeRows_ == LINES && noticeCols_ == COLS) return;
+  werase(stdscr);
+  const std::string text[2] = {
+      "kova needs a terminal of at least " + std::to_string(TextScreen::kCols) + "x" +
+          std::to_string(TextScreen::kRows),
+      "this one is " + std::to_string(COLS) + "x" + std::to_string(LINES),
+  };
+  int top = LINES / 2 - 1;
+  if (top < 0) top = 0;
+  for (int i = 0; i < 2 && top + i < LINES; ++i) {
+    int len = static_cast<int>(text[i].size());
+    if (len > COLS) len = COLS;
+    int left = (COLS - len) / 2;
+    mvwaddnstr(stdscr, top + i, left, text[i].c_str(), len);
+  }
+  if (visibility_ != 0) {
+    curs_set(0);
+    visibility_ = 0;
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+  noticeShown_ = true;
+  noticeRows_ = LINES;
+  noticeCols_ = COLS;
+  shadowValid_ = false;
+}
+
+void CursesTerminal::paint() {
+  if (tooSmall()) {
+    paintNotice();
+    return;
+  }
+  if (noticeShown_) {
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    noticeShown_ = false;
+    shadowValid_ = false;
+  }
+  const TextScreen& s = last_;
+  std::array<cchar_t, TextScreen::kCols> run;
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    int col = 1;
+    while (col <= TextScreen::kCols) {
+      auto changed = [&](int c) {
+        int o = TextScreen::offset(c, row);
+        return !shadowValid_ || s.mem[o] != shadow_[o] || s.mem[o + 1] != shadow_[o + 1];
+      };
+      if (!changed(col)) {
+        ++col;
+        continue;
+      }
+      int start = col;
+      int n = 0;
+      while (col <= TextScreen::kCols && changed(col)) {
+        std::uint8_t ch = s.ch(col, row);
+        const CellLook& look = looks_[s.attr(col, row)];
+        wchar_t wc[2] = {L' ', L'\0'};
+        attr_t attrs = look.attrs;
+        if (utf8_) {
+          wc[0] = static_cast<wchar_t>(cp437ToUnicode(ch));
+        } else if (int acs = cp437AcsChar(ch); acs != 0 && acs_) {
+          wc[0] = static_cast<wchar_t>(acs);
+          attrs |= A_ALTCHARSET;
+        } else {
+          wc[0] = static_cast<wchar_t>(cp437Ascii(ch));
+        }
+        setcchar(&run[static_cast<std::size_t>(n)], wc, attrs, look.pair, nullptr);
+        ++n;
+        ++col;
+      }
+      mvwadd_wchnstr(stdscr, row - 1, start - 1, run.data(), n);
+    }
+  }
+  shadow_ = s.mem;
+  shadowValid_ = true;
+
+  const bool visible = s.shape != CursorShape::Hidden;
+  wmove(stdscr, s.cursorY - 1, s.cursorX - 1);
+  bool visibilityChanged = false;
+  if ((visible ? 1 : 0) != visibility_) {
+    curs_set(visible ? 1 : 0);
+    visibility_ = visible ? 1 : 0;
+    visibilityChanged = true;
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+  // The shape goes out after ncurses has flushed, straight to the terminal. Showing the cursor
+  // again resets the shape on the Linux console, so it is sent again then.
+  if (visible && (!shapeSent_ || sentShape_ != s.shape || visibilityChanged)) {
+    std::string seq = shapeSequence(s.shape);
+    if (!seq.empty()) {
+      writeRaw(seq);
+      shapeSent_ = true;
+      sentShape_ = s.shape;
+    }
+  }
+}
+
+bool CursesTerminal::waitInput(int timeoutMs) {
+  pollfd pfd{inFd_, POLLIN, 0};
+  timespec ts{};
+  if (timeoutMs >= 0) {
+    ts.tv_sec = timeoutMs / 1000;
+    ts.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1'000'000L;
+  }
+  int r = ppoll(&pfd, 1, timeoutMs >= 0 ? &ts : nullptr, screen_ != nullptr ? &waitMask_ : nullptr);
+  if (r < 0) {
+    if (errno != EINTR) throw RunError(kKeyboardLost, "keyboard");
+    checkInterrupted();
+    if (screen_ != nullptr) checkSize();
+    return false;
+  }
+  return r > 0;
+}
+
+void CursesTerminal::readInput() {
+  char buf[512];
+  for (;;) {
+    ssize_t n = ::read(inFd_, buf, sizeof buf);
+    if (n > 0) {
+      if (queueHead_ == queue_.size()) {
+        queue_.clear();
+        queueHead_ = 0;
+      }
+      decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), queue_);
+      if (decoder_.pending()) pendingSinceMs_ = monotonicMs();
+      return;
+    }
+    if (n < 0 && errno == EINTR) {
+      checkInterrupted();
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    // End of input or a failing terminal: nobody is left to type.
+    throw RunError(kKeyboardLost, "keyboard");
+  }
+}
+
+int CursesTerminal::popKey() {
+  auto b = static_cast<unsigned char>(queue_[queueHead_++]);
+  if (queueHead_ == queue_.size()) {
+    queue_.clear();
+    queueHead_ = 0;
+  }
+  return b;
+}
+
+int CursesTerminal::readKey() {
+  for (;;) {
+    if (queueHead_ < queue_.size()) return popKey();
+    if (decoder_.pending()) {
+      long waited = monotonicMs() - pendingSinceMs_;
+      if (waited >= escDelayMs_) {
+        decoder_.timeout(queue_);
+        if (decoder_.pending()) pendingSinceMs_ = monotonicMs();
+        continue;
+      }
+      if (waitInput(static_cast<int>(escDelayMs_ - waited))) readInput();
+      continue;
+    }
+    // Nothing decoded and nothing half-read: sleep in the kernel until a byte or a signal comes.
+    if (waitInput(-1)) readInput();
+  }
+}
+
+bool CursesTerminal::keyWaiting() {
+  if (queueHead_ < queue_.size()) return true;
+  long now = monotonicCoarseNs();
+  if (now - lastKeyCheckNs_ < kKeyCheckIntervalNs) return false;
+  lastKeyCheckNs_ = now;
+  if (waitInput(0)) readInput();
+  if (queueHead_ == queue_.size() && decoder_.pending() && monotonicMs() - pendingSinceMs_ >= escDelayMs_) {
+    decoder_.timeout(queue_);
+  }
+  return queueHead_ < queue_.size();
+}
+
+}  // namespace
+
+std::unique_ptr<Terminal> makeCursesTerminal() { return std::make_unique<CursesTerminal>(STDIN_FILENO, STDOUT_FILENO); }
+
+}  // namespace kova

@@ -1,0 +1,102 @@
+// Sorting the user list by surname: an exchange sort over node pointers, then relinking.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "shell.h"
+#include "user_list.h"
+
+namespace kova {
+
+namespace {
+
+constexpr std::string_view kSortingText = "Sorting Users by Name";
+
+// The sort key of a name without copying it: everything after the first blank, or the whole
+// name when it has none. Same result as surname(), as a view into the caller's characters.
+std::string_view surnameOf(std::string_view fullname) {
+  std::size_t p = fullname.find(' ');
+  return p == std::string_view::npos ? fullname : fullname.substr(p + 1);
+}
+
+std::string_view keyOf(const ListBit* node) { return surnameOf(node->user.Name.view()); }
+
+void sortProgress(App& app, long count) {
+  app.crt.GotoXY(1, 25);
+  working(app.crt, kSortingText, count);
+}
+
+// Lists longer than the exchange sort's array: a stable merge sort on the same key and the same
+// byte order, so equal keys keep their list order. The keys are taken once (views into the nodes,
+// which do not move); the progress line is written every few thousand comparisons, which keeps it
+// turning without costing more than the comparisons themselves.
+void sortLongList(App& app, userarray& A, int N) {
+  struct Entry {
+    std::string_view key;
+    ListPointer node;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(static_cast<std::size_t>(N));
+  for (int k = 1; k <= N; ++k) entries.push_back({keyOf(A[k]), A[k]});
+
+  long comparisons = 0;
+  sortProgress(app, 0);
+  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if ((++comparisons & 4095) == 0) sortProgress(app, comparisons >> 12);
+    return compareBytes(a.key, b.key) < 0;
+  });
+  for (int k = 1; k <= N; ++k) A[k] = entries[static_cast<std::size_t>(k - 1)].node;
+}
+
+}  // namespace
+
+Str255 surname(const Str255& fullname) { return Str255(surnameOf(fullname.view())); }
+
+void Swap(ListPointer& P, ListPointer& Q) {
+  ListPointer Hold = P;
+  P = Q;
+  Q = Hold;
+}
+
+void BubbleSort(App& app, userarray& A, int N) {
+  if (N < 2) return;
+  long count = 0;
+  for (int I = 1; I <= N - 1; ++I) {
+    for (int J = I + 1; J <= N; ++J) {
+      // Both keys are taken afresh for every comparison; they are views into the names, so this
+      // costs a scan for the blank and no copy.
+      if (compareBytes(keyOf(A[I]), keyOf(A[J])) > 0) Swap(A[I], A[J]);
+      sortProgress(app, ++count);
+    }
+  }
+}
+
+void sortusers(App& app) {
+  UserStore& s = app.users;
+  if (s.head == nullptr) return;  // nothing to order; the editor never gets here with no users
+
+  userarray megalist;
+  megalist.push_back(nullptr);  // entries count from 1
+  s.current = s.head;
+  while (s.current != nullptr) {
+    megalist.push_back(s.current);
+    s.current = s.current->next;
+  }
+  const int N = static_cast<int>(megalist.size() - 1);
+
+  if (N <= maxusers) {
+    BubbleSort(app, megalist, N);
+  } else {
+    sortLongList(app, megalist, N);
+  }
+
+  s.head = megalist[1];
+  for (int k = 1; k <= N; ++k) {
+    megalist[k]->prev = k == 1 ? nullptr : megalist[k - 1];
+    megalist[k]->next = k == N ? nullptr : megalist[k + 1];
+  }
+  s.current = megalist[N];
+}
+
+}  // namespace kova

@@ -1,0 +1,303 @@
+// The record editor (/EDIT) of the real binary on a pseudo-terminal, on a file imported from the examples.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pty_harness.h"
+#include "test_app.h"
+
+namespace kova {
+namespace {
+
+using e2e::lastCursorVisibility;
+using e2e::PtySession;
+using e2e::runCaptured;
+using testing::listDir;
+using testing::readFile;
+using testing::ScratchDir;
+using testing::writeFile;
+
+constexpr std::size_t kRec = 545;
+constexpr std::size_t kNameAt = 15, kSuburbAt = 138;
+const VTermKey kF1 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(1));
+const VTermKey kF2 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(2));
+
+// DOS colour numbers as the terminal's palette has them: red and blue swap places.
+int ansi(int dos) { return (dos & 8) | ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2); }
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// A bounded string field of record k of a KOVA.DAT image.
+std::string field(const std::string& dat, std::size_t k, std::size_t at) {
+  const std::size_t off = k * kRec + at;
+  return dat.substr(off + 1, static_cast<unsigned char>(dat[off]));
+}
+
+// A scratch directory with KOVA.DAT imported from the example answer file by `kova /MAINT`.
+class EditorE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile("NEWUSER2.1", readFile(std::string(KOVA_SOURCE_DIR) + "/examples/NEWUSER2.1"));
+    e2e::RunResult r = runCaptured(KOVA_BINARY, {"/MAINT"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    original = readFile("KOVA.DAT");
+    ASSERT_GE(original.size(), 3 * kRec);
+    ASSERT_EQ(original.size() % kRec, 0u);
+    first = field(original, 0, kNameAt);
+    second = field(original, 1, kNameAt);
+    third = field(original, 2, kNameAt);
+  }
+
+  std::unique_ptr<PtySession> edit(std::vector<std::string> args = {"/EDIT"}) {
+    auto pty = std::make_unique<PtySession>(KOVA_BINARY, PtySession::Options{std::move(args), dir.path(), {}});
+    EXPECT_TRUE(pty->waitForText("Press F1 for Help")) << pty->screenText();
+    pty->settle();
+    return pty;
+  }
+  static void key(PtySession& p, VTermKey k, VTermModifier m = VTERM_MOD_NONE) {
+    p.sendKey(k, m);
+    p.settle();
+  }
+  static void type(PtySession& p, const std::string& bytes) {
+    p.send(bytes);
+    p.settle();
+  }
+  // Leaves the editor without saving and expects a clean end.
+  static void quitWithoutSaving(PtySession& p) {
+    key(p, VTERM_KEY_ESCAPE);
+    EXPECT_TRUE(p.waitForText("Save User Data (Y/N)? ")) << p.screenText();
+    type(p, "n");
+    EXPECT_EQ(p.waitExit(), 0);
+  }
+  // The text of n cells from (col,row), as UTF-8.
+  static std::string at(const PtySession& p, int col, int row, std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string c = p.cell(col + static_cast<int>(i), row).utf8;
+      s += c.empty() ? " " : c;
+    }
+    return s;
+  }
+  static int highlightedRow(const PtySession& p) {
+    int found = 0;
+    for (auto [col, row] : {std::pair{14, 6}, {14, 7}, {14, 8}, {14, 9}, {20, 12}, {20, 13}, {20, 14}, {20, 15}})
+      if (p.cell(col, row).fg == ansi(15)) found = found ? -1 : row;
+    return found;
+  }
+
+  ScratchDir dir;
+  std::string original, first, second, third;
+};
+
+TEST_F(EditorE2E, FirstUserWithFieldOneHighlighted) {
+  auto p = edit();
+  EXPECT_TRUE(p->altScreen());
+  EXPECT_EQ(at(*p, 14, 6, first.size()), first);
+  EXPECT_EQ(p->cell(14, 6).fg, ansi(15));
+  EXPECT_EQ(p->cell(14, 6).bg, ansi(0));
+  for (auto [col, row] : {std::pair{14, 7}, {14, 8}, {14, 9}, {20, 12}, {20, 13}, {20, 14}, {20, 15}}) {
+    EXPECT_EQ(p->cell(col, row).fg, ansi(3)) << col << "," << row;
+    EXPECT_EQ(p->cell(col, row).bg, ansi(0)) << col << "," << row;
+  }
+  // The labels in light blue on the grey panel.
+  EXPECT_EQ(at(*p, 8, 6, 4), "User");
+  EXPECT_EQ(p->cell(8, 6).fg, ansi(9));
+  EXPECT_EQ(p->cell(8, 6).bg, ansi(7));
+  // The date line ends in column 77 of row 21, light grey on blue.
+  std::string r21 = rtrim(p->row(21));
+  EXPECT_EQ(r21.size(), 77u) << r21;
+  EXPECT_EQ(p->cell(77, 21).bg, ansi(1));
+  EXPECT_EQ(p->cell(77, 21).fg, ansi(7));
+  EXPECT_EQ(rtrim(p->row(25)), " Press F1 for Help");
+  EXPECT_EQ(p->cell(1, 25).bg, ansi(5));
+  EXPECT_EQ(p->cell(2, 25).fg, ansi(14));
+  quitWithoutSaving(*p);
+}
+
+TEST_F(EditorE2E, DownAndTabMoveTheHighlightCheaply) {
+  auto p = edit();
+  ASSERT_EQ(highlightedRow(*p), 6);
+  std::size_t before = p->rawOutput().size();
+  key(*p, VTERM_KEY_DOWN);
+  EXPECT_EQ(highlightedRow(*p), 7);
+  EXPECT_EQ(p->cell(14, 6).fg, ansi(3));
+  // Only the changed cells go out: a few hundred bytes, not a screen.
+  EXPECT_LT(p->rawOutput().size() - before, 400u);
+  type(*p, "\t");
+  EXPECT_EQ(highlightedRow(*p), 8);
+  key(*p, VTERM_KEY_TAB, VTERM_MOD_SHIFT);
+  EXPECT_EQ(highlightedRow(*p), 7);
+  key(*p, VTERM_KEY_END);
+  EXPECT_EQ(highlightedRow(*p), 0);
+  EXPECT_EQ(p->cell(11, 16).fg, ansi(15)) << "the BBS label is the ninth field";
+  quitWithoutSaving(*p);
+}
+
+TEST_F(EditorE2E, AnEditIsStoredCutToItsWidth) {
+  auto p = edit();
+  key(*p, VTERM_KEY_DOWN);
+  key(*p, VTERM_KEY_DOWN);
+  key(*p, VTERM_KEY_ENTER);
+  // The line editor: white on cyan, the value followed by shaded fill characters.
+  EXPECT_EQ(p->cell(14, 8).bg, ansi(3));
+  EXPECT_EQ(p->cell(14, 8).fg, ansi(15));
+  EXPECT_EQ(p->cell(75, 8).utf8, "\u2591");
+  EXPECT_TRUE(p->cursorVisible());
+  const std::string typed = "Newtown Heights and a very long suburb";  // 38 characters, Suburb keeps 25
+  key(*p, VTERM_KEY_HOME);
+  type(*p, typed);
+  key(*p, VTERM_KEY_ENTER);
+  EXPECT_EQ(rtrim(at(*p, 14, 8, 40)), typed.substr(0, 25));
+  EXPECT_EQ(p->cell(14, 8).bg, ansi(0));
+  key(*p, kF2);
+  std::string saved = readFile("KOVA.DAT");
+  ASSERT_EQ(saved.size(), original.size());
+  EXPECT_EQ(field(saved, 0, kSuburbAt), typed.substr(0, 25));
+  // Everything else as it was, the bytes behind the new value included.
+  std::string expected = original;
+  expected[kSuburbAt] = 25;
+  expected.replace(kSuburbAt + 1, 25, typed.substr(0, 25));
+  EXPECT_EQ(saved, expected);
+  quitWithoutSaving(*p);
+}
+
+TEST_F(EditorE2E, DeleteThenYesAndF2) {
+  auto p = edit();
+  key(*p, VTERM_KEY_RIGHT);
+  EXPECT_EQ(at(*p, 14, 6, second.size()), second);
+  key(*p, VTERM_KEY_DEL);
+  EXPECT_EQ(rtrim(p->row(23)), "    Delete " + second + " (Y/N)?");
+  type(*p, "y");
+  EXPECT_EQ(at(*p, 14, 6, third.size()), third);
+  key(*p, kF2);
+  // F2: no question, the file written, the first user back with a blank status line.
+  EXPECT_EQ(readFile("KOVA.DAT"), original.substr(0, kRec) + original.substr(2 * kRec));
+  EXPECT_EQ(at(*p, 14, 6, first.size()), first);
+  EXPECT_EQ(rtrim(p->row(25)), "");
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"}));
+  quitWithoutSaving(*p);
+}
+
+TEST_F(EditorE2E, F2WritesTheSameBytesBack) {
+  auto p = edit();
+  key(*p, kF2);
+  EXPECT_EQ(readFile("KOVA.DAT"), original);
+  quitWithoutSaving(*p);
+}
+
+TEST_F(EditorE2E, EscapeThenNoLeavesTheFileAndTheTerminal) {
+  auto p = edit();
+  key(*p, VTERM_KEY_DEL);
+  type(*p, "y");
+  key(*p, VTERM_KEY_ENTER);
+  type(*p, "XYZ");
+  key(*p, VTERM_KEY_ENTER);
+  quitWithoutSaving(*p);
+  EXPECT_EQ(readFile("KOVA.DAT"), original);
+  EXPECT_FALSE(p->altScreen());
+  EXPECT_TRUE(p->cursorVisible());
+  EXPECT_EQ(lastCursorVisibility(p->rawOutput()), "\x1b[?25h");
+}
+
+TEST_F(EditorE2E, EscapeThenYesSaves) {
+  auto p = edit();
+  key(*p, VTERM_KEY_DEL);
+  type(*p, "y");
+  key(*p, VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(p->waitForText("Save User Data (Y/N)? "));
+  type(*p, "y");
+  EXPECT_EQ(p->waitExit(), 0);
+  EXPECT_EQ(readFile("KOVA.DAT"), original.substr(kRec));
+}
+
+TEST_F(EditorE2E, HelpScreenAndBack) {
+  auto p = edit();
+  key(*p, kF1);
+  EXPECT_EQ(at(*p, 7, 5, 16), "Help \u25A0 Edit Mode");
+  EXPECT_EQ(rtrim(p->row(25)), " Press ESC to return");
+  EXPECT_EQ(rtrim(p->row(21)).size(), 77u);
+  key(*p, VTERM_KEY_ESCAPE);
+  EXPECT_EQ(at(*p, 14, 6, first.size()), first);
+  EXPECT_EQ(at(*p, 8, 6, 4), "User");
+  quitWithoutSaving(*p);
+}
+
+TEST_F(EditorE2E, CodePage437Values) {
+  // A name holding e-acute (130) shows it; typing it on the UTF-8 terminal stores 130.
+  std::string dat = original;
+  const std::string name = "Ren\x82 Tester";
+  dat[kNameAt] = static_cast<char>(name.size());
+  dat.replace(kNameAt + 1, name.size(), name);
+  writeFile("KOVA.DAT", dat);
+  auto p = edit();
+  EXPECT_EQ(at(*p, 14, 6, 11), "Ren\u00e9 Tester");
+  key(*p, VTERM_KEY_ENTER);
+  key(*p, VTERM_KEY_END);
+  type(*p, "\u00e9");
+  key(*p, VTERM_KEY_ENTER);
+  key(*p, kF2);
+  EXPECT_EQ(field(readFile("KOVA.DAT"), 0, kNameAt), name + "\x82");
+  quitWithoutSaving(*p);
+}
+
+TEST_F(EditorE2E, AShortFileStopsBeforeTheScreen) {
+  writeFile("KOVA.DAT", original + "cut");
+  PtySession p(KOVA_BINARY, PtySession::Options{{"/EDIT", "/HELP"}, dir.path(), {}});
+  EXPECT_EQ(p.waitExit(), 100);
+  EXPECT_NE(p.screenText().find("Disk Read Error - Please Run KOVA /MAINT"), std::string::npos) << p.screenText();
+  EXPECT_EQ(p.screenText().find("KOVA <options>"), std::string::npos) << "the program ended there";
+  EXPECT_EQ(p.rawOutput().find("\x1b[?1049h"), std::string::npos) << "the screen was never taken over";
+  EXPECT_TRUE(p.cursorVisible());
+}
+
+TEST_F(EditorE2E, AnEmptyFileEndsOnlyTheMode) {
+  writeFile("KOVA.DAT", "");
+  PtySession p(KOVA_BINARY, PtySession::Options{{"/EDIT", "/HELP"}, dir.path(), {}});
+  EXPECT_EQ(p.waitExit(), 0);
+  EXPECT_EQ(rtrim(p.row(4)), "No users in KOVA.DAT - Please Run KOVA /MAINT");
+  EXPECT_EQ(rtrim(p.row(5)), "KOVA <options>");
+  EXPECT_EQ(p.rawOutput().find("\x1b[?1049h"), std::string::npos);
+}
+
+TEST_F(EditorE2E, WithoutATerminalItRefuses) {
+  e2e::RunResult r = runCaptured(KOVA_BINARY, {"/EDIT", "/HELP"}, dir.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "KOVA /EDIT needs an interactive terminal\n");
+  EXPECT_EQ(r.out.find("KOVA <options>"), std::string::npos) << "the remaining switches do not run";
+  EXPECT_EQ(readFile("KOVA.DAT"), original);
+}
+
+TEST_F(EditorE2E, AFailingSaveLeavesTheFileAndTheTerminal) {
+  // The child inherits a file-size limit below one record: the save runs into it like a full disk.
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit lim = old;
+  lim.rlim_cur = 500;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &lim);
+  auto p = std::make_unique<PtySession>(KOVA_BINARY, PtySession::Options{{"/EDIT", "/HELP"}, dir.path(), {}});
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  ASSERT_TRUE(p->waitForText("Press F1 for Help")) << p->screenText();
+  p->settle();
+  p->sendKey(kF2);
+  EXPECT_EQ(p->waitExit(), 101);
+  EXPECT_FALSE(p->altScreen());
+  EXPECT_TRUE(p->cursorVisible());
+  EXPECT_NE(p->screenText().find("Runtime error 101"), std::string::npos) << p->screenText();
+  EXPECT_EQ(p->screenText().find("KOVA <options>"), std::string::npos);
+  EXPECT_EQ(readFile("KOVA.DAT"), original);
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"})) << "no temporary file left";
+}
+
+}  // namespace
+}  // namespace kova

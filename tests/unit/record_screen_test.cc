@@ -1,0 +1,574 @@
+// The user record screen (/EDIT): its key loop on raw bytes, painting, field edits, saving.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "file_size_limit.h"
+#include "platform/errors.h"
+#include "shell.h"
+#include "test_app.h"
+#include "user_list.h"
+
+namespace kova {
+namespace {
+
+using testing::ext;
+using testing::FakeServices;
+using testing::FileSizeLimit;
+using testing::listDir;
+using testing::readFile;
+using testing::ScratchDir;
+using testing::writeFile;
+
+// Keeps every screen the program showed while it waited for a key byte: frame k is the screen as
+// it stood when byte k (from 0) of the script was asked for.
+class RecordingTerminal : public MemoryTerminal {
+ public:
+  void present(const TextScreen& screen) override {
+    MemoryTerminal::present(screen);
+    frames.push_back(screen);
+  }
+  std::vector<TextScreen> frames;
+};
+
+// With `advancingDate`, every date query gives the next day: the date line then counts repaints.
+class Services : public FakeServices {
+ public:
+  bool advancingDate = false;
+  DosDate GetDate() override {
+    if (!advancingDate) return FakeServices::GetDate();
+    DosDate d = date;
+    date.day = date.day % 28 + 1;
+    return d;
+  }
+};
+
+// The program on a recording in-memory terminal, in a scratch directory.
+struct Editor {
+  explicit Editor(bool interactive = true) {
+    Console::Options o;
+    o.capture = &out;
+    o.interactive = interactive;
+    o.progressIntervalMs = 0;
+    o.refreshIntervalMs = 1 << 30;
+    auto t = std::make_unique<RecordingTerminal>();
+    term = t.get();
+    auto holder = std::make_shared<std::unique_ptr<RecordingTerminal>>(std::move(t));
+    crt = std::make_unique<Console>(screen, [holder]() -> std::unique_ptr<Terminal> { return std::move(*holder); }, o);
+    video = std::make_unique<Video>(*crt, 3);
+    app = std::make_unique<App>(App{*crt, *video, kbd, users, sys});
+  }
+  // Runs /EDIT on these keys; the script must end the editor.
+  void run(const std::string& keys) {
+    term->type(keys);
+    displayrecord(*app);
+    EXPECT_TRUE(term->scriptDone()) << "keys left over";
+  }
+  const TextScreen& frame(std::size_t k) const {
+    static const TextScreen kNone;
+    EXPECT_LT(k, term->frames.size()) << "no frame " << k;
+    return k < term->frames.size() ? term->frames[k] : kNone;
+  }
+
+  ScratchDir dir;
+  TextScreen screen;
+  std::string out;
+  RecordingTerminal* term = nullptr;
+  std::unique_ptr<Console> crt;
+  std::unique_ptr<Video> video;
+  Keyboard kbd;
+  UserStore users;
+  Services sys;
+  std::unique_ptr<App> app;
+};
+
+std::string text(const TextScreen& s, int col, int row, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) {
+    int cell = (row - 1) * 80 + (col - 1) + i;
+    r.push_back(static_cast<char>(s.mem[static_cast<std::size_t>(cell) * 2]));
+  }
+  return r;
+}
+
+const std::string kEsc = "\x1b", kEnter = "\r";
+const std::string kUp = ext(72), kDown = ext(80), kLeft = ext(75), kRight = ext(77), kHome = ext(71),
+                  kEnd = ext(79), kPgUp = ext(73), kPgDn = ext(81), kDel = ext(83), kF1 = ext(59), kF2 = ext(60),
+                  kShiftTab = ext(15), kCtrlHome = ext(119), kCtrlEnd = ext(117);
+const std::string kQuitNoSave = kEsc + "n";
+
+usersrec person(const std::string& name, int index) {
+  usersrec u;
+  u.index.set(index);
+  u.qcomplete.assign("21-09-94");
+  u.Name.assign(name);
+  u.Address.assign(name + "'s Address");
+  u.Suburb.assign("Springfield");
+  u.Phone.assign("(555) 010-1234");
+  u.Computer.assign("68000 tower");
+  u.Modem.assign("14400 baud");
+  u.Comms.assign("SampleTerm");
+  u.Languages.assign("Pascal, C");
+  u.bbs.name.assign(name + " BBS");
+  u.bbs.hours.assign("24 hours");
+  u.bbs.min.assign("2400");
+  u.bbs.max.assign("14400");
+  u.bbs.phone.assign("(555) 010-9876");
+  return u;
+}
+
+std::string bytesOf(const std::vector<usersrec>& users) {
+  std::string s;
+  for (const auto& u : users) s.append(reinterpret_cast<const char*>(&u), sizeof u);
+  return s;
+}
+
+const std::vector<usersrec> kThree = {person("Alice Archer", 1), person("Bob Baker", 2), person("Carol Cole", 3)};
+
+struct FieldPos {
+  int col, row;
+};
+const FieldPos kPos[10] = {{0, 0}, {14, 6}, {14, 7}, {14, 8}, {14, 9}, {20, 12}, {20, 13}, {20, 14}, {20, 15}, {6, 17}};
+
+// The field shown highlighted: white for the value (or the BBS label), cyan for the others.
+int highlighted(const TextScreen& s) {
+  int found = 0;
+  for (int f = 1; f <= 8; ++f) {
+    if (s.attr(kPos[f].col, kPos[f].row) == 0x0F) found = found ? -1 : f;
+  }
+  if (s.attr(11, 16) == 0x7F) found = found ? -1 : 9;
+  return found;
+}
+
+// ---------------------------------------------------------------- the first screen
+
+TEST(RecordScreen, FirstUserWithFieldOneHighlighted) {
+  Editor e;
+  writeFile("KOVA.DAT", bytesOf(kThree));
+  e.run(kQuitNoSave);
+  const TextScreen& s = e.frame(0);
+  struct Want {
+    int col, row;
+    std::string value;
+    int attr;
+  } wants[] = {{14, 6, "Alice Archer", 0x0F},  {14, 7, "Alice Archer's Address", 0x03},
+               {14, 8, "Springfield", 0x03},   {14, 9, "(555) 010-1234", 0x03},
+               {20, 12, "68000 tower", 0x03},    {20, 13, "14400 baud", 0x03},
+               {20, 14, "SampleTerm", 0x03},        {20, 15, "Pascal, C", 0x03}};
+  for (const auto& w : wants) {
+    EXPECT_EQ(text(s, w.col, w.row, static_cast<int>(w.value.size())), w.value) << w.value;
+    for (int i = 0; i < static_cast<int>(w.value.size()); ++i)
+      EXPECT_EQ(s.attr(w.col + i, w.row), w.attr) << w.value << " cell " << i;
+    // No fill and no padding: the image shows behind the value.
+    EXPECT_EQ(s.attr(w.col + static_cast<int>(w.value.size()), w.row), 0x07) << w.value;
+    EXPECT_EQ(s.attr(w.col - 1, w.row), 0x07) << w.value;
+  }
+  EXPECT_EQ(text(s, 8, 6, 4), "User");
+  EXPECT_EQ(text(s, 11, 16, 3), "BBS");
+  EXPECT_EQ(s.attr(11, 16), 0x78);
+  EXPECT_EQ(text(s, 6, 17, 31), "[Alice Archer BBS] - [24 hours]");
+  EXPECT_EQ(text(s, 6, 18, 39), "[2400 to 14400 baud] - [(555) 010-9876]");
+  EXPECT_EQ(text(s, 48, 21, 30), "Wednesday 21st September, 1994");
+  EXPECT_EQ(text(s, 1, 25, 18), " Press F1 for Help");
+  EXPECT_EQ(s.cursorX, 14);
+  EXPECT_EQ(s.cursorY, 6);
+  // Escape asked the question on the status line.
+  EXPECT_EQ(text(e.frame(1), 1, 25, 23), " Save User Data (Y/N)? ");
+}
+
+// A summary line as pieces: separators (green, 2) and values (light green, 10).
+struct Piece {
+  std::string text;
+  bool value;
+};
+
+TEST(RecordScreen, BbsSummary) {
+  const std::vector<Piece> kRow18 = {{"[", false}, {"2400", true},           {" to ", false}, {"14400", true},
+                                     {" baud", true}, {"] - [", false}, {"(555) 010-9876", true}, {"]", false}};
+  auto row17 = [](const std::string& name) {
+    return std::vector<Piece>{{"[", false}, {name, true}, {"] - [", false}, {"24 hours", true}, {"]", false}};
+  };
+  for (const std::string name : {"None", "", "Board", "none "}) {
+    Editor e;
+    e.crt->beginFullScreen();
+    e.users.head = e.users.current = e.users.newNode();
+    e.users.current->user = person("Dee", 4);
+    e.users.current->user.bbs.name.assign(name);
+    showbbssummary(*e.app);
+    for (auto [row, pieces] : {std::pair{17, row17(name)}, {18, kRow18}}) {
+      int col = 6;
+      for (const Piece& p : pieces) {
+        EXPECT_EQ(text(e.screen, col, row, static_cast<int>(p.text.size())), p.text) << "name '" << name << "'";
+        for (std::size_t i = 0; i < p.text.size(); ++i)
+          EXPECT_EQ(e.screen.attr(col + static_cast<int>(i), row), p.value ? 0x0A : 0x02)
+              << "name '" << name << "' row " << row << " '" << p.text << "'";
+        col += static_cast<int>(p.text.size());
+      }
+      EXPECT_EQ(e.screen.attr(col, row), 0x07) << "name '" << name << "': nothing after the line";
+    }
+  }
+  // Only the exact "none" stands alone, in cyan.
+  Editor e;
+  e.crt->beginFullScreen();
+  e.users.head = e.users.current = e.users.newNode();
+  e.users.current->user = person("Dee", 4);
+  e.users.current->user.bbs.name.assign("none");
+  showbbssummary(*e.app);
+  EXPECT_EQ(text(e.screen, 6, 17, 5), "none ");
+  for (int c = 6; c < 10; ++c) EXPECT_EQ(e.screen.attr(c, 17), 0x03);
+  EXPECT_EQ(text(e.screen, 1, 18, 80), std::string(80, ' '));
+}
+
+// ---------------------------------------------------------------- fields and users
+
+TEST(RecordScreen, FieldKeys) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    int field;
+  } cases[] = {
+      {"start", "", 1},
+      {"Down", kDown, 2},
+      {"Tab", "\t", 2},
+      {"P", "P", 2},
+      {"Up on field 1", kUp, 9},
+      {"Shift-Tab on field 1", kShiftTab, 9},
+      {"Ctrl-O", "\x0f", 9},
+      {"H", "H", 9},
+      {"End", kEnd, 9},
+      {"O", "O", 9},
+      {"Down on field 9", kEnd + kDown, 1},
+      {"Tab on field 9", kEnd + "\t", 1},
+      {"Home", kDown + kDown + kHome, 1},
+      {"G", kDown + "G", 1},
+      {"three down one up", kDown + kDown + kDown + kUp, 3},
+      {"eight downs", kDown + kDown + kDown + kDown + kDown + kDown + kDown + kDown, 9},
+  };
+  for (const auto& c : cases) {
+    Editor e;
+    writeFile("KOVA.DAT", bytesOf(kThree));
+    e.run(c.keys + kQuitNoSave);
+    const TextScreen& s = e.frame(c.keys.size());
+    EXPECT_EQ(highlighted(s), c.field) << c.what;
+    EXPECT_EQ(s.cursorX, kPos[c.field].col) << c.what;
+    EXPECT_EQ(s.cursorY, kPos[c.field].row) << c.what;
+    EXPECT_EQ(text(s, 14, 6, 12), "Alice Archer") << c.what << ": the user stays";
+  }
+}
+
+TEST(RecordScreen, UserKeysWrapAndKeepTheField) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    const char* name;
+    int field;
+  } cases[] = {
+      {"Right", kRight, "Bob Baker", 1},
+      {"Left from the first", kLeft, "Carol Cole", 1},
+      {"PgDn", kPgDn, "Bob Baker", 1},
+      {"PgUp", kPgUp, "Carol Cole", 1},
+      {"M", "M", "Bob Baker", 1},
+      {"K", "K", "Carol Cole", 1},
+      {"Q", "Q", "Bob Baker", 1},
+      {"I", "I", "Carol Cole", 1},
+      {"Right from the last", kRight + kRight + kRight, "Alice Archer", 1},
+      {"Ctrl-End", kCtrlEnd, "Carol Cole", 1},
+      {"u", "u", "Carol Cole", 1},
+      {"Ctrl-Home", kRight + kRight + kCtrlHome, "Alice Archer", 1},
+      {"w", kRight + "w", "Alice Archer", 1},
+      {"the field stays", kDown + kDown + kRight, "Bob Baker", 3},
+  };
+  for (const auto& c : cases) {
+    Editor e;
+    writeFile("KOVA.DAT", bytesOf(kThree));
+    e.run(c.keys + kQuitNoSave);
+    const TextScreen& s = e.frame(c.keys.size());
+    EXPECT_EQ(text(s, 14, 6, static_cast<int>(std::string(c.name).size())), c.name) << c.what;
+    EXPECT_EQ(e.users.current->user.Name.str(), c.name) << c.what;
+    EXPECT_EQ(highlighted(s), c.field) << c.what;
+  }
+}
+
+TEST(RecordScreen, AnExtendedKeyTakesTwoTurns) {
+  Editor e;
+  writeFile("KOVA.DAT", bytesOf(kThree));
+  e.sys.advancingDate = true;  // the date line tells which repaint a frame shows
+  e.sys.date = {1994, 9, 1, 4};
+  e.sys.draws = {500, 2, 5, 500};
+  e.run(kDown + "x" + kQuitNoSave);
+  // The zero byte: a new status message, no repaint.
+  EXPECT_EQ(text(e.frame(0), 1, 25, 18), " Press F1 for Help");
+  EXPECT_EQ(text(e.frame(1), 1, 25, 12), " I am a fish");
+  EXPECT_EQ(text(e.frame(1), 50, 21, 28), "Thursday 1st September, 1994");
+  EXPECT_EQ(highlighted(e.frame(1)), 1);
+  // The scan code moved the selection; the next turn repainted and left the status alone.
+  EXPECT_EQ(highlighted(e.frame(2)), 2);
+  EXPECT_EQ(text(e.frame(2), 50, 21, 28), "Thursday 2nd September, 1994");
+  EXPECT_EQ(text(e.frame(2), 1, 25, 12), " I am a fish");
+  // An unlisted key changes nothing but the status message.
+  EXPECT_EQ(text(e.frame(3), 1, 25, 20), " This program is bro");
+  EXPECT_EQ(text(e.frame(3), 50, 21, 28), "Thursday 2nd September, 1994");
+  EXPECT_EQ(highlighted(e.frame(3)), 2);
+  EXPECT_TRUE(e.sys.draws.size() == 1) << "three draws, one per turn without a repaint";
+}
+
+TEST(RecordScreen, PlainCharactersActAsScanCodes) {
+  {
+    Editor e;  // S is Delete: it asks
+    writeFile("KOVA.DAT", bytesOf(kThree));
+    e.run("Sn" + kQuitNoSave);
+    EXPECT_EQ(text(e.frame(1), 5, 23, 27), "Delete Alice Archer (Y/N)? ");
+    EXPECT_EQ(text(e.frame(2), 1, 23, 80), std::string(80, ' ')) << "the repaint covers the question";
+    EXPECT_EQ(e.users.head->user.Name.str(), "Alice Archer");
+  }
+  for (const std::string& f1 : {std::string(";"), kF1}) {
+    Editor e;  // ; is F1: the help screen until Escape, then the user again
+    writeFile("KOVA.DAT", bytesOf(kThree));
+    e.run(f1 + kEsc + kQuitNoSave);
+    const TextScreen& help = e.frame(f1.size());
+    EXPECT_EQ(text(help, 7, 5, 16), "Help \xFE Edit Mode");
+    EXPECT_EQ(text(help, 1, 25, 20), " Press ESC to return");
+    const TextScreen& back = e.frame(f1.size() + 1);
+    EXPECT_EQ(text(back, 14, 6, 12), "Alice Archer");
+    EXPECT_EQ(text(back, 8, 6, 4), "User");
+  }
+}
+
+// ---------------------------------------------------------------- editing
+
+TEST(RecordScreen, EditStoresCutToTheFieldWidth) {
+  for (const std::string& end : {kEnter, kEsc}) {
+    Editor e;
+    writeFile("KOVA.DAT", bytesOf(kThree));
+    const std::string typed = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";  // 30 characters, Suburb keeps 25
+    e.run(kDown + kDown + kEnter + typed + end + kQuitNoSave);
+    const std::size_t editing = kDown.size() * 2 + 1;  // the first key awaited by the line editor
+    const TextScreen& during = e.frame(editing);
+    std::string fills(51, '\xB0');
+    EXPECT_EQ(text(during, 14, 8, 62), "Springfield" + fills) << "ending byte " << int(end[0]);
+    EXPECT_EQ(during.attr(14, 8), 0x3F);
+    EXPECT_EQ(during.attr(75, 8), 0x3F);
+    EXPECT_EQ(during.attr(76, 8), 0x07);
+    EXPECT_EQ(during.cursorX, 14);
+    EXPECT_EQ(during.cursorY, 8);
+
+    EXPECT_EQ(e.users.head->user.Suburb.str(), typed.substr(0, 25)) << "ending byte " << int(end[0]);
+    const TextScreen& after = e.frame(editing + typed.size() + 1);
+    EXPECT_EQ(text(after, 14, 8, 26), typed.substr(0, 25) + " ");
+    EXPECT_EQ(highlighted(after), 3);
+    EXPECT_EQ(after.shape, CursorShape::Small);
+    EXPECT_EQ(readFile("KOVA.DAT"), bytesOf(kThree)) << "the file changes only on a save";
+  }
+}
+
+TEST(RecordScreen, LengthArgumentIsASixteenBitDifferenceModulo256) {
+  struct Case {
+    int field;
+    std::string value;
+    int lastCol, lastRow;  // where the working text (value and fill) ends on screen
+  } cases[] = {
+      {1, "Ten chars!", 75, 6},                // 62 - 10 = 52
+      {8, std::string(50, 'L'), 75, 15},       // 56 - 50 = 6
+      {8, std::string(60, 'L'), 34, 18},       // 56 - 60 = -4 = 252: 195 fill fit, 255 cells from column 20
+      {8, std::string(57, 'L'), 34, 18},       // 255
+      {4, std::string(20, '5'), 75, 9},        // 62 - 20 = 42
+  };
+  for (const auto& c : cases) {
+    Editor e;
+    std::vector<usersrec> one = {person("Eve", 5)};
+    usersrec& u = one[0];
+    if (c.field == 1) u.Name.assign(c.value);
+    if (c.field == 4) u.Phone.assign(c.value);
+    if (c.field == 8) u.Languages.assign(c.value);
+    writeFile("KOVA.DAT", bytesOf(one));
+    std::string go;
+    for (int f = 1; f < c.field; ++f) go += "P";
+    e.run(go + kEnter + kEnter + kQuitNoSave);
+    const TextScreen& during = e.frame(go.size() + 1);
+    const std::string what = "field " + std::to_string(c.field) + ", " + std::to_string(c.value.size()) + " characters";
+    EXPECT_EQ(during.ch(c.lastCol, c.lastRow), 0xB0) << what;
+    EXPECT_EQ(during.attr(c.lastCol, c.lastRow), 0x3F) << what;
+    EXPECT_NE(during.attr(c.lastCol + 1, c.lastRow), 0x3F) << what;
+    EXPECT_EQ(during.ch(kPos[c.field].col, kPos[c.field].row), static_cast<std::uint8_t>(c.value[0])) << what;
+    // Enter at once gives the value back.
+    ListPointer n = e.users.head;
+    std::string after = c.field == 1 ? n->user.Name.str() : c.field == 4 ? n->user.Phone.str() : n->user.Languages.str();
+    EXPECT_EQ(after, c.value) << what;
+  }
+}
+
+// ---------------------------------------------------------------- saving and leaving
+
+TEST(RecordScreen, F2SavesWithoutAQuestionAndShowsTheFirstUser) {
+  for (const std::string& f2 : {kF2, std::string("<")}) {
+    Editor e;
+    writeFile("KOVA.DAT", bytesOf(kThree));
+    const std::string keys = kRight + kDown + kEnter + "Z" + kEnter + f2;
+    e.run(keys + kQuitNoSave);
+    std::vector<usersrec> want = kThree;
+    want[1].Address.assign("Zob Baker's Address");
+    EXPECT_EQ(readFile("KOVA.DAT"), bytesOf(want)) << "F2 byte " << int(f2.back());
+    const TextScreen& s = e.frame(keys.size());
+    EXPECT_EQ(text(s, 14, 6, 12), "Alice Archer");
+    EXPECT_EQ(highlighted(s), 2) << "the same field stays selected";
+    EXPECT_EQ(text(s, 1, 25, 80), std::string(80, ' ')) << "a blank status line";
+    EXPECT_EQ(e.users.current, e.users.head);
+    EXPECT_EQ(listDir(), std::vector<std::string>{"KOVA.DAT"});
+  }
+}
+
+TEST(RecordScreen, EscapeAsksAndSavesOnlyOnY) {
+  struct Case {
+    std::string answer;
+    bool saves;
+  } cases[] = {{"n", false}, {"N", false}, {kEsc, false}, {"y", true}, {"Y", true}};
+  for (const auto& c : cases) {
+    Editor e;
+    writeFile("KOVA.DAT", bytesOf(kThree));
+    // Delete Bob, then edit Carol's name (Carol is current after the deletion).
+    e.run(kRight + kDel + "y" + kEnter + "X" + kEnter + kEsc + c.answer);
+    std::vector<usersrec> saved = {kThree[0], kThree[2]};
+    saved[1].Name.assign("Xarol Cole");
+    EXPECT_EQ(readFile("KOVA.DAT"), c.saves ? bytesOf(saved) : bytesOf(kThree)) << "answer " << int(c.answer[0]);
+    if (c.saves) {
+      EXPECT_EQ(text(e.screen, 1, 25, 22), " 2 users saved to disk");
+    }
+    EXPECT_FALSE(e.crt->fullScreen());
+    EXPECT_FALSE(e.term->active()) << "the terminal has left full screen";
+  }
+}
+
+TEST(RecordScreen, DeleteAsksAndMovesOn) {
+  struct Case {
+    std::string keys;
+    std::vector<std::string> left;
+    const char* current;
+  } cases[] = {
+      {kDel + "y", {"Bob Baker", "Carol Cole"}, "Bob Baker"},
+      {kRight + kDel + "Y", {"Alice Archer", "Carol Cole"}, "Carol Cole"},
+      {kCtrlEnd + "S" + "y", {"Alice Archer", "Bob Baker"}, "Bob Baker"},
+      {kRight + kDel + "n", {"Alice Archer", "Bob Baker", "Carol Cole"}, "Bob Baker"},
+  };
+  for (const auto& c : cases) {
+    Editor e;
+    writeFile("KOVA.DAT", bytesOf(kThree));
+    e.run(c.keys + kQuitNoSave);
+    std::vector<std::string> names;
+    for (ListPointer p = e.users.head; p; p = p->next) names.push_back(p->user.Name.str());
+    EXPECT_EQ(names, c.left);
+    const TextScreen& s = e.frame(c.keys.size());
+    EXPECT_EQ(text(s, 14, 6, static_cast<int>(std::string(c.current).size())), c.current);
+  }
+}
+
+TEST(RecordScreen, TheOnlyUserCannotBeDeleted) {
+  Editor e;
+  writeFile("KOVA.DAT", bytesOf({kThree[0]}));
+  // The Escape after Delete is read by the editor's loop, not taken as an answer.
+  e.run(kDel + kQuitNoSave);
+  const TextScreen& s = e.frame(2);
+  EXPECT_EQ(text(s, 1, 25, 29), " Cannot delete the only user ");
+  EXPECT_EQ(text(s, 1, 23, 80), std::string(80, ' '));
+  EXPECT_EQ(text(s, 14, 6, 12), "Alice Archer");
+  EXPECT_EQ(e.users.head->next, nullptr);
+  EXPECT_EQ(text(e.frame(3), 1, 25, 23), " Save User Data (Y/N)? ");
+}
+
+// ---------------------------------------------------------------- the mode
+
+struct Captured {
+  std::string err;
+  int code = -1;
+};
+
+Captured runGuardedWithStderr(Editor& e, const std::vector<std::string>& params) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  Captured c;
+  c.code = runGuarded(*e.app, params, fds[1]);
+  ::close(fds[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) c.err.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  return c;
+}
+
+const std::string kBanner = "Kestro User Editor v0.01 beta 2\nWritten by the Kestro User Editor developers\n\n";
+const std::string kUsageFirstLine = "KOVA <options>\n";
+
+TEST(EditMode, AnEmptyFileEndsOnlyTheMode) {
+  Editor e;
+  writeFile("KOVA.DAT", "");
+  Captured c = runGuardedWithStderr(e, {"/E", "/H"});
+  EXPECT_EQ(c.code, 0);
+  EXPECT_EQ(e.out.substr(0, kBanner.size()), kBanner);
+  const std::string line = "No users in KOVA.DAT - Please Run KOVA /MAINT\n";
+  EXPECT_EQ(e.out.substr(kBanner.size(), line.size() + kUsageFirstLine.size()), line + kUsageFirstLine);
+  EXPECT_EQ(e.term->enters(), 0) << "the screen was never taken over";
+  EXPECT_EQ(c.err, "");
+}
+
+TEST(EditMode, AShortFileEndsTheProgramWithOneHundred) {
+  Editor e;
+  writeFile("KOVA.DAT", bytesOf(kThree) + "short");
+  Captured c = runGuardedWithStderr(e, {"/E", "/H"});
+  EXPECT_EQ(c.code, 100);
+  EXPECT_EQ(e.out, kBanner + "Disk Read Error - Please Run KOVA /MAINT\n");
+  EXPECT_EQ(e.term->enters(), 0) << "no user was shown";
+  EXPECT_EQ(c.err, "");
+}
+
+TEST(EditMode, AMissingFileIsARunTimeStop) {
+  Editor e;
+  Captured c = runGuardedWithStderr(e, {"/E", "/H"});
+  EXPECT_EQ(c.code, 2);
+  EXPECT_EQ(e.out, kBanner);
+  EXPECT_EQ(c.err.rfind("Runtime error 2:", 0), 0u) << c.err;
+  EXPECT_EQ(e.term->enters(), 0);
+}
+
+TEST(EditMode, NeedsAnInteractiveTerminal) {
+  Editor e(false);
+  writeFile("KOVA.DAT", bytesOf(kThree));
+  Captured c = runGuardedWithStderr(e, {"/E", "/H"});
+  EXPECT_EQ(c.code, 1);
+  EXPECT_EQ(c.err, "KOVA /EDIT needs an interactive terminal\n");
+  EXPECT_EQ(e.out, kBanner) << "the remaining switches do not run";
+}
+
+TEST(EditMode, AFailingSaveLeavesFullScreenAndTheFile) {
+  Editor e;
+  writeFile("KOVA.DAT", bytesOf(kThree));
+  e.term->type(kF2);
+  Captured c;
+  {
+    FileSizeLimit limit(600);
+    c = runGuardedWithStderr(e, {"/E", "/H"});
+  }
+  EXPECT_EQ(c.code, 101);
+  EXPECT_EQ(c.err.rfind("Runtime error 101:", 0), 0u) << c.err;
+  EXPECT_EQ(e.term->enters(), 1);
+  EXPECT_EQ(e.term->leaves(), 1);
+  EXPECT_FALSE(e.term->active());
+  EXPECT_EQ(readFile("KOVA.DAT"), bytesOf(kThree));
+  EXPECT_EQ(listDir(), std::vector<std::string>{"KOVA.DAT"});
+}
+
+TEST(EditMode, EscapeReturnsToTheCommandLine) {
+  Editor e;
+  writeFile("KOVA.DAT", bytesOf(kThree));
+  e.term->type(kQuitNoSave);
+  Captured c = runGuardedWithStderr(e, {"/E", "/H"});
+  EXPECT_EQ(c.code, 0);
+  EXPECT_EQ(e.out.substr(0, kBanner.size() + kUsageFirstLine.size()), kBanner + kUsageFirstLine);
+  EXPECT_EQ(e.term->leaves(), 1);
+  EXPECT_FALSE(e.term->active());
+}
+
+}  // namespace
+}  // namespace kova
