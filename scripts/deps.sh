@@ -39,4 +39,4 @@ ensure_packages() {
 KOVA_BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev)
 # What the tests add: GoogleTest, libvterm for the terminal tests, tmux and locales for the
 # end-to-end runs, Google Benchmark, clang for the fuzz targets, groff for the manual page check.
-KOVA_TEST_PACKAGES=(libgtest-dev libvterm-dev libbenchmark-dev clang libclang-rt-dev groff-base)
+KOVA_TEST_PACKAGES=(libgtest-dev libvterm-dev libbenchmark-dev clang libclang-rt-dev groff-base dpkg-dev file)
