@@ -27,7 +27,6 @@ void working(Console& crt, std::string_view info, long x) {
   checkInterrupted();
   static constexpr char kSpinner[4] = {'/', '|', '\\', '-'};
   char ch = kSpinner[((x % 4) + 4) % 4];
-  crt.GotoXY(1, crt.WhereY());
   // One write of the whole line keeps the progress cheap on either console target.
   char buf[300];
   std::size_t n = info.size() > 255 ? 255 : info.size();
@@ -36,7 +35,7 @@ void working(Console& crt, std::string_view info, long x) {
   buf[n + 1] = '.';
   buf[n + 2] = '.';
   buf[n + 3] = ch;
-  crt.Write(std::string_view(buf, n + 4));
+  crt.rewriteLine(std::string_view(buf, n + 4));
 }
 
 void error(int x) {

@@ -130,7 +130,25 @@ void Console::putChar(std::uint8_t c) {
 
 void Console::Write(std::string_view s) {
   if (fullScreen_) {
-    for (char c : s) putChar(static_cast<std::uint8_t>(c));
+    const char* p = s.data();
+    std::size_t n = s.size();
+    while (n > 0) {
+      // The cells that fit on the cursor's row in one go; the row's last cell wraps or scrolls.
+      std::size_t room = static_cast<std::size_t>(TextScreen::kCols - screen_.cursorX);
+      std::size_t run = n < room ? n : room;
+      std::uint8_t* cell = screen_.mem.data() + TextScreen::offset(screen_.cursorX, screen_.cursorY);
+      for (std::size_t i = 0; i < run; ++i) {
+        cell[2 * i] = static_cast<std::uint8_t>(p[i]);
+        cell[2 * i + 1] = attr_;
+      }
+      screen_.cursorX += static_cast<int>(run);
+      p += run;
+      n -= run;
+      if (n > 0) {
+        putChar(static_cast<std::uint8_t>(*p++));
+        --n;
+      }
+    }
     tick();
     return;
   }
@@ -144,6 +162,35 @@ void Console::Write(std::string_view s) {
   }
   if (!s.empty()) lineDirty_ = true;
   emitLine(false);
+}
+
+void Console::rewriteLine(std::string_view s) {
+  const std::size_t n = s.size();
+  if (!fullScreen_ || n == 0 || n >= static_cast<std::size_t>(TextScreen::kCols)) {
+    GotoXY(1, WhereY());
+    Write(s);
+    return;
+  }
+  const int row = screen_.cursorY;
+  std::uint8_t* cells = screen_.mem.data() + TextScreen::offset(1, row);
+  // Same row, colours and text but the last character, and nobody has written over it since:
+  // only the last cell changes.
+  if (row == progRow_ && attr_ == progAttr_ && n == progLen_ && std::memcmp(s.data(), progText_, n - 1) == 0 &&
+      std::memcmp(cells, progCells_, 2 * (n - 1)) == 0) {
+    cells[2 * (n - 1)] = static_cast<std::uint8_t>(s[n - 1]);
+    cells[2 * (n - 1) + 1] = attr_;
+    progText_[n - 1] = s[n - 1];
+    screen_.cursorX = static_cast<int>(n) + 1;
+    tick();
+    return;
+  }
+  screen_.cursorX = 1;
+  Write(s);
+  progRow_ = row;
+  progAttr_ = attr_;
+  progLen_ = n;
+  std::memcpy(progText_, s.data(), n);
+  std::memcpy(progCells_, cells, 2 * n);
 }
 
 void Console::Write(long long n) { Write(std::string_view(std::to_string(n))); }

@@ -56,6 +56,10 @@ class Console {
   void Write(int n) { Write(static_cast<long long>(n)); }
   void Write(long n) { Write(static_cast<long long>(n)); }
   void WriteLn(std::string_view s = {});
+  // Writes `s` from column 1 of the cursor's row: a progress line. Rewriting the same line with
+  // only its last character changed (a turning spinner) touches a single cell, so a sort can
+  // report every one of its two million comparisons.
+  void rewriteLine(std::string_view s);
   void WriteLn(long long n) { Write(n); WriteLn(); }
 
   int ReadKey();     // full screen: refresh, then wait for the next DOS key byte
@@ -98,6 +102,13 @@ class Console {
   int outRow_ = 1;
   std::uint64_t lastEmit_ = 0;
   bool cursorHiddenOnTerminal_ = false;
+
+  // The progress line last written in full screen, to tell a spinner turn from a new line.
+  int progRow_ = 0;
+  std::uint8_t progAttr_ = 0;
+  std::size_t progLen_ = 0;
+  char progText_[80] = {};
+  std::uint8_t progCells_[160] = {};
 
   // Full-screen refresh throttling.
   unsigned ops_ = 0;

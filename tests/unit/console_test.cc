@@ -138,3 +138,31 @@ TEST(ConsoleScreen, ReadKeyPresentsTheScreenFirstAndEntersLazily) {
 
 }  // namespace
 }  // namespace kova
+
+namespace kova {
+namespace {
+
+TEST(ConsoleScreen, RewriteLineTurnsTheSpinnerAndRepairsForeignWrites) {
+  testing::TestApp t;
+  t.crt->beginFullScreen();
+  t.crt->TextBackground(5);
+  t.crt->TextColor(14);
+  t.crt->GotoXY(1, 25);
+  t.crt->rewriteLine("Sorting.../");
+  t.crt->rewriteLine("Sorting...|");
+  EXPECT_EQ(t.text(1, 25, 12), "Sorting...| ");
+  EXPECT_EQ(t.crt->WhereX(), 12);
+  // Something else writes over the line: the next rewrite puts all of it back.
+  t.screen.put(3, 25, 'X', 0x07);
+  t.crt->rewriteLine("Sorting...\\");
+  EXPECT_EQ(t.text(1, 25, 11), "Sorting...\\");
+  EXPECT_EQ(t.attr(3, 25), 0x5E);
+  // Other colours or another text are new lines.
+  t.crt->TextColor(15);
+  t.crt->rewriteLine("Saving.../");
+  EXPECT_EQ(t.text(1, 25, 11), "Saving.../\\");
+  EXPECT_EQ(t.attr(1, 25), 0x5F);
+}
+
+}  // namespace
+}  // namespace kova
