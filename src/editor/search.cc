@@ -98,12 +98,10 @@ void search(App& app, int field) {
 
   find(app, field, str, found);
 
-  std::string message;
-  if (found) {
-    message = "Found '" + str.str() + "'";
-  } else {
-    message = "'" + str.str() + "' not found";
-  }
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string at -O3.
+  std::string message = found ? "Found '" : "'";
+  message.append(str.view());
+  message.append(found ? "'" : "' not found");
   statusbar(app, message);
 }
 
