@@ -1,6 +1,5 @@
 #include "platform/curses_terminal.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -32,8 +31,8 @@
 namespace kova {
 namespace {
 
-// A lost keyboard (the terminal hung up, standard input closed or failing) ends the program as a
-// device failure: DOS reports a keyboard or screen that stops answering as 162, "hardware failure".
+// A lost keyboard (the terminal hung up, standard input at its end or failing) ends the program
+// as a device failure, run-time error 162 ("hardware failure"): no file is to blame.
 constexpr int kKeyboardLost = 162;
 
 // How long a lone ESC waits for the rest of a sequence when the operator has not set ESCDELAY.
@@ -77,6 +76,9 @@ int envMs(const char* name, int fallback) {
   return static_cast<int>(n);
 }
 
+// ncurses draws the screen (it owns the output and the terminal modes); the keyboard is read
+// straight from the input descriptor and decoded by KeyDecoder, so ncurses' own key handling and
+// its one-second escape delay never come into play.
 class CursesTerminal : public Terminal {
  public:
   CursesTerminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}

@@ -133,7 +133,7 @@ TEST_F(XyProbe, CursorShapesAndOnlyChangedCellsAreSent) {
   EXPECT_LT(pty().rawOutput().size() - before, 100u) << pty().rawOutput().substr(before);
 }
 
-TEST_F(XyProbe, LeavingRestoresTheNormalScreenCursorAndShape) {
+TEST_F(XyProbe, LeavingRestoresTheNormalScreenAndCursor) {
   start();
   pty().send("q");
   ASSERT_EQ(pty().waitExit(), 0);
@@ -142,12 +142,30 @@ TEST_F(XyProbe, LeavingRestoresTheNormalScreenCursorAndShape) {
   EXPECT_EQ(pty().row(1).substr(0, 14), "termprobe done");
   EXPECT_EQ(lastCursorVisibility(pty().rawOutput()), "\x1b[?25h");
   EXPECT_TRUE(pty().cursorVisible());
-  // The terminal's own cursor shape comes back after the program set its own.
-  const std::string& raw = pty().rawOutput();
-  std::size_t reset = raw.rfind("\x1b[0 q");
-  ASSERT_NE(reset, std::string::npos);
-  EXPECT_GT(reset, raw.rfind("\x1b[1 q"));
-  EXPECT_GT(reset, raw.rfind("\x1b[?1049l"));
+}
+
+TEST_F(XyProbe, CursorShapeSequencesAndTheTerminalsOwnShapeAtTheEnd) {
+  struct ShapeSeqs {
+    std::string term, big, small, reset;
+  };
+  for (const ShapeSeqs& c : std::vector<ShapeSeqs>{{"xterm-256color", "\x1b[1 q", "\x1b[3 q", "\x1b[0 q"},
+                                                    {"tmux-256color", "\x1b[1 q", "\x1b[3 q", "\x1b[0 q"},
+                                                    {"linux", "\x1b[?6c", "\x1b[?2c", "\x1b[?0c"}}) {
+    SCOPED_TRACE("TERM=" + c.term);
+    start(c.term);
+    EXPECT_NE(pty().rawOutput().find(c.big), std::string::npos);
+    std::size_t before = pty().rawOutput().size();
+    pty().send("s");
+    ASSERT_TRUE(pty().settle());
+    EXPECT_NE(pty().rawOutput().find(c.small, before), std::string::npos);
+    pty().send("q");
+    ASSERT_EQ(pty().waitExit(), 0);
+    const std::string& raw = pty().rawOutput();
+    std::size_t reset = raw.rfind(c.reset);
+    ASSERT_NE(reset, std::string::npos);
+    EXPECT_GT(reset, raw.rfind(c.small));
+    EXPECT_GT(reset, raw.rfind(c.big));
+  }
 }
 
 TEST_F(XyProbe, EightColourTerminalShowsBrightForegroundsAsBold) {

@@ -1,0 +1,516 @@
+// Faults on the real binary: a full disk, permissions, a directory for KOVA.DAT, SIGKILL during a save, termination signals.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pty_harness.h"
+#include "test_app.h"
+
+namespace kova {
+namespace {
+
+using e2e::lastCursorVisibility;
+using e2e::PtySession;
+using e2e::runCaptured;
+using testing::fileExists;
+using testing::listDir;
+using testing::readFile;
+using testing::ScratchDir;
+using testing::writeFile;
+
+constexpr std::size_t kRec = 545;
+constexpr uid_t kNobody = 65534;
+const std::string kKova = KOVA_BINARY;
+const VTermKey kF2 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(2));
+const std::string kSeparator = "<---New User--->\r\n";
+
+using Clock = std::chrono::steady_clock;
+
+// Answer text for n users: the example answer sets over and over, each user with a name of its
+// own ("User 1", "User 2", ...).
+std::string answers(int n) {
+  const std::string example = readFile(std::string(KOVA_SOURCE_DIR) + "/examples/NEWUSER2.1");
+  std::vector<std::string> sets;
+  for (std::size_t at = example.find(kSeparator); at != std::string::npos;) {
+    std::size_t next = example.find(kSeparator, at + kSeparator.size());
+    sets.push_back(example.substr(at + kSeparator.size(), next == std::string::npos ? next : next - at - kSeparator.size()));
+    at = next;
+  }
+  std::string out;
+  for (int k = 0; k < n; ++k) {
+    std::string set = sets[static_cast<std::size_t>(k) % sets.size()];
+    std::size_t end = set.find(" completed");
+    set.replace(4, end - 4, "User " + std::to_string(k + 1));
+    out += kSeparator + set;
+  }
+  return out;
+}
+
+// KOVA.DAT for n users, made by the program's own import in the current directory; NEWUSER2.1
+// keeps the answers it came from.
+std::string importUsers(int n) {
+  writeFile("NEWUSER2.1", answers(n));
+  e2e::RunResult r = runCaptured(kKova, {"/MAINT"}, ".");
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  return readFile("KOVA.DAT");
+}
+
+std::string shQuote(const std::string& s) { return "'" + s + "'"; }
+
+// Every entry of the current directory with its type, permission bits and (for a file) bytes.
+std::map<std::string, std::string> snapshot() {
+  std::map<std::string, std::string> m;
+  for (const std::string& name : listDir()) {
+    struct stat st {};
+    ::lstat(name.c_str(), &st);
+    std::string v = std::to_string(st.st_mode) + ":";
+    if (S_ISREG(st.st_mode)) v += readFile(name);
+    m[name] = v;
+  }
+  return m;
+}
+
+// Leaves the alternate screen after the last time it entered it.
+bool leftAlternateScreen(const std::string& raw) {
+  std::size_t in = raw.rfind("\x1b[?1049h");
+  std::size_t out = raw.rfind("\x1b[?1049l");
+  return in != std::string::npos && out != std::string::npos && out > in;
+}
+
+// A directory for what a wrapper shell records, outside the directory under test.
+class SideDir {
+ public:
+  SideDir() {
+    char tmpl[] = "/tmp/kova-side-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~SideDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------------- a full disk
+
+// A file-size limit of 64 blocks of 512 bytes (32 KiB), set by the shell: kova ignores SIGXFSZ, so
+// a write beyond it fails with EFBIG as on a full disk. Every file written here is larger.
+std::vector<std::string> limited(const std::string& args) {
+  return {"-c", "ulimit -f 64 && exec " + shQuote(kKova) + " " + args};
+}
+
+TEST(DiskFullE2E, ImportKeepsTheOldUserFile) {
+  ScratchDir dir;
+  const std::string old = importUsers(3);
+  writeFile("NEWUSER2.1", answers(400));
+  e2e::RunResult r = runCaptured("/bin/sh", limited("/MAINT"), dir.path());
+  EXPECT_EQ(r.exitCode, 101) << r.out << r.err;
+  EXPECT_EQ(r.err, "Runtime error 101: disk write error (KOVA.DAT)\n");
+  EXPECT_EQ(readFile("KOVA.DAT"), old);
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"})) << "no temporary file left";
+}
+
+TEST(DiskFullE2E, ExportKeepsTheBackupAndTheUserFile) {
+  ScratchDir dir;
+  const std::string dat = importUsers(400);
+  const std::string oldAnswers = answers(3);
+  writeFile("NEWUSER2.1", oldAnswers);
+  e2e::RunResult r = runCaptured("/bin/sh", limited("/CONVERT"), dir.path());
+  EXPECT_EQ(r.exitCode, 101) << r.out << r.err;
+  EXPECT_EQ(r.err, "Runtime error 101: disk write error (NEWUSER2.1)\n");
+  EXPECT_EQ(readFile("NEWUSER2.OLD"), oldAnswers);
+  EXPECT_EQ(readFile("KOVA.DAT"), dat);
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1", "NEWUSER2.OLD"}))
+      << "no temporary file left";
+}
+
+TEST(DiskFullE2E, SaveKeepsTheOldUserFileAndRestoresTheTerminal) {
+  ScratchDir dir;
+  const std::string old = importUsers(400);
+  PtySession p("/bin/sh", PtySession::Options{limited("/EDIT"), dir.path(), {}});
+  ASSERT_TRUE(p.waitForText("Press F1 for Help")) << p.screenText();
+  p.settle();
+  p.sendKey(kF2);
+  EXPECT_EQ(p.waitExit(), 101);
+  EXPECT_TRUE(leftAlternateScreen(p.rawOutput()));
+  EXPECT_EQ(lastCursorVisibility(p.rawOutput()), "\x1b[?25h");
+  EXPECT_NE(p.screenText().find("Runtime error 101: disk write error (KOVA.DAT)"), std::string::npos)
+      << p.screenText();
+  EXPECT_EQ(readFile("KOVA.DAT"), old);
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"})) << "no temporary file left";
+}
+
+// ---------------------------------------------------------------------------------------------- permissions
+
+// Permission bits do not stop root, so these tests run kova as the unprivileged user 65534
+// (nobody) through setpriv, in a directory that user owns. Empty when that cannot be done, with
+// the reason in `whyNot`.
+struct Unprivileged {
+  std::string program;
+  std::vector<std::string> prefix;
+  std::string whyNot;
+
+  std::vector<std::string> args(std::vector<std::string> tail) const {
+    std::vector<std::string> a = prefix;
+    a.insert(a.end(), tail.begin(), tail.end());
+    return a;
+  }
+};
+
+Unprivileged unprivileged() {
+  if (::geteuid() != 0) return {kKova, {}, ""};
+  if (::access("/usr/bin/setpriv", X_OK) != 0) return {"", {}, "running as root and setpriv is missing"};
+  Unprivileged u{"/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", kKova}, ""};
+  e2e::RunResult r = runCaptured(u.program, u.args({"--version"}), "/");
+  if (r.exitCode != 0) u.whyNot = "user 65534 cannot run " + kKova + ": " + r.err;
+  return u;
+}
+
+// Hands the current directory and everything in it to user 65534.
+void giveToNobody() {
+  if (::geteuid() != 0) return;
+  ASSERT_EQ(::chown(".", kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(".", 0755), 0);
+  for (const std::string& n : listDir()) ASSERT_EQ(::lchown(n.c_str(), kNobody, kNobody), 0) << n;
+}
+
+struct PermissionCase {
+  const char* what;
+  const char* path;  // what gets the mode below
+  mode_t mode;
+  std::vector<std::string> args;
+  int code;
+  std::string out;  // a line expected on standard output, or ""
+  std::string err;  // standard error exactly
+};
+
+const std::vector<PermissionCase>& permissionCases() {
+  static const std::vector<PermissionCase> cases = {
+      {"import into a read-only directory", ".", 0555, {"/MAINT"}, 5, "",
+       "Runtime error 5: access denied (KOVA.DAT)\n"},
+      {"import over a read-only KOVA.DAT", "KOVA.DAT", 0444, {"/MAINT"}, 5, "",
+       "Runtime error 5: access denied (KOVA.DAT)\n"},
+      {"export in a read-only directory", ".", 0555, {"/CONVERT"}, 5, "",
+       "Runtime error 5: access denied (NEWUSER2.1)\n"},
+      {"import of an answer file without read permission", "NEWUSER2.1", 0, {"/MAINT"}, 5, "Unkown Error #5\n", ""},
+  };
+  return cases;
+}
+
+TEST(PermissionE2E, EachRefusalIsReportedAndChangesNothing) {
+  const Unprivileged as = unprivileged();
+  if (as.program.empty() || !as.whyNot.empty()) GTEST_SKIP() << as.whyNot;
+  for (const PermissionCase& c : permissionCases()) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    importUsers(3);
+    giveToNobody();
+    ASSERT_EQ(::chmod(c.path, c.mode), 0);
+    const auto before = snapshot();
+    e2e::RunResult r = runCaptured(as.program, as.args(c.args), dir.path());
+    EXPECT_EQ(r.exitCode, c.code) << r.out << r.err;
+    EXPECT_EQ(r.err, c.err);
+    if (!c.out.empty()) EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    ::chmod(".", 0755);
+    EXPECT_EQ(snapshot(), before) << "the disk changed";
+  }
+}
+
+TEST(PermissionE2E, ASaveThatMayNotWriteEndsWithFiveAndTheTerminalBack) {
+  const Unprivileged as = unprivileged();
+  if (as.program.empty() || !as.whyNot.empty()) GTEST_SKIP() << as.whyNot;
+  const struct {
+    const char* what;
+    const char* path;
+    mode_t mode;
+  } cases[] = {{"read-only directory", ".", 0555}, {"read-only KOVA.DAT", "KOVA.DAT", 0444}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    importUsers(3);
+    giveToNobody();
+    ASSERT_EQ(::chmod(c.path, c.mode), 0);
+    const auto before = snapshot();
+    PtySession p(as.program, PtySession::Options{as.args({"/EDIT"}), dir.path(), {}});
+    ASSERT_TRUE(p.waitForText("Press F1 for Help")) << p.screenText();
+    p.settle();
+    p.sendKey(kF2);
+    EXPECT_EQ(p.waitExit(), 5);
+    EXPECT_TRUE(leftAlternateScreen(p.rawOutput()));
+    EXPECT_NE(p.screenText().find("Runtime error 5: access denied (KOVA.DAT)"), std::string::npos)
+        << p.screenText();
+    EXPECT_EQ(snapshot(), before) << "the disk changed";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------- KOVA.DAT a directory
+
+TEST(DirectoryE2E, KovaDatAsADirectoryIsAccessDenied) {
+  ScratchDir dir;
+  const std::string oldAnswers = answers(3);
+  writeFile("NEWUSER2.1", oldAnswers);
+  ASSERT_EQ(::mkdir("KOVA.DAT", 0755), 0);
+  const auto before = snapshot();
+
+  e2e::RunResult import = runCaptured(kKova, {"/MAINT"}, dir.path());
+  EXPECT_EQ(import.exitCode, 5);
+  EXPECT_EQ(import.err, "Runtime error 5: access denied (KOVA.DAT)\n");
+  EXPECT_EQ(snapshot(), before);
+
+  PtySession edit(kKova, PtySession::Options{{"/EDIT"}, dir.path(), {}});
+  EXPECT_EQ(edit.waitExit(), 5);
+  EXPECT_NE(edit.screenText().find("Runtime error 5: access denied (KOVA.DAT)"), std::string::npos)
+      << edit.screenText();
+  EXPECT_EQ(snapshot(), before);
+
+  // The export has made its backup and an empty answer file before it opens KOVA.DAT, as a
+  // normal export does them in that order; the old answers are all in the backup.
+  e2e::RunResult convert = runCaptured(kKova, {"/CONVERT"}, dir.path());
+  EXPECT_EQ(convert.exitCode, 5);
+  EXPECT_EQ(convert.err, "Runtime error 5: access denied (KOVA.DAT)\n");
+  EXPECT_EQ(readFile("NEWUSER2.OLD"), oldAnswers);
+  EXPECT_EQ(readFile("NEWUSER2.1"), "");
+}
+
+// ---------------------------------------------------------------------------------------------- SIGKILL during a save
+
+// The save writes a new file beside the old one and renames it into place: killed at any moment,
+// KOVA.DAT is the whole old file or the whole new one. The moments are spread over the time a
+// save takes, measured first, and a little beyond it.
+TEST(KillE2E, KovaDatIsAlwaysTheWholeOldOrTheWholeNewFile) {
+  ScratchDir dir;
+  const std::string old = importUsers(20000);
+  const std::string fresh = old.substr(kRec);  // the first user deleted
+  // S is the Delete key's scan code, y confirms, < is F2's scan code: delete and save at once.
+  const std::string deleteAndSave = "Sy<";
+
+  auto start = [&]() {
+    auto p = std::make_unique<PtySession>(kKova, PtySession::Options{{"/EDIT"}, dir.path(), {}});
+    EXPECT_TRUE(p->waitForText("Press F1 for Help")) << p->screenText();
+    p->settle(50);
+    return p;
+  };
+
+  long saveMs = 0;
+  {
+    auto p = start();
+    auto t0 = Clock::now();
+    p->send(deleteAndSave);
+    ASSERT_TRUE(p->waitForText("19999 users saved to disk", 20000)) << p->screenText();
+    saveMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+    ASSERT_EQ(readFile("KOVA.DAT"), fresh);
+    ::kill(p->pid(), SIGKILL);
+    p->waitExit();
+    writeFile("KOVA.DAT", old);
+  }
+
+  std::mt19937 rng(20260);  // the same moments on every run
+  std::uniform_int_distribution<long> moment(0, saveMs * 3 / 2 * 1000);
+  int sawOld = 0, sawNew = 0, leftovers = 0;
+  constexpr int kKills = 100;
+  for (int i = 0; i < kKills; ++i) {
+    auto p = start();
+    const long us = moment(rng);
+    p->send(deleteAndSave);
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+    ASSERT_EQ(::kill(p->pid(), SIGKILL), 0);
+    EXPECT_EQ(p->waitExit(), 128 + SIGKILL);
+    const std::string now = readFile("KOVA.DAT");
+    if (now == old) {
+      ++sawOld;
+    } else if (now == fresh) {
+      ++sawNew;
+      writeFile("KOVA.DAT", old);
+    } else {
+      ADD_FAILURE() << "kill " << i << " after " << us << " us left KOVA.DAT with " << now.size() << " bytes";
+      writeFile("KOVA.DAT", old);
+    }
+    // A kill can leave the half-written temporary file; it never has the target's name.
+    for (const std::string& n : listDir()) {
+      if (n != "KOVA.DAT" && n != "NEWUSER2.1") {
+        EXPECT_EQ(n.rfind(".KOVA.DAT.tmp", 0), 0u) << n;
+        ++leftovers;
+        ::unlink(n.c_str());
+      }
+    }
+  }
+  std::cout << "[ info ] save of 20000 users: " << saveMs << " ms; " << kKills << " kills: " << sawOld
+            << " old, " << sawNew << " new, " << leftovers << " temporary files left by a kill\n";
+  EXPECT_EQ(sawOld + sawNew, kKills);
+  EXPECT_GT(sawOld, 0) << "no kill came before the rename";
+  EXPECT_GT(sawNew, 0) << "no kill came after the rename";
+}
+
+// ---------------------------------------------------------------------------------------------- termination signals
+
+enum class Mode { Editor, Import, Export };
+
+struct SignalCase {
+  Mode mode;
+  int sig;
+};
+
+std::string modeName(Mode m) {
+  switch (m) {
+    case Mode::Editor: return "Editor";
+    case Mode::Import: return "Import";
+    case Mode::Export: return "Export";
+  }
+  return "";
+}
+
+// kova in a shell on the pseudo-terminal: the shell keeps the terminal settings from before and
+// after, and kova's exit code, in `side`.
+std::vector<std::string> recorded(const SideDir& side, const std::string& args) {
+  return {"-c", "stty -g > " + shQuote(side.file("before")) + "; " + shQuote(kKova) + " " + args + "; echo $? > " +
+                    shQuote(side.file("code")) + "; stty -g > " + shQuote(side.file("after"))};
+}
+
+// The pid of the shell's child that runs kova.
+pid_t kovaChildOf(pid_t shell) {
+  char real[PATH_MAX];
+  if (::realpath(kKova.c_str(), real) == nullptr) return -1;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline) {
+    std::ifstream in("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+    for (pid_t child; in >> child;) {
+      char exe[PATH_MAX];
+      ssize_t n = ::readlink(("/proc/" + std::to_string(child) + "/exe").c_str(), exe, sizeof exe - 1);
+      if (n > 0 && std::string(exe, static_cast<std::size_t>(n)) == real) return child;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return -1;
+}
+
+class SignalE2E : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
+  const SignalCase c = GetParam();
+  ScratchDir dir;
+  SideDir side;
+  const std::string oldDat = importUsers(3);
+  const std::string oldAnswers = readFile("NEWUSER2.1");
+  std::vector<std::string> files = {"KOVA.DAT", "NEWUSER2.1"};
+  std::string expectedSav;
+  int fifo = -1;
+
+  std::string args;
+  switch (c.mode) {
+    case Mode::Editor: args = "/EDIT"; break;
+    case Mode::Import: {
+      // The answers come through a pipe: the import has read the first part and waits for the rest
+      // when the signal comes.
+      ::unlink("NEWUSER2.1");
+      ASSERT_EQ(::mkfifo("NEWUSER2.1", 0644), 0);
+      fifo = ::open("NEWUSER2.1", O_RDWR);
+      ASSERT_GE(fifo, 0);
+      const std::string part = answers(40);
+      ASSERT_EQ(::write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+      args = "/MAINT";
+      break;
+    }
+    case Mode::Export: {
+      // A large user file (a sparse one: every record zeros) keeps the export busy for a while.
+      int fd = ::open("KOVA.DAT", O_WRONLY | O_TRUNC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kRec) * 1'000'000), 0);
+      ::close(fd);
+      args = "/CONVERT";
+      break;
+    }
+  }
+  struct stat datBefore {};
+  ::stat("KOVA.DAT", &datBefore);
+
+  PtySession p("/bin/sh", PtySession::Options{recorded(side, args), dir.path(), {}});
+  switch (c.mode) {
+    case Mode::Editor: {
+      ASSERT_TRUE(p.waitForText("Press F1 for Help")) << p.screenText();
+      p.settle();
+      // An edit that only the list holds: Enter on the name, X over its first letter, Enter.
+      p.send("\r");
+      p.settle();
+      p.send("X\r");
+      p.settle();
+      if (c.sig != SIGINT) {
+        expectedSav = oldDat;
+        expectedSav[15 + 1] = 'X';
+        files.push_back("KOVA.SAV");
+      }
+      break;
+    }
+    case Mode::Import: ASSERT_TRUE(p.waitForText("Processing User Information")) << p.screenText(); break;
+    case Mode::Export: ASSERT_TRUE(p.waitForText("Converting KOVA.DAT to NEWUSER2.1")) << p.screenText(); break;
+  }
+  const pid_t kova = kovaChildOf(p.pid());
+  ASSERT_GT(kova, 0);
+  ASSERT_EQ(::kill(kova, c.sig), 0);
+  if (fifo >= 0) {
+    // More answers: the import goes on to its next user, where it notices the signal.
+    const std::string rest = answers(5);
+    EXPECT_EQ(::write(fifo, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    ::close(fifo);
+  }
+  EXPECT_EQ(p.waitExit(), 0) << p.screenText();
+
+  EXPECT_EQ(trimmed(readFile(side.file("code"))), std::to_string(128 + c.sig));
+  EXPECT_EQ(readFile(side.file("after")), readFile(side.file("before"))) << "terminal settings differ";
+  EXPECT_EQ(lastCursorVisibility(p.rawOutput()), "\x1b[?25h");
+  if (c.mode == Mode::Editor) EXPECT_TRUE(leftAlternateScreen(p.rawOutput()));
+
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(listDir(), files) << "no temporary file, no backup left";
+  struct stat datAfter {};
+  ::stat("KOVA.DAT", &datAfter);
+  EXPECT_EQ(datAfter.st_size, datBefore.st_size);
+  EXPECT_EQ(datAfter.st_mtim.tv_sec, datBefore.st_mtim.tv_sec);
+  EXPECT_EQ(datAfter.st_mtim.tv_nsec, datBefore.st_mtim.tv_nsec);
+  if (c.mode != Mode::Export) EXPECT_EQ(readFile("KOVA.DAT"), oldDat);
+  if (c.mode == Mode::Export) EXPECT_EQ(readFile("NEWUSER2.1"), oldAnswers) << "the answers are back";
+  if (!expectedSav.empty()) EXPECT_EQ(readFile("KOVA.SAV"), expectedSav) << "the rescue copy holds the edit";
+}
+
+std::vector<SignalCase> signalCases() {
+  std::vector<SignalCase> cases;
+  for (Mode m : {Mode::Editor, Mode::Import, Mode::Export})
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) cases.push_back({m, sig});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModeAndSignal, SignalE2E, ::testing::ValuesIn(signalCases()),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                           const char* sig = info.param.sig == SIGTERM  ? "SIGTERM"
+                                             : info.param.sig == SIGHUP ? "SIGHUP"
+                                                                        : "SIGINT";
+                           return modeName(info.param.mode) + "_" + sig;
+                         });
+
+}  // namespace
+}  // namespace kova
