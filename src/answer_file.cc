@@ -1,36 +1,88 @@
 // The answer-file line rules and the answer set as the export writes it.
 #include "answer_file.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "platform/files.h"
 
 namespace kova {
 
+namespace {
+
+// The first occurrence of `needle` in `hay`, or npos. The lines are short and the needles few:
+// a plain scan for the first character beats a general search here.
+std::size_t findText(std::string_view hay, std::string_view needle) {
+  const std::size_t n = needle.size();
+  if (n == 0 || hay.size() < n) return std::string_view::npos;
+  const char first = needle[0];
+  for (std::size_t i = 0, last = hay.size() - n; i <= last; ++i) {
+    if (hay[i] == first && std::memcmp(hay.data() + i + 1, needle.data() + 1, n - 1) == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
+// How many characters the value rule drops from the front of a labelled line: up to the first
+// colon and one more, or just the first character when there is no colon.
+std::size_t labelLength(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i)
+    if (line[i] == ':') return i + 2;
+  return 1;
+}
+
+// What is left of a header line once the date rule has dropped its front: everything up to and
+// including the first " on ", or the first three characters when there is none.
+std::string_view dateRest(std::string_view line) {
+  std::size_t p = findText(line, " on ");
+  std::size_t drop = p == std::string_view::npos ? 3 : p + 4;
+  return line.substr(drop < line.size() ? drop : line.size());
+}
+
+}  // namespace
+
+std::string_view infoValue(const Str255& info) {
+  std::string_view v = info.view();
+  std::size_t drop = labelLength(v);
+  return v.substr(drop < v.size() ? drop : v.size());
+}
+
+std::string_view nameValue(const Str255& header) {
+  std::string_view v = header.view();
+  v = v.substr(v.size() < 4 ? v.size() : 4);
+  std::size_t p = findText(v, "completed");
+  // At the very start nothing goes; further on the blank in front of the word goes with it.
+  if (p != std::string_view::npos && p >= 1) v = v.substr(0, p - 1);
+  return v;
+}
+
+std::string_view dateValue(const Str255& header, char (&buf)[12]) {
+  std::string_view r = dateRest(header.view());
+  if (r.size() < 12) return r;
+  // Characters 12 to 16 go; of the rest the field keeps one more, the 17th.
+  std::memcpy(buf, r.data(), 11);
+  if (r.size() < 17) return std::string_view(buf, 11);
+  buf[11] = r[16];
+  return std::string_view(buf, 12);
+}
+
 Str255 getinfo(Str255 info) {
-  // No colon gives x = 0, and the same delete then drops just the first character.
-  std::size_t x = info.find(':');
-  info.erase(1, x + 1);
+  info.erase(1, labelLength(info.view()));
   return info;
 }
 
-Str255 getname(Str255 name) {
-  name.erase(1, 4);
-  std::size_t x = name.find("completed");
-  if (x >= 2) name.truncate(x - 2);  // also drops the blank in front of the word
-  return name;
-}
+Str255 getname(Str255 name) { return Str255(nameValue(name)); }
 
 Str255 grabdate(Str255 date) {
-  // Without " on " (x = 0) the same delete drops the first three characters.
-  std::size_t x = date.find(" on ");
-  date.erase(1, x + 3);
-  date.erase(12, 5);  // nothing happens when fewer than 12 characters are left
-  return date;
+  std::string_view r = dateRest(date.view());
+  Str255 out(r.substr(0, 11));
+  if (r.size() > 16) out.append(r.substr(16));
+  return out;
 }
 
 BbsForm bbsform(const Str255& first) {
   if (!first.empty() && first.at(1) == '+') return BbsForm::Kestro;
   // The questionnaire writes "None"; the export writes "none" and must read back the same way.
-  Str255 v = getinfo(first);
+  std::string_view v = infoValue(first);
   if (v == "None" || v == "none") return BbsForm::NoBbs;
   return BbsForm::Plain;
 }
@@ -47,58 +99,76 @@ void readbbsblock(TextReader& in, Str255& info, usersrec& u) {
     return;
   }
   u.KestroBBS = form == BbsForm::Kestro ? 1 : 0;
-  u.bbs.name = getinfo(info);
+  u.bbs.name = infoValue(info);
   in.readLine(info);
-  u.bbs.hours = getinfo(info);
+  u.bbs.hours = infoValue(info);
   in.readLine(info);
-  u.bbs.min = getinfo(info);
+  u.bbs.min = infoValue(info);
   in.readLine(info);
-  u.bbs.max = getinfo(info);
+  u.bbs.max = infoValue(info);
   in.readLine(info);
-  u.bbs.phone = getinfo(info);
+  u.bbs.phone = infoValue(info);
 }
 
 namespace {
 
-void line(TextWriter& out, std::string_view label, std::string_view value) {
-  out.write(label);
-  out.write(value);
-  out.write("\r\n");
-}
+// One answer set is put together here and handed to the writer in one piece: forty small writes
+// a record cost more than the copying itself. Every value is a field of at most 80 characters,
+// so a set never comes near the size.
+class AnswerSetText {
+ public:
+  void add(std::string_view s) {
+    if (s.empty()) return;  // an empty view may have no storage at all
+    std::memcpy(buf_ + n_, s.data(), s.size());
+    n_ += s.size();
+  }
+  void line(std::string_view label, std::string_view value) {
+    add(label);
+    add(value);
+    add("\r\n");
+  }
+  std::string_view text() const { return std::string_view(buf_, n_); }
+
+ private:
+  char buf_[2048];
+  std::size_t n_ = 0;
+};
 
 }  // namespace
 
 void writeanswerset(TextWriter& out, const usersrec& u) {
-  line(out, newrecord, {});
-  out.write("*** ");
-  out.write(u.Name.view());
-  out.write(" completed questionnaire on ");
-  out.write(u.qcomplete.view());
-  out.write(" ***\r\n");
-  line(out, "Alias: ", u.Alias);
-  line(out, "Address: ", u.Address);
-  line(out, "Suburb: ", u.Suburb);
-  line(out, "Voice: ", u.Phone);
-  line(out, "Computer: ", u.Computer);
-  line(out, "Modem: ", u.Modem);
-  line(out, "Comms Program: ", u.Comms);
-  line(out, "Languages: ", u.Languages);
+  AnswerSetText t;
+  t.line(newrecord, {});
+  t.add("*** ");
+  t.add(u.Name.view());
+  t.add(" completed questionnaire on ");
+  t.add(u.qcomplete.view());
+  t.add(" ***\r\n");
+  t.line("Alias: ", u.Alias);
+  t.line("Address: ", u.Address);
+  t.line("Suburb: ", u.Suburb);
+  t.line("Voice: ", u.Phone);
+  t.line("Computer: ", u.Computer);
+  t.line("Modem: ", u.Modem);
+  t.line("Comms Program: ", u.Comms);
+  t.line("Languages: ", u.Languages);
   if (u.bbs.name == "none") {
-    line(out, "BBS: none", {});
-    return;
+    t.line("BBS: none", {});
+  } else {
+    // Every line of a Kestro board's block carries the mark, though the reader looks at the first.
+    std::string_view mark = u.KestroBBS ? "+" : "";
+    t.add(mark);
+    t.line("BBS Name: ", u.bbs.name);
+    t.add(mark);
+    t.line("BBS Hours: ", u.bbs.hours);
+    t.add(mark);
+    t.line("BBS Min Speed: ", u.bbs.min);
+    t.add(mark);
+    t.line("BBS Max Speed: ", u.bbs.max);
+    t.add(mark);
+    t.line("BBS Phone: ", u.bbs.phone);
   }
-  // Every line of a Kestro board's block carries the mark, though the reader looks at the first.
-  std::string_view mark = u.KestroBBS ? "+" : "";
-  out.write(mark);
-  line(out, "BBS Name: ", u.bbs.name);
-  out.write(mark);
-  line(out, "BBS Hours: ", u.bbs.hours);
-  out.write(mark);
-  line(out, "BBS Min Speed: ", u.bbs.min);
-  out.write(mark);
-  line(out, "BBS Max Speed: ", u.bbs.max);
-  out.write(mark);
-  line(out, "BBS Phone: ", u.bbs.phone);
+  out.write(t.text());
 }
 
 }  // namespace kova

@@ -28,6 +28,14 @@ Str255 getname(Str255 name);
 // 11-character date followed by " ***" comes back as it was written.
 Str255 grabdate(Str255 date);
 
+// The same three rules read in place, as views into the line, so that an import of many answer
+// sets copies no line: the value of a labelled line (getinfo), the name of a header line (getname)
+// and its date as the 12-character field keeps it (grabdate, cut to 12). The date joins two pieces
+// of the line, so it is put together in `buf`.
+std::string_view infoValue(const Str255& info);
+std::string_view nameValue(const Str255& header);
+std::string_view dateValue(const Str255& header, char (&buf)[12]);
+
 // How the BBS block that starts with `first` is laid out.
 enum class BbsForm {
   Kestro,  // five lines, the first marked with "+": a Kestro board

@@ -32,24 +32,25 @@ void readfromanswerfile(App& app) {
     }
     // Without its separator the line is taken as the header itself, and the user is not counted.
     user.index.set(s.numusers);
-    user.qcomplete = grabdate(info);
-    user.Name = getname(info);
+    char date[12];
+    user.qcomplete = dateValue(info, date);
+    user.Name = nameValue(info);
     usersinfo.readLine(info);
-    user.Alias = getinfo(info);
+    user.Alias = infoValue(info);
     usersinfo.readLine(info);
-    user.Address = getinfo(info);
+    user.Address = infoValue(info);
     usersinfo.readLine(info);
-    user.Suburb = getinfo(info);
+    user.Suburb = infoValue(info);
     usersinfo.readLine(info);
-    user.Phone = getinfo(info);
+    user.Phone = infoValue(info);
     usersinfo.readLine(info);
-    user.Computer = getinfo(info);
+    user.Computer = infoValue(info);
     usersinfo.readLine(info);
-    user.Modem = getinfo(info);
+    user.Modem = infoValue(info);
     usersinfo.readLine(info);
-    user.Comms = getinfo(info);
+    user.Comms = infoValue(info);
     usersinfo.readLine(info);
-    user.Languages = getinfo(info);
+    user.Languages = infoValue(info);
     usersinfo.readLine(info);
     readbbsblock(usersinfo, info, user);
     usersinfo.readLine(info);

@@ -129,30 +129,43 @@ int runGuarded(App& app, const std::vector<std::string>& params, int errFd) {
     ssize_t w = ::write(errFd, s.data(), s.size());
     (void)w;
   };
+  // After a hang-up the terminal is gone and every write to it fails: what can no longer be
+  // restored or said is let go, so that the exit code still tells what happened.
+  auto restore = [&app] {
+    try {
+      app.crt.restore();
+    } catch (...) {
+    }
+  };
   int code = 0;
   try {
     code = runProgram(app, params);
+    // A signal that came after the last place that looks for one still ends the run as a signal.
+    checkInterrupted();
   } catch (const ProgramExit& e) {
-    app.crt.restore();
+    restore();
     if (e.stream() == ProgramExit::Stream::Out) {
-      app.crt.WriteLn(e.line());
+      try {
+        app.crt.WriteLn(e.line());
+      } catch (...) {
+      }
     } else {
       toErr(e.line());
     }
     code = e.code();
   } catch (const RunError& e) {
-    app.crt.restore();
+    restore();
     toErr(e.report());
     code = e.code();
   } catch (const Interrupted& e) {
-    app.crt.restore();
+    restore();
     code = 128 + e.signal();
   } catch (const std::bad_alloc&) {
-    app.crt.restore();
+    restore();
     toErr(RunError(203, "").report());
     code = 203;
   }
-  app.crt.restore();
+  restore();
   return code & 0xFF;
 }
 

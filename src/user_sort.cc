@@ -15,12 +15,12 @@ constexpr std::string_view kSortingText = "Sorting Users by Name";
 
 // The sort key of a name without copying it: everything after the first blank, or the whole
 // name when it has none. Same result as surname(), as a view into the caller's characters.
-std::string_view surnameOf(std::string_view fullname) {
+inline std::string_view surnameOf(std::string_view fullname) {
   std::size_t p = fullname.find(' ');
   return p == std::string_view::npos ? fullname : fullname.substr(p + 1);
 }
 
-std::string_view keyOf(const ListBit* node) { return surnameOf(node->user.Name.view()); }
+inline std::string_view keyOf(const ListBit* node) { return surnameOf(node->user.Name.view()); }
 
 void sortProgress(App& app, long count) {
   app.crt.GotoXY(1, 25);
@@ -61,15 +61,26 @@ void Swap(ListPointer& P, ListPointer& Q) {
 
 void BubbleSort(App& app, userarray& A, int N) {
   if (N < 2) return;
+  // Each comparison has its progress call, but the line is written out only every
+  // kProgressStep-th time and after the last comparison: the terminal shows row 25 at most every
+  // few tens of milliseconds, so the other writes could never be seen, and for two million
+  // comparisons they would cost more than the comparisons. The step is odd, so that the spinner
+  // still turns; the last write leaves the line that writing every one of them leaves.
+  constexpr long kProgressStep = 251;
   long count = 0;
+  long next = kProgressStep;
   for (int I = 1; I <= N - 1; ++I) {
     for (int J = I + 1; J <= N; ++J) {
       // Both keys are taken afresh for every comparison; they are views into the names, so this
       // costs a scan for the blank and no copy.
       if (compareBytes(keyOf(A[I]), keyOf(A[J])) > 0) Swap(A[I], A[J]);
-      sortProgress(app, ++count);
+      if (++count == next) {
+        sortProgress(app, count);
+        next += kProgressStep;
+      }
     }
   }
+  if (count != next - kProgressStep) sortProgress(app, count);
 }
 
 void sortusers(App& app) {

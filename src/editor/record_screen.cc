@@ -1,8 +1,13 @@
 // The user record screen: the /EDIT mode's key loop, painting a user and editing its fields.
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdint>
 
 #include "editor/editor.h"
 #include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/signals.h"
 #include "shell.h"
 #include "user_list.h"
 
@@ -50,6 +55,28 @@ class FullScreenMode {
  private:
   Console& crt_;
 };
+
+// The rescue copy: where the edits go when the editor is ended from outside before they are saved.
+constexpr std::string_view kRescueFile = "KOVA.SAV";
+constexpr std::string_view kRescueNotice = "KOVA.SAV holds unsaved edits - rename it to KOVA.DAT to use them";
+
+// The line dropped (SIGHUP) or the system is going down (SIGTERM): the whole list, in list order
+// and in the KOVA.DAT format, goes to KOVA.SAV beside it, written as safely as a save. KOVA.DAT
+// itself is never touched: whether the edits are wanted is the operator's decision. Whatever goes
+// wrong here must not hide why the program ends, so a failure only means there is no copy.
+void writeRescueCopy(const UserStore& s) noexcept {
+  try {
+    ReplacingWriter w(kRescueFile);
+    for (ListPointer p = s.head; p != nullptr; p = p->next) w.write(&p->user, sizeof p->user);
+    w.commit();
+  } catch (...) {
+  }
+}
+
+bool rescueCopyExists() {
+  struct stat st {};
+  return ::lstat(resolveName(kRescueFile).c_str(), &st) == 0;
+}
 
 }  // namespace
 
@@ -148,83 +175,96 @@ void displayrecord(App& app) {
     return;
   }
 
+  // Edits kept by an earlier session that was cut off: the operator hears of them first.
+  bool rescueNotice = rescueCopyExists();
+
   FullScreenMode mode(crt);
-  crt.ClrScr();
-  int currentfield = 1;
-  showfirstuser(s);
-  bool valid = false;
-  showuser(app, currentfield);
+  try {
+    crt.ClrScr();
+    int currentfield = 1;
+    showfirstuser(s);
+    bool valid = false;
+    showuser(app, currentfield);
 
-  // One raw byte per turn: an extended key is its zero byte in one turn and its scan code in the
-  // next, and a plain character acts like the scan code of the same value (H is Up, S is Delete).
-  std::uint8_t ch = 0;
-  do {
-    if (valid) {
-      showuser(app, currentfield);
-    } else {
-      randomstatus(app);
-      valid = true;
-    }
-    gotofield(app, currentfield);
-    ch = static_cast<std::uint8_t>(crt.ReadKey());
-    switch (ch) {
-      case 9:   // Tab
-      case 80:  // Down
-        ++currentfield;
-        break;
-      case 13:  // Enter
-        edit(app, currentfield);
-        break;
-      case 15:  // Shift-Tab
-      case 72:  // Up
-        --currentfield;
-        break;
-      case 31:  // Alt-S
-        search(app, currentfield);
-        break;
-      case 59:  // F1
-        editorhelp(app);
-        break;
-      case 60:  // F2: the save leaves no user current
-        saveuserdata(app, true);
-        crt.ClrScr();
-        showfirstuser(s);
-        break;
-      case 64:  // F6
-        sortusers(app);
-        break;
-      case 71:  // Home
-        currentfield = 1;
-        break;
-      case 73:  // PgUp
-      case 75:  // Left
-        showprevuser(s);
-        break;
-      case 77:  // Right
-      case 81:  // PgDn
-        shownextuser(s);
-        break;
-      case 79:  // End
-        currentfield = 9;
-        break;
-      case 83:  // Delete
-        deleteuser(app);
-        break;
-      case 117:  // Ctrl-End
-        showlastuser(s);
-        break;
-      case 119:  // Ctrl-Home
-        showfirstuser(s);
-        break;
-      default:  // the zero byte of an extended key, Escape, anything unlisted
-        valid = false;
-        break;
-    }
-    if (currentfield > 9) currentfield = 1;
-    if (currentfield < 1) currentfield = 9;
-  } while (ch != 27);
+    // One raw byte per turn: an extended key is its zero byte in one turn and its scan code in the
+    // next, and a plain character acts like the scan code of the same value (H is Up, S is Delete).
+    std::uint8_t ch = 0;
+    do {
+      if (valid) {
+        showuser(app, currentfield);
+      } else if (rescueNotice) {
+        statusbar(app, kRescueNotice);  // in place of the first random message
+        rescueNotice = false;
+        valid = true;
+      } else {
+        randomstatus(app);
+        valid = true;
+      }
+      gotofield(app, currentfield);
+      ch = static_cast<std::uint8_t>(crt.ReadKey());
+      switch (ch) {
+        case 9:   // Tab
+        case 80:  // Down
+          ++currentfield;
+          break;
+        case 13:  // Enter
+          edit(app, currentfield);
+          break;
+        case 15:  // Shift-Tab
+        case 72:  // Up
+          --currentfield;
+          break;
+        case 31:  // Alt-S
+          search(app, currentfield);
+          break;
+        case 59:  // F1
+          editorhelp(app);
+          break;
+        case 60:  // F2: the save leaves no user current
+          saveuserdata(app, true);
+          crt.ClrScr();
+          showfirstuser(s);
+          break;
+        case 64:  // F6
+          sortusers(app);
+          break;
+        case 71:  // Home
+          currentfield = 1;
+          break;
+        case 73:  // PgUp
+        case 75:  // Left
+          showprevuser(s);
+          break;
+        case 77:  // Right
+        case 81:  // PgDn
+          shownextuser(s);
+          break;
+        case 79:  // End
+          currentfield = 9;
+          break;
+        case 83:  // Delete
+          deleteuser(app);
+          break;
+        case 117:  // Ctrl-End
+          showlastuser(s);
+          break;
+        case 119:  // Ctrl-Home
+          showfirstuser(s);
+          break;
+        default:  // the zero byte of an extended key, Escape, anything unlisted
+          valid = false;
+          break;
+      }
+      if (currentfield > 9) currentfield = 1;
+      if (currentfield < 1) currentfield = 9;
+    } while (ch != 27);
 
-  saveuserdata(app, false);
+    saveuserdata(app, false);
+  } catch (const Interrupted& e) {
+    // Still in full screen: the terminal is given back when the exception leaves this function.
+    if (e.signal() == SIGHUP || e.signal() == SIGTERM) writeRescueCopy(s);
+    throw;
+  }
 }
 
 }  // namespace kova

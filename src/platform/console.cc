@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -152,14 +153,10 @@ void Console::Write(std::string_view s) {
     tick();
     return;
   }
-  for (char c : s) {
-    if (col_ < line_.size()) {
-      line_[col_] = c;
-    } else {
-      line_.push_back(c);
-    }
-    ++col_;
-  }
+  // Over what the line holds from the column on, the rest appended: one copy, not a call a byte.
+  std::size_t over = std::min(s.size(), line_.size() - col_);
+  line_.replace(col_, over, s.data(), s.size());
+  col_ += s.size();
   if (!s.empty()) lineDirty_ = true;
   emitLine(false);
 }

@@ -31,8 +31,8 @@
 namespace kova {
 namespace {
 
-// A lost keyboard (the terminal hung up, standard input at its end or failing) ends the program
-// as a device failure, run-time error 162 ("hardware failure"): no file is to blame.
+// A keyboard that fails ends the program as a device failure, run-time error 162 ("hardware
+// failure"): no file is to blame. A terminal that hangs up is not that: see readInput().
 constexpr int kKeyboardLost = 162;
 
 // How long a lone ESC waits for the rest of a sequence when the operator has not set ESCDELAY.
@@ -102,7 +102,12 @@ class CursesTerminal : public Terminal {
 
   void setUpColors();
   void addTerminfoKeys();
+  void setUpDirect();
   void paint();
+  void paintDirect();
+  void directMove(int row, int col, int gapCost);
+  void directLook(std::uint8_t attr);
+  void handBackToCurses();
   void paintNotice();
   bool tooSmall() const { return LINES < TextScreen::kRows || COLS < TextScreen::kCols; }
   void checkSize();
@@ -132,6 +137,22 @@ class CursesTerminal : public Terminal {
   TextScreen last_;
   bool haveLast_ = false;
   bool noticeShown_ = false;
+
+  // The direct path: on a UTF-8 terminal with sixteen colours the changed cells are written
+  // straight from terminfo's strings. ncurses sends each colour as two sequences and resets the
+  // attributes at the end of every update, which for a small change (a field highlight moving on
+  // a Down key) costs about as much as the change itself.
+  bool direct_ = false;
+  bool directDrawn_ = false;  // what ncurses believes of the terminal is stale
+  std::string out_;
+  std::string cup_, cuf_, sgr0_, blink_, clear_;
+  std::array<std::string, 16> setaf_{};
+  std::array<std::string, 8> setab_{};
+  std::array<std::array<char, 4>, 256> glyph_{};
+  std::array<std::uint8_t, 256> glyphLen_{};
+  int row_ = 0, col_ = 0;    // the terminal's cursor, 1-based; 0 when unknown
+  int fg_ = -1, bg_ = -1;    // its colours (ANSI numbers), -1 unknown
+  bool blinkOn_ = false;
   int noticeRows_ = 0, noticeCols_ = 0;
 
   int visibility_ = -1;  // what curs_set last set; -1 unknown
@@ -209,6 +230,7 @@ void CursesTerminal::enter() {
   setShapeCap_ = ss ? ss : "";
   acs_ = terminfoString("acsc") != nullptr;
   setUpColors();
+  setUpDirect();
 
   decoder_ = KeyDecoder(utf8_);
   addTerminfoKeys();
@@ -298,9 +320,71 @@ void CursesTerminal::addTerminfoKeys() {
   }
 }
 
+void CursesTerminal::setUpDirect() {
+  direct_ = false;
+  directDrawn_ = false;
+  auto cap = [](const char* name) {
+    const char* v = terminfoString(name);
+    return std::string(v ? v : "");
+  };
+  cup_ = cap("cup");
+  cuf_ = cap("cuf");
+  sgr0_ = cap("sgr0");
+  blink_ = cap("blink");
+  clear_ = cap("clear");
+  const std::string setaf = cap("setaf"), setab = cap("setab");
+  // Writing the last cell of the screen must not scroll it: a terminal with automatic margins
+  // needs the newline glitch (the cursor waits at the margin) for that.
+  const bool lastCellSafe = tigetflag(const_cast<char*>("am")) <= 0 || tigetflag(const_cast<char*>("xenl")) > 0;
+  if (!utf8_ || colorMode_ != ColorMode::Sixteen || cup_.empty() || sgr0_.empty() || clear_.empty() ||
+      setaf.empty() || setab.empty() || !lastCellSafe)
+    return;
+  for (int c = 0; c < 16; ++c) {
+    const char* v = tiparm(setaf.c_str(), c);
+    setaf_[static_cast<std::size_t>(c)] = v ? v : "";
+  }
+  for (int c = 0; c < 8; ++c) {
+    const char* v = tiparm(setab.c_str(), c);
+    setab_[static_cast<std::size_t>(c)] = v ? v : "";
+  }
+  for (int b = 0; b < 256; ++b) {
+    auto u = static_cast<std::uint32_t>(cp437ToUnicode(static_cast<std::uint8_t>(b)));
+    auto& g = glyph_[static_cast<std::size_t>(b)];
+    std::uint8_t n = 0;
+    if (u < 0x80) {
+      g[n++] = static_cast<char>(u);
+    } else if (u < 0x800) {
+      g[n++] = static_cast<char>(0xC0 | (u >> 6));
+      g[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      g[n++] = static_cast<char>(0xE0 | (u >> 12));
+      g[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      g[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    }
+    glyphLen_[static_cast<std::size_t>(b)] = n;
+  }
+  direct_ = true;
+}
+
+void CursesTerminal::handBackToCurses() {
+  if (!directDrawn_) return;
+  // ncurses believes the terminal holds what it last drew, with normal attributes in its pair 0
+  // (light grey on black) and the cursor where it left it: make the attributes so, and let its
+  // next update draw everything.
+  writeRaw(sgr0_ + setaf_[7] + setab_[0]);
+  clearok(curscr, TRUE);
+  directDrawn_ = false;
+}
+
 void CursesTerminal::leave() {
   if (screen_ == nullptr) return;
   set_term(screen_);
+  if (directDrawn_) {
+    // ncurses ends by moving the cursor to the last line from where it believes it is.
+    writeRaw(sgr0_ + setaf_[7] + setab_[0]);
+    mvcur(-1, -1, LINES - 1, 0);
+    directDrawn_ = false;
+  }
   if (visibility_ != 1) curs_set(1);
   endwin();
   // The terminal's own cursor shape (DECSCUSR 0, or the Linux console's default size).
@@ -371,6 +455,7 @@ void CursesTerminal::present(const TextScreen& screen) {
 
 void CursesTerminal::paintNotice() {
   if (noticeShown_ && noticeRows_ == LINES && noticeCols_ == COLS) return;
+  handBackToCurses();
   werase(stdscr);
   const std::string text[2] = {
       "kova needs a terminal of at least " + std::to_string(TextScreen::kCols) + "x" +
@@ -407,6 +492,10 @@ void CursesTerminal::paint() {
     clearok(curscr, TRUE);
     noticeShown_ = false;
     shadowValid_ = false;
+  }
+  if (direct_) {
+    paintDirect();
+    return;
   }
   const TextScreen& s = last_;
   std::array<cchar_t, TextScreen::kCols> run;
@@ -468,6 +557,130 @@ void CursesTerminal::paint() {
   }
 }
 
+void CursesTerminal::directMove(int row, int col, int gapCost) {
+  if (row_ == row && col_ == col) return;
+  const char* v = tiparm(cup_.c_str(), row - 1, col - 1);
+  std::string_view best = v ? v : "";
+  std::string alt;
+  if (row_ == row && col_ > 0) {
+    if (col == 1) {
+      alt = "\r";
+    } else if (col > col_ && !cuf_.empty()) {
+      if (const char* f = tiparm(cuf_.c_str(), col - col_)) alt = f;
+    }
+    if (!alt.empty() && alt.size() < best.size()) best = alt;
+  }
+  if (gapCost >= 0 && static_cast<std::size_t>(gapCost) <= best.size()) {
+    // Writing the cells in between again (they are unchanged and need no other attributes).
+    const TextScreen& s = last_;
+    for (int c = col_; c < col; ++c) {
+      std::uint8_t ch = s.ch(c, row);
+      out_.append(glyph_[ch].data(), glyphLen_[ch]);
+    }
+  } else {
+    out_.append(best);
+  }
+  row_ = row;
+  col_ = col;
+}
+
+void CursesTerminal::directLook(std::uint8_t attr) {
+  const int fg = dosToAnsi(attr & 0x0F);
+  const int bg = dosToAnsi((attr >> 4) & 0x07);
+  const bool blink = (attr & 0x80) != 0;
+  if (blinkOn_ && !blink) {
+    out_ += sgr0_;
+    blinkOn_ = false;
+    fg_ = bg_ = -1;
+  }
+  if (blink && !blinkOn_ && !blink_.empty()) {
+    out_ += blink_;
+    blinkOn_ = true;
+  }
+  if (fg != fg_) {
+    out_ += setaf_[static_cast<std::size_t>(fg)];
+    fg_ = fg;
+  }
+  if (bg != bg_) {
+    out_ += setab_[static_cast<std::size_t>(bg)];
+    bg_ = bg;
+  }
+}
+
+void CursesTerminal::paintDirect() {
+  const TextScreen& s = last_;
+  out_.clear();
+  if (!shadowValid_ || !directDrawn_) {
+    // Everything anew: normal attributes, the whole terminal cleared, then every cell.
+    out_ += sgr0_;
+    out_ += setaf_[7];
+    out_ += setab_[0];
+    out_ += clear_;
+    row_ = col_ = 1;
+    fg_ = dosToAnsi(7);
+    bg_ = 0;
+    blinkOn_ = false;
+    shadowValid_ = false;
+  }
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    for (int col = 1; col <= TextScreen::kCols; ++col) {
+      const int o = TextScreen::offset(col, row);
+      const std::uint8_t ch = s.mem[o], attr = s.mem[o + 1];
+      if (shadowValid_ && ch == shadow_[o] && attr == shadow_[o + 1]) continue;
+      // The cost of writing the unchanged cells between the cursor and this one again, when
+      // they are few and look as the terminal writes now; -1 when that is no way to get there.
+      int gap = -1;
+      if (row_ == row && col_ > 0 && col_ < col && col - col_ <= 4) {
+        gap = 0;
+        for (int c = col_; c < col && gap >= 0; ++c) {
+          const std::uint8_t a = s.attr(c, row);
+          if (dosToAnsi(a & 0x0F) != fg_ || dosToAnsi((a >> 4) & 0x07) != bg_ || ((a & 0x80) != 0) != blinkOn_) {
+            gap = -1;
+          } else {
+            gap += glyphLen_[s.ch(c, row)];
+          }
+        }
+      }
+      directMove(row, col, gap);
+      directLook(attr);
+      out_.append(glyph_[ch].data(), glyphLen_[ch]);
+      // After the last column the cursor waits at the margin: its place is not to be relied on.
+      col_ = col == TextScreen::kCols ? 0 : col + 1;
+      if (col_ == 0) row_ = 0;
+    }
+  }
+  shadow_ = s.mem;
+  shadowValid_ = true;
+
+  const bool visible = s.shape != CursorShape::Hidden;
+  bool visibilityChanged = false;
+  if (!visible && visibility_ != 0) {
+    if (!out_.empty()) {
+      writeRaw(out_);
+      out_.clear();
+    }
+    curs_set(0);
+    visibility_ = 0;
+  }
+  directMove(s.cursorY, s.cursorX, -1);
+  writeRaw(out_);
+  out_.clear();
+  directDrawn_ = true;
+  if (visible && visibility_ != 1) {
+    curs_set(1);
+    visibility_ = 1;
+    visibilityChanged = true;
+  }
+  if (visible && (!shapeSent_ || sentShape_ != s.shape || visibilityChanged)) {
+    std::string seq = shapeSequence(s.shape);
+    if (!seq.empty()) {
+      writeRaw(seq);
+      shapeSent_ = true;
+      sentShape_ = s.shape;
+    }
+  }
+}
+
 bool CursesTerminal::waitInput(int timeoutMs) {
   pollfd pfd{inFd_, POLLIN, 0};
   timespec ts{};
@@ -475,7 +688,21 @@ bool CursesTerminal::waitInput(int timeoutMs) {
     ts.tv_sec = timeoutMs / 1000;
     ts.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1'000'000L;
   }
-  int r = ppoll(&pfd, 1, timeoutMs >= 0 ? &ts : nullptr, screen_ != nullptr ? &waitMask_ : nullptr);
+  // A termination signal that came while the program was busy has been handled already and will
+  // not interrupt the wait: it is looked for first. The three signals are blocked from that look
+  // until ppoll() lets them in again, atomically, so one that comes in between still wakes it.
+  sigset_t term, before;
+  sigemptyset(&term);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&term, sig);
+  sigprocmask(SIG_BLOCK, &term, &before);
+  if (pendingSignal() != 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    checkInterrupted();
+  }
+  int r = ppoll(&pfd, 1, timeoutMs >= 0 ? &ts : nullptr, screen_ != nullptr ? &waitMask_ : &before);
+  const int err = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = err;
   if (r < 0) {
     if (errno != EINTR) throw RunError(kKeyboardLost, "keyboard");
     checkInterrupted();
@@ -503,7 +730,13 @@ void CursesTerminal::readInput() {
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    // End of input or a failing terminal: nobody is left to type.
+    // Nobody is left to type. A terminal that hangs up (the line dropped, the SSH session closed)
+    // reads as its end or fails with EIO, often before the SIGHUP that goes with it arrives, or
+    // without one when another process leads the session: either way it is a hang-up, and the
+    // program ends as on SIGHUP, so the editor keeps its rescue copy.
+    const bool hungUp = n == 0 || errno == EIO;
+    checkInterrupted();
+    if (hungUp) throw Interrupted(SIGHUP);
     throw RunError(kKeyboardLost, "keyboard");
   }
 }

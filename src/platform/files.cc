@@ -15,11 +15,16 @@
 
 #include "platform/errors.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kova {
 
 namespace {
 
 constexpr std::size_t kBufSize = 1 << 16;
+constexpr std::uint64_t kWritebackChunk = 8u << 20;
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -50,6 +55,23 @@ void syncDirectoryOf(const std::string& path) {
     ::fsync(d);
     ::close(d);
   }
+}
+
+// Where the text of a line ends in the n bytes at p: the first carriage return or Ctrl-Z, or n.
+// Sixteen bytes a step where the processor has the vector instructions for it.
+std::size_t lineEnd(const std::uint8_t* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i eot = _mm_set1_epi8(26);
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, eot))));
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(hits));
+  }
+#endif
+  while (i < n && p[i] != '\r' && p[i] != 26) ++i;
+  return i;
 }
 
 }  // namespace
@@ -226,6 +248,14 @@ void ReplacingWriter::flushBuffer() {
     }
     off += static_cast<std::size_t>(w);
   }
+  written_ += bufLen_;
+  // A big file is written back to disk while the rest of it is still being made, so that the
+  // flush in commit() finds little left to do. A failure here shows again at that flush.
+  if (written_ - writeback_ >= kWritebackChunk) {
+    ::sync_file_range(fd_, static_cast<off_t>(writeback_), static_cast<off_t>(written_ - writeback_),
+                      SYNC_FILE_RANGE_WRITE);
+    writeback_ = written_;
+  }
   bufLen_ = 0;
 }
 
@@ -330,12 +360,19 @@ void TextReader::readLine(Str255& line) {
     // Scan the buffer for the end of the line without a call per byte.
     const std::uint8_t* start = buf_.data() + bufPos_;
     std::size_t avail = bufLen_ - bufPos_;
-    std::size_t i = 0;
-    while (i < avail && start[i] != '\r' && start[i] != 26) ++i;
+    std::size_t i = lineEnd(start, avail);
     std::size_t room = 255 - line.len;
     std::size_t keep = i < room ? i : room;
     if (keep) {
-      std::memcpy(line.chars + line.len, start, keep);
+      std::uint8_t* dst = line.chars + line.len;
+      std::size_t roundUp = (keep + 15) & ~std::size_t{15};
+      if (roundUp <= 255u - line.len && roundUp <= avail) {
+        // Whole 16-byte pieces: cheaper than a copy of odd length for the short lines of an
+        // answer file. What lands behind the new length is no part of the value.
+        for (std::size_t k = 0; k < roundUp; k += 16) std::memcpy(dst + k, start + k, 16);
+      } else {
+        std::memcpy(dst, start, keep);
+      }
       line.len = static_cast<std::uint8_t>(line.len + keep);
     }
     bufPos_ += i;

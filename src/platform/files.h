@@ -68,6 +68,8 @@ class ReplacingWriter {
   bool committed_ = false;
   std::vector<std::uint8_t> buf_;
   std::size_t bufLen_ = 0;
+  std::uint64_t written_ = 0;    // bytes handed to the file so far
+  std::uint64_t writeback_ = 0;  // bytes whose writing back to disk has been started
 };
 
 // Reads text line by line: a carriage return ends a line and one line feed right after it is

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -236,7 +237,9 @@ TEST(PermissionE2E, EachRefusalIsReportedAndChangesNothing) {
     e2e::RunResult r = runCaptured(as.program, as.args(c.args), dir.path());
     EXPECT_EQ(r.exitCode, c.code) << r.out << r.err;
     EXPECT_EQ(r.err, c.err);
-    if (!c.out.empty()) EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    if (!c.out.empty()) {
+      EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    }
     ::chmod(".", 0755);
     EXPECT_EQ(snapshot(), before) << "the disk changed";
   }
@@ -322,7 +325,12 @@ TEST(KillE2E, KovaDatIsAlwaysTheWholeOldOrTheWholeNewFile) {
     auto p = start();
     auto t0 = Clock::now();
     p->send(deleteAndSave);
-    ASSERT_TRUE(p->waitForText("19999 users saved to disk", 20000)) << p->screenText();
+    // The status line is cleared right after the save: the file itself tells when it is done.
+    struct stat st {};
+    while (::stat("KOVA.DAT", &st) == 0 && static_cast<std::size_t>(st.st_size) != fresh.size() &&
+           Clock::now() - t0 < std::chrono::seconds(20)) {
+      p->settle(1, 5);
+    }
     saveMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
     ASSERT_EQ(readFile("KOVA.DAT"), fresh);
     ::kill(p->pid(), SIGKILL);
@@ -429,7 +437,7 @@ TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
       // when the signal comes.
       ::unlink("NEWUSER2.1");
       ASSERT_EQ(::mkfifo("NEWUSER2.1", 0644), 0);
-      fifo = ::open("NEWUSER2.1", O_RDWR);
+      fifo = ::open("NEWUSER2.1", O_RDWR | O_CLOEXEC);
       ASSERT_GE(fifo, 0);
       const std::string part = answers(40);
       ASSERT_EQ(::write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
@@ -466,7 +474,14 @@ TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
       }
       break;
     }
-    case Mode::Import: ASSERT_TRUE(p.waitForText("Processing User Information")) << p.screenText(); break;
+    case Mode::Import: {
+      // The pipe drained: kova has read every answer given so far and waits for more.
+      const auto deadline = Clock::now() + std::chrono::seconds(10);
+      int queued = 1;
+      while ((::ioctl(fifo, FIONREAD, &queued) != 0 || queued > 0) && Clock::now() < deadline) p.settle(10, 100);
+      ASSERT_EQ(queued, 0) << "the import never read its answers";
+      break;
+    }
     case Mode::Export: ASSERT_TRUE(p.waitForText("Converting KOVA.DAT to NEWUSER2.1")) << p.screenText(); break;
   }
   const pid_t kova = kovaChildOf(p.pid());
@@ -483,7 +498,9 @@ TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
   EXPECT_EQ(trimmed(readFile(side.file("code"))), std::to_string(128 + c.sig));
   EXPECT_EQ(readFile(side.file("after")), readFile(side.file("before"))) << "terminal settings differ";
   EXPECT_EQ(lastCursorVisibility(p.rawOutput()), "\x1b[?25h");
-  if (c.mode == Mode::Editor) EXPECT_TRUE(leftAlternateScreen(p.rawOutput()));
+  if (c.mode == Mode::Editor) {
+    EXPECT_TRUE(leftAlternateScreen(p.rawOutput()));
+  }
 
   std::sort(files.begin(), files.end());
   EXPECT_EQ(listDir(), files) << "no temporary file, no backup left";
@@ -492,9 +509,38 @@ TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
   EXPECT_EQ(datAfter.st_size, datBefore.st_size);
   EXPECT_EQ(datAfter.st_mtim.tv_sec, datBefore.st_mtim.tv_sec);
   EXPECT_EQ(datAfter.st_mtim.tv_nsec, datBefore.st_mtim.tv_nsec);
-  if (c.mode != Mode::Export) EXPECT_EQ(readFile("KOVA.DAT"), oldDat);
-  if (c.mode == Mode::Export) EXPECT_EQ(readFile("NEWUSER2.1"), oldAnswers) << "the answers are back";
-  if (!expectedSav.empty()) EXPECT_EQ(readFile("KOVA.SAV"), expectedSav) << "the rescue copy holds the edit";
+  if (c.mode != Mode::Export) {
+    EXPECT_EQ(readFile("KOVA.DAT"), oldDat);
+  }
+  if (c.mode == Mode::Export) {
+    EXPECT_EQ(readFile("NEWUSER2.1"), oldAnswers) << "the answers are back";
+  }
+  if (!expectedSav.empty()) {
+    EXPECT_EQ(readFile("KOVA.SAV"), expectedSav) << "the rescue copy holds the edit";
+  }
+}
+
+// The signal comes while the import waits for its last line and is not noticed there: the import
+// has nothing left to do and finishes. The editor that the next switch starts must not then wait
+// for a key as if nothing had happened.
+TEST(SignalE2E, ASignalNoticedLateStillEndsTheRun) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo("NEWUSER2.1", 0644), 0);
+  int fifo = ::open("NEWUSER2.1", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  const std::string text = answers(3);
+  ASSERT_EQ(::write(fifo, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  PtySession p(kKova, PtySession::Options{{"/MAINT", "/EDIT"}, dir.path(), {}});
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  int queued = 1;
+  while ((::ioctl(fifo, FIONREAD, &queued) != 0 || queued > 0) && Clock::now() < deadline) p.settle(10, 100);
+  ASSERT_EQ(queued, 0);
+  p.settle(50);
+  ASSERT_EQ(::kill(p.pid(), SIGTERM), 0);
+  p.settle(50);
+  ::close(fifo);  // the end of the answers
+  EXPECT_EQ(p.waitExit(5000), 128 + SIGTERM) << p.screenText();
+  EXPECT_EQ(readFile("KOVA.DAT").size(), 3 * kRec) << "the import had finished";
 }
 
 std::vector<SignalCase> signalCases() {
@@ -511,6 +557,79 @@ INSTANTIATE_TEST_SUITE_P(EveryModeAndSignal, SignalE2E, ::testing::ValuesIn(sign
                                                                         : "SIGINT";
                            return modeName(info.param.mode) + "_" + sig;
                          });
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+// ---------------------------------------------------------------------------------------------- the rescue copy
+
+const std::string kRescueNotice = "KOVA.SAV holds unsaved edits - rename it to KOVA.DAT to use them";
+
+// The pseudo-terminal that `pid` reads from, as /dev/pts/N.
+std::string terminalOf(pid_t pid) {
+  char path[PATH_MAX];
+  ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "";
+}
+
+struct HangUp {
+  const char* what;
+  bool lineDrop;  // the terminal itself hangs up (the kernel sends SIGHUP and reads fail), else kill()
+};
+
+// Edits that only the list holds survive the end of the line: KOVA.SAV has them, KOVA.DAT is as
+// it was, and the next /EDIT says so on its status line.
+TEST(RescueCopyE2E, AHangUpKeepsTheEditsInKovaSav) {
+  for (HangUp h : {HangUp{"SIGHUP from kill", false}, HangUp{"the terminal hangs up", true}}) {
+    SCOPED_TRACE(h.what);
+    ScratchDir dir;
+    const std::string old = importUsers(3);
+    auto p = std::make_unique<PtySession>(kKova, PtySession::Options{{"/EDIT"}, dir.path(), {}});
+    ASSERT_TRUE(p->waitForText("Press F1 for Help")) << p->screenText();
+    p->settle();
+    // Enter on the name, Z over its first letter, Enter; Right, Delete, y: the second user goes.
+    p->send("\r");
+    p->settle();
+    p->send("Z\r");
+    p->settle();
+    p->sendKey(VTERM_KEY_RIGHT);
+    p->settle();
+    p->sendKey(VTERM_KEY_DEL);
+    ASSERT_TRUE(p->waitForText("(Y/N)? ")) << p->screenText();
+    p->send("y");
+    p->settle();
+    if (h.lineDrop) {
+      if (::geteuid() != 0) GTEST_SKIP() << "hanging up a terminal takes root";
+      const std::string tty = terminalOf(p->pid());
+      ASSERT_FALSE(tty.empty());
+      int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY);
+      ASSERT_GE(fd, 0) << tty;
+      ASSERT_EQ(::ioctl(fd, TIOCVHANGUP, 0), 0);
+      ::close(fd);
+    } else {
+      ASSERT_EQ(::kill(p->pid(), SIGHUP), 0);
+    }
+    EXPECT_EQ(p->waitExit(), 128 + SIGHUP);
+    EXPECT_EQ(readFile("KOVA.DAT"), old);
+    std::string expected = old.substr(0, kRec) + old.substr(2 * kRec);
+    expected[15 + 1] = 'Z';
+    ASSERT_TRUE(fileExists("KOVA.SAV"));
+    EXPECT_EQ(readFile("KOVA.SAV"), expected);
+    EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "KOVA.SAV", "NEWUSER2.1"}));
+
+    p = std::make_unique<PtySession>(kKova, PtySession::Options{{"/EDIT"}, dir.path(), {}});
+    EXPECT_TRUE(p->waitForText(kRescueNotice)) << p->screenText();
+    p->settle();
+    p->sendKey(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(p->waitForText("Save User Data (Y/N)? ")) << p->screenText();
+    p->send("n");
+    EXPECT_EQ(p->waitExit(), 0);
+    EXPECT_EQ(readFile("KOVA.SAV"), expected) << "the copy stays until the operator deals with it";
+  }
+}
 
 }  // namespace
 }  // namespace kova

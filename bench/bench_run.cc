@@ -1,0 +1,203 @@
+// kova_benchrun: the timed runs behind bench/run.sh, plain commands and the editor in a pseudo-terminal.
+//
+//   kova_benchrun time [--cwd DIR] CMD ARGS... [--then CMD ARGS...]...
+//       prints "SECONDS MAXRSS_KB" for the whole sequence
+//   kova_benchrun edit KOVA DIR
+//       /EDIT, F2, Escape, n on DIR/KOVA.DAT: prints "SECONDS PEAK_RSS_KB"
+//   kova_benchrun keys KOVA DIR COUNT
+//       COUNT Down keys, each sent when the screen has settled, then the same output bytes echoed
+//       by cat in a raw pseudo-terminal: prints "KOVA_SECONDS CAT_SECONDS BYTES"
+//   kova_benchrun down-bytes KOVA DIR [--show]
+//       Down through the nine fields of the record screen: prints "KOVA_BYTES MINIMAL_BYTES CELLS",
+//       each per key
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pty_drive.h"
+#include "screen_cost.h"
+
+namespace {
+
+using kova::bench::nowSeconds;
+using kova::bench::PtyChild;
+
+constexpr std::string_view kDown = "\x1b[B";
+constexpr std::string_view kF2 = "\x1bOQ";
+constexpr std::string_view kEscape = "\x1b";
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "kova_benchrun: %s\n", what.c_str());
+  std::exit(1);
+}
+
+std::string visible(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == 0x1b) {
+      out += "\\e";
+    } else if (c < 32 || c == 127) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02x", c);
+      out += b;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// The editor as an operator starts it. An Escape is sent alone and only once the screen has
+// settled, so the wait for the rest of an escape sequence is protocol, not work: it is set to 0.
+PtyChild::Options editor(const std::string& kova, const std::string& dir) {
+  PtyChild::Options o;
+  o.args = {kova, "/EDIT"};
+  o.cwd = dir;
+  o.env = {"ESCDELAY=0"};
+  return o;
+}
+
+void sendAndSettle(PtyChild& k, std::string_view key, const char* what) {
+  std::uint64_t mark = k.received();
+  k.send(key);
+  if (!k.settle(mark)) fail(std::string("no settled screen after ") + what);
+}
+
+// Escape, then "n" to the save question: the editor ends without writing.
+void quitWithoutSaving(PtyChild& k) {
+  sendAndSettle(k, kEscape, "Escape");
+  k.send("n");
+  int code = k.waitExit();
+  if (code != 0) fail("kova /EDIT ended with " + std::to_string(code));
+}
+
+int cmdTime(int argc, char** argv) {
+  std::string cwd = ".";
+  int i = 0;
+  if (i + 1 < argc && std::string(argv[i]) == "--cwd") {
+    cwd = argv[i + 1];
+    i += 2;
+  }
+  std::vector<std::vector<std::string>> cmds(1);
+  for (; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--then") {
+      cmds.emplace_back();
+    } else {
+      cmds.back().push_back(a);
+    }
+  }
+  for (const auto& c : cmds)
+    if (c.empty()) fail("time: empty command");
+  kova::bench::TimedRun r = kova::bench::runTimed(cmds, cwd);
+  if (r.exitCode != 0) fail("time: a command ended with " + std::to_string(r.exitCode));
+  std::printf("%.6f %ld\n", r.seconds, r.maxRssKb);
+  return 0;
+}
+
+int cmdEdit(const std::string& kova, const std::string& dir) {
+  double start = nowSeconds();
+  PtyChild k(editor(kova, dir));
+  if (!k.settle(0)) fail("no first screen: " + visible(k.output()));
+  // The save writes the same records back: as many bytes as the file holds.
+  struct stat st {};
+  if (::stat((dir + "/KOVA.DAT").c_str(), &st) != 0) fail("no KOVA.DAT in " + dir);
+  k.expectFileWrites(static_cast<std::uint64_t>(st.st_size));
+  sendAndSettle(k, kF2, "F2");
+  sendAndSettle(k, kEscape, "Escape");
+  long peak = k.peakRssKb();  // the list loaded and saved: the largest the process gets
+  k.send("n");
+  int code = k.waitExit();
+  double seconds = nowSeconds() - start;
+  if (code != 0) fail("kova /EDIT ended with " + std::to_string(code));
+  std::printf("%.6f %ld\n", seconds, peak);
+  return 0;
+}
+
+int cmdKeys(const std::string& kova, const std::string& dir, long count) {
+  std::vector<std::string> segments;
+  segments.reserve(static_cast<std::size_t>(count));
+  double kovaSeconds = 0;
+  {
+    PtyChild k(editor(kova, dir));
+    if (!k.settle(0)) fail("no first screen: " + visible(k.output()));
+    for (long i = 0; i < count; ++i) {
+      std::uint64_t mark = k.received();
+      double sent = nowSeconds();
+      k.send(kDown);
+      if (!k.settle(mark)) fail("no settled screen after Down " + std::to_string(i + 1));
+      kovaSeconds += k.lastDataAt() - sent;
+      segments.push_back(k.output().substr(mark));
+    }
+    quitWithoutSaving(k);
+  }
+
+  // The same bytes through the same kind of terminal: cat reads what we write and writes it back.
+  PtyChild::Options o;
+  o.args = {"/bin/cat"};
+  o.raw = true;
+  PtyChild cat(o);
+  double catSeconds = 0;
+  std::uint64_t bytes = 0;
+  for (const std::string& s : segments) {
+    std::uint64_t mark = cat.received();
+    double sent = nowSeconds();
+    cat.send(s);
+    if (!cat.receiveUntil(mark + s.size())) fail("cat did not echo");
+    catSeconds += cat.lastDataAt() - sent;
+    bytes += s.size();
+  }
+  std::printf("%.6f %.6f %llu\n", kovaSeconds, catSeconds, static_cast<unsigned long long>(bytes));
+  return 0;
+}
+
+int cmdDownBytes(const std::string& kova, const std::string& dir, bool show) {
+  kova::bench::VirtualTerminal vt;
+  PtyChild k(editor(kova, dir));
+  k.onOutput([&vt](std::string_view b) { vt.feed(b); });
+  if (!k.settle(0)) fail("no first screen: " + visible(k.output()));
+  kova::bench::ScreenState prev = vt.snapshot();
+  constexpr int kKeys = 9;  // through every field and back to the first
+  long kovaBytes = 0, minimal = 0, cells = 0;
+  for (int i = 0; i < kKeys; ++i) {
+    std::uint64_t mark = k.received();
+    sendAndSettle(k, kDown, "Down");
+    kova::bench::ScreenState cur = vt.snapshot();
+    long sent = static_cast<long>(k.received() - mark);
+    long need = kova::bench::minimalUpdateBytes(prev, cur);
+    int changed = kova::bench::changedCells(prev, cur);
+    if (show) {
+      std::fprintf(stderr, "Down %d: %ld bytes (minimal %ld, %d cells): %s\n", i + 1, sent, need, changed,
+                   visible(std::string_view(k.output()).substr(mark)).c_str());
+    }
+    kovaBytes += sent;
+    minimal += need;
+    cells += changed;
+    prev = cur;
+  }
+  quitWithoutSaving(k);
+  std::printf("%.2f %.2f %.2f\n", static_cast<double>(kovaBytes) / kKeys, static_cast<double>(minimal) / kKeys,
+              static_cast<double>(cells) / kKeys);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) fail("usage: kova_benchrun time|edit|keys|down-bytes ...");
+  std::string cmd = argv[1];
+  try {
+    if (cmd == "time") return cmdTime(argc - 2, argv + 2);
+    if (cmd == "edit" && argc == 4) return cmdEdit(argv[2], argv[3]);
+    if (cmd == "keys" && argc == 5) return cmdKeys(argv[2], argv[3], std::strtol(argv[4], nullptr, 10));
+    if (cmd == "down-bytes" && (argc == 4 || argc == 5))
+      return cmdDownBytes(argv[2], argv[3], argc == 5 && std::string(argv[4]) == "--show");
+  } catch (const std::exception& e) {
+    fail(e.what());
+  }
+  fail("usage: kova_benchrun time|edit|keys|down-bytes ...");
+}

@@ -1,0 +1,553 @@
+// kova_bench: the in-process pieces of kova side by side with plain loops doing the same work.
+//
+// Extra flags, before Google Benchmark's own:
+//   --users=N    the size of the big list (default 1000000)
+//   --data=DIR   take DIR/KOVA.DAT and DIR/NEWUSER2.1 (kova_gen's output) instead of making them
+// Pairs meant to be compared are named BM_X/kova and BM_X/plain (or /stable_sort); run them with
+// --benchmark_repetitions and --benchmark_enable_random_interleaving, so that the two alternate.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "answer_file.h"
+#include "answer_gen.h"
+#include "app.h"
+#include "editor/editor.h"
+#include "platform/console.h"
+#include "platform/curses_terminal.h"
+#include "platform/files.h"
+#include "shell.h"
+#include "user_list.h"
+#include "video/video.h"
+
+namespace kova::bench {
+namespace {
+
+constexpr std::uint64_t kSeed = 1994;
+constexpr long kSmallFileSets = 20000;  // the line reader and the import run over this many
+
+// ---------------------------------------------------------------- the terminal
+
+// The real terminal back end, on a pseudo-terminal whose other side a thread reads and counts.
+// Standard input and output point at the terminal while the scope lives; the benchmark library
+// prints only between benchmark runs, so its reports still reach the real standard output.
+class PtyScope {
+ public:
+  PtyScope() {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    int slave = -1;
+    if (::openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
+    std::fflush(stdout);
+    savedIn_ = ::dup(0);
+    savedOut_ = ::dup(1);
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::close(slave);
+    reader_ = std::thread([this] {
+      char buf[65536];
+      for (;;) {
+        ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n <= 0) break;
+        bytes_ += static_cast<std::uint64_t>(n);
+      }
+    });
+  }
+  ~PtyScope() {
+    std::fflush(stdout);
+    ::dup2(savedIn_, 0);
+    ::dup2(savedOut_, 1);
+    ::close(savedIn_);
+    ::close(savedOut_);
+    // The slave is closed everywhere now: the reader sees the end.
+    reader_.join();
+    ::close(master_);
+  }
+  PtyScope(const PtyScope&) = delete;
+  PtyScope& operator=(const PtyScope&) = delete;
+  std::uint64_t bytes() const { return bytes_; }
+
+ private:
+  int master_ = -1, savedIn_ = -1, savedOut_ = -1;
+  std::atomic<std::uint64_t> bytes_{0};
+  std::thread reader_;
+};
+
+// The program's state around a given user list. With `fullScreen` the console runs the record
+// editor's way, on the real terminal back end (so construct a PtyScope first); otherwise it is a
+// batch console whose output is collected and dropped.
+class BenchApp {
+ public:
+  BenchApp(UserStore& users, bool fullScreen) {
+    Console::Options o;
+    Console::TerminalFactory factory;
+    if (fullScreen) {
+      o.outIsTerminal = true;
+      o.interactive = true;
+      factory = [] { return makeCursesTerminal(); };
+    } else {
+      o.capture = &out_;
+    }
+    crt_ = std::make_unique<Console>(screen_, factory, o);
+    video_ = std::make_unique<Video>(*crt_, 3);
+    app_ = std::make_unique<App>(App{*crt_, *video_, kbd_, users, sys_});
+    if (fullScreen) {
+      crt_->beginFullScreen();
+      crt_->ClrScr();
+      crt_->refresh();
+    }
+  }
+  ~BenchApp() { crt_->restore(); }
+  BenchApp(const BenchApp&) = delete;
+  BenchApp& operator=(const BenchApp&) = delete;
+  App& app() { return *app_; }
+  Console& crt() { return *crt_; }
+
+ private:
+  TextScreen screen_;
+  std::string out_;
+  std::unique_ptr<Console> crt_;
+  std::unique_ptr<Video> video_;
+  Keyboard kbd_;
+  SystemServices sys_;
+  std::unique_ptr<App> app_;
+};
+
+// ---------------------------------------------------------------- the data
+
+class ChangeDir {
+ public:
+  explicit ChangeDir(const std::string& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~ChangeDir() {
+    std::error_code ec;
+    std::filesystem::current_path(old_, ec);
+  }
+
+ private:
+  std::filesystem::path old_;
+};
+
+// The users the benchmarks work on: a list loaded from KOVA.DAT as the editor loads it, its order
+// after loading (to undo a sort), and a small answer file. Made on first use.
+class Dataset {
+ public:
+  Dataset(long users, std::string dataDir) : users_(users), dataDir_(std::move(dataDir)) {}
+  ~Dataset() {
+    if (!scratch_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(scratch_, ec);
+    }
+  }
+
+  UserStore& store() {
+    ensure();
+    return *store_;
+  }
+  const std::vector<ListPointer>& order() {
+    ensure();
+    return order_;
+  }
+  const std::string& smallAnswerFile() {
+    ensure();
+    return smallAnswers_;
+  }
+  const std::string& scratch() {
+    ensure();
+    return scratch_;
+  }
+  // Puts the list back in its loaded order.
+  void restoreOrder() {
+    ensure();
+    const std::size_t n = order_.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      order_[k]->prev = k == 0 ? nullptr : order_[k - 1];
+      order_[k]->next = k + 1 == n ? nullptr : order_[k + 1];
+    }
+    store_->head = order_.front();
+    store_->current = store_->head;
+  }
+
+ private:
+  void ensure() {
+    if (store_) return;
+    char tmpl[] = "/tmp/kova-bench-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp failed");
+    scratch_ = tmpl;
+    smallAnswers_ = scratch_ + "/small/NEWUSER2.1";
+    std::filesystem::create_directories(scratch_ + "/small");
+    if (!writeAnswerFile(smallAnswers_, kSeed, kSmallFileSets)) throw std::runtime_error("cannot write answers");
+
+    std::string dir = dataDir_;
+    if (dir.empty()) {
+      // No data given: make it as kova_gen does, with kova's own import.
+      dir = scratch_ + "/big";
+      std::filesystem::create_directories(dir);
+      if (!writeAnswerFile(dir + "/NEWUSER2.1", kSeed, users_)) throw std::runtime_error("cannot write answers");
+      ChangeDir cd(dir);
+      UserStore importer;
+      BenchApp batch(importer, false);
+      readfromanswerfile(batch.app());
+    }
+    store_ = std::make_unique<UserStore>();
+    {
+      ChangeDir cd(dir);
+      BenchApp batch(*store_, false);
+      assigndatatolist(batch.app());
+    }
+    if (store_->head == nullptr) throw std::runtime_error("no users in " + dir);
+    for (ListPointer p = store_->head; p != nullptr; p = p->next) order_.push_back(p);
+    store_->current = store_->head;
+  }
+
+  long users_;
+  std::string dataDir_;
+  std::string scratch_;
+  std::string smallAnswers_;
+  std::unique_ptr<UserStore> store_;
+  std::vector<ListPointer> order_;
+};
+
+// ---------------------------------------------------------------- the same work, plainly
+
+// The sort key, as the sort takes it: everything after the first blank of the name.
+std::string_view plainKey(const ListBit* node) {
+  std::string_view name = node->user.Name.view();
+  std::size_t p = name.find(' ');
+  return p == std::string_view::npos ? name : name.substr(p + 1);
+}
+
+void plainExchangeSort(userarray& A, int N) {
+  if (N < 2) return;
+  for (int I = 1; I <= N - 1; ++I) {
+    for (int J = I + 1; J <= N; ++J) {
+      if (compareBytes(plainKey(A[I]), plainKey(A[J])) > 0) Swap(A[I], A[J]);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- benchmarks
+
+void lineReaderKova(benchmark::State& state, Dataset& data) {
+  const std::string& path = data.smallAnswerFile();
+  std::uint64_t bytes = std::filesystem::file_size(path);
+  long lines = 0;
+  for (auto _ : state) {
+    TextReader in;
+    if (in.open(path) != 0) throw std::runtime_error("open failed");
+    Str255 line;
+    while (!in.eof()) {
+      in.readLine(line);
+      ++lines;
+    }
+    benchmark::DoNotOptimize(line);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+  state.counters["lines"] = static_cast<double>(lines) / static_cast<double>(state.iterations());
+}
+
+void lineReaderPlain(benchmark::State& state, Dataset& data) {
+  const std::string& path = data.smallAnswerFile();
+  std::uint64_t bytes = std::filesystem::file_size(path);
+  std::vector<char> buf(1 << 16);
+  for (auto _ : state) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    Str255 line;
+    std::size_t kept = 0;
+    for (;;) {
+      ssize_t n = ::read(fd, buf.data(), buf.size());
+      if (n <= 0) break;
+      const char* p = buf.data();
+      const char* end = p + n;
+      while (p < end) {
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+        const char* stop = cr ? cr : end;
+        std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(stop - p), 255 - kept);
+        std::memcpy(line.chars + kept, p, take);
+        kept += take;
+        if (!cr) break;
+        line.len = static_cast<std::uint8_t>(kept);
+        kept = 0;
+        p = cr + 1;
+        if (p < end && *p == '\n') ++p;
+      }
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(line);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+}
+
+// The line rules of one answer set, on lines already read: what the import does between reads.
+void answerSetRules(benchmark::State& state, Dataset& data) {
+  std::vector<Str255> lines;
+  {
+    TextReader in;
+    if (in.open(data.smallAnswerFile()) != 0) throw std::runtime_error("open failed");
+    Str255 line;
+    while (!in.eof() && lines.size() < 200000) {
+      in.readLine(line);
+      lines.push_back(line);
+    }
+  }
+  usersrec u{};
+  std::size_t i = 0;
+  long sets = 0;
+  for (auto _ : state) {
+    if (i + 16 > lines.size()) i = 0;
+    if (lines[i] == newrecord) ++i;
+    char date[12];
+    u.qcomplete = dateValue(lines[i], date);
+    u.Name = nameValue(lines[i]);
+    u.Alias = infoValue(lines[i + 1]);
+    u.Address = infoValue(lines[i + 2]);
+    u.Suburb = infoValue(lines[i + 3]);
+    u.Phone = infoValue(lines[i + 4]);
+    u.Computer = infoValue(lines[i + 5]);
+    u.Modem = infoValue(lines[i + 6]);
+    u.Comms = infoValue(lines[i + 7]);
+    u.Languages = infoValue(lines[i + 8]);
+    const Str255& first = lines[i + 9];
+    if (bbsform(first) == BbsForm::NoBbs) {
+      u.bbs.name = "none";
+      i += 10;
+    } else {
+      u.bbs.name = infoValue(first);
+      u.bbs.hours = infoValue(lines[i + 10]);
+      u.bbs.min = infoValue(lines[i + 11]);
+      u.bbs.max = infoValue(lines[i + 12]);
+      u.bbs.phone = infoValue(lines[i + 13]);
+      i += 14;
+    }
+    benchmark::DoNotOptimize(u);
+    ++sets;
+  }
+  state.SetItemsProcessed(sets);
+}
+
+// The whole /MAINT pass in-process over the small answer file (KOVA.DAT written and flushed).
+void importPass(benchmark::State& state, Dataset& data) {
+  std::string dir = std::filesystem::path(data.smallAnswerFile()).parent_path();
+  ChangeDir cd(dir);
+  for (auto _ : state) {
+    UserStore users;
+    BenchApp batch(users, false);
+    readfromanswerfile(batch.app());
+  }
+  state.SetItemsProcessed(kSmallFileSets * state.iterations());
+}
+
+// F6 on maxusers users: the exchange sort with its progress line on row 25, shown on the real
+// terminal back end as the editor shows it, against the same loop without the progress calls.
+userarray firstUsers(Dataset& data, int n) {
+  const auto& order = data.order();
+  if (static_cast<int>(order.size()) < n) throw std::runtime_error("too few users for the exchange sort");
+  userarray a;
+  a.push_back(nullptr);
+  a.insert(a.end(), order.begin(), order.begin() + n);
+  return a;
+}
+
+void exchangeSortKova(benchmark::State& state, Dataset& data) {
+  const userarray original = firstUsers(data, maxusers);
+  userarray A;
+  PtyScope pty;
+  BenchApp editor(data.store(), true);
+  for (auto _ : state) {
+    A = original;
+    BubbleSort(editor.app(), A, maxusers);
+    benchmark::DoNotOptimize(A.data());
+  }
+  state.counters["terminal_bytes"] = static_cast<double>(pty.bytes());
+}
+
+void exchangeSortPlain(benchmark::State& state, Dataset& data) {
+  const userarray original = firstUsers(data, maxusers);
+  userarray A;
+  for (auto _ : state) {
+    A = original;
+    plainExchangeSort(A, maxusers);
+    benchmark::DoNotOptimize(A.data());
+  }
+}
+
+// F6 on the whole list (above maxusers): walk, sort, relink, against std::stable_sort of the same
+// pointers by the same key.
+void bigSortKova(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  PtyScope pty;
+  BenchApp editor(s, true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    data.restoreOrder();
+    state.ResumeTiming();
+    sortusers(editor.app());
+    benchmark::DoNotOptimize(s.head);
+  }
+  state.counters["users"] = static_cast<double>(data.order().size());
+}
+
+void bigSortStable(benchmark::State& state, Dataset& data) {
+  const auto& order = data.order();
+  std::vector<ListPointer> v;
+  for (auto _ : state) {
+    state.PauseTiming();
+    v.assign(order.begin(), order.end());
+    state.ResumeTiming();
+    std::stable_sort(v.begin(), v.end(),
+                     [](const ListBit* a, const ListBit* b) { return compareBytes(plainKey(a), plainKey(b)) < 0; });
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.counters["users"] = static_cast<double>(order.size());
+}
+
+// A search of the Languages field over the whole list for a text no user has: kova's walk with its
+// progress line and its check for a waiting key, against a plain loop over the same nodes doing the
+// same upper-casing and substring test.
+constexpr int kSearchField = 8;
+constexpr std::string_view kAbsent = "qzx fortran";
+
+void searchKova(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  data.restoreOrder();
+  PtyScope pty;
+  BenchApp editor(s, true);
+  Str255 text(kAbsent);
+  for (auto _ : state) {
+    s.current = s.head;
+    bool found = true;
+    find(editor.app(), kSearchField, text, found);
+    if (found) state.SkipWithError("the text was found");
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["users"] = static_cast<double>(data.order().size());
+}
+
+void searchPlain(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  data.restoreOrder();
+  Str255 text(kAbsent);
+  UpStr(text);
+  for (auto _ : state) {
+    ListPointer start = s.head;
+    ListPointer p = start;
+    bool found = false;
+    Str255 value;
+    do {
+      p = p->next != nullptr ? p->next : s.head;
+      value = p->user.Languages.view();
+      UpStr(value);
+      if (p != start && value.find(text.view()) != 0) found = true;
+    } while (p != start && !found);
+    if (found) state.SkipWithError("the text was found");
+    benchmark::DoNotOptimize(found);
+  }
+}
+
+// One Down key's repaint: the user painted over the frame with the next field highlighted, then
+// shown on the real terminal back end (diffed against what the terminal already has).
+void framePaintNextField(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  data.restoreOrder();
+  PtyScope pty;
+  BenchApp editor(s, true);
+  int field = 1;
+  showuser(editor.app(), field);
+  editor.crt().refresh();
+  std::uint64_t before = pty.bytes();
+  for (auto _ : state) {
+    field = field % 9 + 1;
+    showuser(editor.app(), field);
+    gotofield(editor.app(), field);
+    editor.crt().refresh();
+  }
+  state.counters["bytes_per_frame"] =
+      benchmark::Counter(static_cast<double>(pty.bytes() - before), benchmark::Counter::kAvgIterations);
+}
+
+// Paging to the next user: most value cells change.
+void framePaintNextUser(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  data.restoreOrder();
+  PtyScope pty;
+  BenchApp editor(s, true);
+  showuser(editor.app(), 1);
+  editor.crt().refresh();
+  std::uint64_t before = pty.bytes();
+  for (auto _ : state) {
+    shownextuser(s);
+    showuser(editor.app(), 1);
+    gotofield(editor.app(), 1);
+    editor.crt().refresh();
+  }
+  state.counters["bytes_per_frame"] =
+      benchmark::Counter(static_cast<double>(pty.bytes() - before), benchmark::Counter::kAvgIterations);
+}
+
+}  // namespace
+}  // namespace kova::bench
+
+int main(int argc, char** argv) {
+  long users = 1000000;
+  std::string dataDir;
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--users=", 0) == 0) {
+      users = std::strtol(a.c_str() + 8, nullptr, 10);
+    } else if (a.rfind("--data=", 0) == 0) {
+      dataDir = std::filesystem::absolute(a.substr(7)).string();
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  // The terminal back end as an operator's terminal would have it.
+  ::setenv("TERM", "xterm-256color", 1);
+  ::setenv("ESCDELAY", "0", 1);
+  std::setlocale(LC_ALL, "C.UTF-8");
+
+  using kova::bench::Dataset;
+  Dataset data(users, dataDir);
+  auto reg = [&data](const char* name, void (*fn)(benchmark::State&, Dataset&)) {
+    return benchmark::RegisterBenchmark(name, [fn, &data](benchmark::State& st) { fn(st, data); });
+  };
+  using benchmark::kMicrosecond;
+  using benchmark::kMillisecond;
+  reg("BM_LineReader/kova", kova::bench::lineReaderKova)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_LineReader/plain", kova::bench::lineReaderPlain)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_AnswerSetRules", kova::bench::answerSetRules)->Unit(benchmark::kNanosecond);
+  reg("BM_ImportPass", kova::bench::importPass)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_ExchangeSort/kova", kova::bench::exchangeSortKova)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_ExchangeSort/plain", kova::bench::exchangeSortPlain)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_BigSort/kova", kova::bench::bigSortKova)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_BigSort/stable_sort", kova::bench::bigSortStable)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_Search/kova", kova::bench::searchKova)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_Search/plain", kova::bench::searchPlain)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_FramePaint/next_field", kova::bench::framePaintNextField)->Unit(kMicrosecond)->UseRealTime();
+  reg("BM_FramePaint/next_user", kova::bench::framePaintNextUser)->Unit(kMicrosecond)->UseRealTime();
+
+  int n = static_cast<int>(rest.size());
+  rest.push_back(nullptr);
+  benchmark::Initialize(&n, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

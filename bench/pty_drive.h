@@ -1,0 +1,87 @@
+// A program run in a pseudo-terminal for timing: keys in, output bytes counted, "settled" detected exactly.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kova::bench {
+
+// Seconds on the monotonic clock.
+double nowSeconds();
+
+// Runs `args` in a new pseudo-terminal of 25 rows and 80 columns, in `cwd`, with TERM, LANG and
+// the `env` entries (NAME=VALUE) set. With `raw` the terminal starts in raw mode (no echo, no
+// line editing, no output processing), as a full-screen program would set it.
+//
+// Settled means: the child sleeps waiting for input, and every byte it has written so far has
+// arrived here. The first half comes from /proc/PID/syscall (a poll-type system call), the second
+// from /proc/PID/io (wchar, the bytes the child passed to write) compared with the bytes read
+// from the terminal. No quiet period is waited for, so the detection adds no fixed delay.
+class PtyChild {
+ public:
+  struct Options {
+    std::vector<std::string> args;
+    std::string cwd = ".";
+    std::vector<std::string> env;
+    std::string term = "xterm-256color";
+    bool raw = false;
+  };
+  explicit PtyChild(const Options& opts);
+  ~PtyChild();  // kills the child if it still runs
+  PtyChild(const PtyChild&) = delete;
+  PtyChild& operator=(const PtyChild&) = delete;
+
+  // Writes all of `bytes` to the terminal, reading output meanwhile so that neither side blocks.
+  void send(std::string_view bytes);
+  // Reads what arrives within `timeoutUs` microseconds (0: only what is there). False once the
+  // child has closed the terminal.
+  bool pump(long timeoutUs);
+  // Waits until settled with more than `mark` bytes received; false after `timeoutMs`.
+  bool settle(std::uint64_t mark, int timeoutMs = 60000);
+  // The child is about to write `n` bytes to files (a save): not terminal output to wait for.
+  void expectFileWrites(std::uint64_t n) { otherWrites_ += n; }
+  // Reads until `count` bytes have arrived in all; false after `timeoutMs`.
+  bool receiveUntil(std::uint64_t count, int timeoutMs = 60000);
+  // Waits for the child to end, draining its output: the exit code, 128 + signal, -1 on timeout.
+  int waitExit(int timeoutMs = 60000);
+
+  std::uint64_t received() const { return output_.size(); }
+  const std::string& output() const { return output_; }
+  // When the last byte so far arrived (nowSeconds()).
+  double lastDataAt() const { return lastDataAt_; }
+  // Called with every piece of output as it arrives.
+  void onOutput(std::function<void(std::string_view)> f) { sink_ = std::move(f); }
+  // The child's peak resident set (VmHWM) in kB, 0 when unknown.
+  long peakRssKb() const;
+  pid_t pid() const { return pid_; }
+
+ private:
+  bool blockedOnInput() const;
+  std::uint64_t bytesWritten() const;
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool eof_ = false;
+  int status_ = -1;
+  std::string output_;
+  double lastDataAt_ = 0;
+  std::uint64_t otherWrites_ = 0;
+  std::function<void(std::string_view)> sink_;
+};
+
+struct TimedRun {
+  double seconds = 0;
+  long maxRssKb = 0;  // the largest of the commands' peak resident sets
+  int exitCode = 0;   // the first non-zero one
+};
+
+// Runs the commands one after the other in `cwd`, standard input and output on /dev/null, and
+// times the whole sequence; it stops at the first command that fails.
+TimedRun runTimed(const std::vector<std::vector<std::string>>& commands, const std::string& cwd);
+
+}  // namespace kova::bench

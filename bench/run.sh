@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# kova side by side with the physical baseline: generates N users in a scratch directory, times
+# every workload several times against its baseline, the two alternating, and prints one table
+# (workload, median of kova, median of the baseline, ratio, target, result). Every figure is a
+# ratio within one run, since the machines are shared; absolute times are no targets.
+#
+#   bench/run.sh [N] [--quick] [--build DIR] [--reps R]
+#
+# N defaults to 1,000,000 users; --quick is the CI form: 20,000 users, fewer repetitions, and a
+# failure only when a ratio is more than twice its target. Without --quick any ratio above its
+# target fails. The binaries come from DIR (default: $KOVA_BUILD_DIR, else build-bench, configured
+# as a Release build and brought up to date here).
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+repo="$(cd "$here/.." && pwd)"
+
+users=""
+quick=0
+build="${KOVA_BUILD_DIR:-}"
+reps=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) quick=1 ;;
+    --build) build="$2"; shift ;;
+    --reps) reps="$2"; shift ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    [0-9]*) users="$1" ;;
+    *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+if [ "$quick" = 1 ]; then
+  users="${users:-20000}"
+  reps="${reps:-3}"
+  tolerance=2
+  min_time=0.2
+else
+  users="${users:-1000000}"
+  reps="${reps:-5}"
+  tolerance=1
+  min_time=0.5
+fi
+keys=1000
+
+if [ -z "$build" ]; then
+  build="$repo/build-bench"
+  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target kova kova_gen kova_benchrun kova_bench >/dev/null
+fi
+kova="$build/kova"
+gen="$build/bench/kova_gen"
+drive="$build/bench/kova_benchrun"
+gbench="$build/bench/kova_bench"
+for b in "$kova" "$gen" "$drive" "$gbench"; do
+  [ -x "$b" ] || { echo "run.sh: $b is missing (build the bench targets first)" >&2; exit 2; }
+done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/kova-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/data" "$work/maint" "$work/convert" "$work/edit" "$work/copy"
+
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+echo "kova benchmark: $users users, $reps runs of each side, $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC')" >&2
+t0=$(date +%s)
+"$gen" --seed 1994 --count "$users" --dir "$work/data" --kova "$kova"
+echo "data: NEWUSER2.1 $(stat -c %s "$work/data/NEWUSER2.1") bytes, KOVA.DAT $(stat -c %s "$work/data/KOVA.DAT") bytes ($(( $(date +%s) - t0 )) s)" >&2
+
+# The two copies that move the same bytes as an import or an export: the answer file and KOVA.DAT.
+copies() {
+  rm -f "$work/copy/a" "$work/copy/b"
+  "$drive" time --cwd "$work/copy" cp "$work/data/NEWUSER2.1" a --then cp "$work/data/KOVA.DAT" b
+}
+maint() {
+  rm -f "$work/maint/KOVA.DAT"
+  ln -f "$work/data/NEWUSER2.1" "$work/maint/NEWUSER2.1"
+  "$drive" time --cwd "$work/maint" "$kova" /MAINT
+}
+convert() {
+  rm -f "$work/convert/NEWUSER2.1" "$work/convert/NEWUSER2.OLD"
+  ln -f "$work/data/NEWUSER2.1" "$work/convert/NEWUSER2.1"
+  ln -f "$work/data/KOVA.DAT" "$work/convert/KOVA.DAT"
+  "$drive" time --cwd "$work/convert" "$kova" /CONVERT
+}
+cp "$work/data/KOVA.DAT" "$work/edit/KOVA.DAT"
+edit() { "$drive" edit "$kova" "$work/edit"; }
+# The editor reads KOVA.DAT and writes it back, flushed to disk: two copies, the second flushed.
+editcopies() {
+  rm -f "$work/copy/a" "$work/copy/b"
+  "$drive" time --cwd "$work/copy" cp "$work/edit/KOVA.DAT" a --then cp "$work/edit/KOVA.DAT" b --then sync b
+}
+
+# Runs "$1" and "$2" $reps times, alternating which goes first; collects the first field of each
+# output in k_times / b_times and the second in k_mem / b_mem. One untimed run of each first, so
+# both sides start with the files in the page cache.
+pair() {
+  local kov="$1" base="$2" i out
+  k_times=(); b_times=(); k_mem=(); b_mem=()
+  "$kov" >/dev/null
+  "$base" >/dev/null
+  for ((i = 1; i <= reps; i++)); do
+    if ((i % 2)); then
+      out=$("$kov"); k_times+=("${out%% *}"); k_mem+=("${out##* }")
+      out=$("$base"); b_times+=("${out%% *}"); b_mem+=("${out##* }")
+    else
+      out=$("$base"); b_times+=("${out%% *}"); b_mem+=("${out##* }")
+      out=$("$kov"); k_times+=("${out%% *}"); k_mem+=("${out##* }")
+    fi
+  done
+}
+
+rows=()
+# row WORKLOAD KOVA BASELINE TARGET UNIT
+row() { rows+=("$1|$2|$3|$4|$5"); }
+
+pair maint copies
+row "/MAINT on $users answer sets" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" 2.0 s
+maint_mem=$(median "${k_mem[@]}")
+
+# The import flushes KOVA.DAT to disk before it puts it in place (it replaces the file whole and
+# durably); the copies above do not. The same comparison with the copy of KOVA.DAT flushed too
+# shows how much of the gap is the disk's. For information: the target is the row above.
+flushedcopies() {
+  rm -f "$work/copy/a" "$work/copy/b"
+  "$drive" time --cwd "$work/copy" cp "$work/data/NEWUSER2.1" a --then cp "$work/data/KOVA.DAT" b --then sync b
+}
+pair maint flushedcopies
+row "  the same, KOVA.DAT's copy flushed (info)" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" - s
+
+pair convert copies
+row "/CONVERT of $users users" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" 2.0 s
+convert_mem=$(median "${k_mem[@]}")
+
+pair edit editcopies
+row "/EDIT open, F2, Esc, n on $users users" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" 2.5 s
+edit_mem=$(median "${k_mem[@]}")
+row "peak memory of /EDIT on $users users" "$(awk -v k="$edit_mem" 'BEGIN { printf "%.1f", k / 1024 }')" \
+  "$(awk -v n="$users" 'BEGIN { printf "%.1f", n * 545 / 1048576 }')" 1.25 MiB
+
+# The in-process pairs, the two sides interleaved at random by the benchmark library.
+json=$("$gbench" --users="$users" --data="$work/data" \
+  --benchmark_filter='^BM_(ExchangeSort|BigSort|Search)/' \
+  --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true --benchmark_min_time="$min_time" \
+  --benchmark_format=json 2>/dev/null)
+gb() {  # the median real time of benchmark $1, in milliseconds (the report has one field a line)
+  printf '%s\n' "$json" | awk -v want="$1/real_time_median" '
+    /"name":/ { n = $0; sub(/^[^:]*: *"/, "", n); sub(/",? *$/, "", n) }
+    /"real_time":/ { t = $0; sub(/^[^:]*: */, "", t); sub(/,? *$/, "", t) }
+    /"time_unit":/ && n == want { u = $0; sub(/^[^:]*: *"/, "", u); sub(/",? *$/, "", u)
+                 if (u == "ns") t /= 1e6; else if (u == "us") t /= 1e3; else if (u == "s") t *= 1e3
+                 print t; found = 1 }
+    END { if (!found) print "nan" }'
+}
+row "F6 on 2000 users (exchange sort, progress line)" "$(gb BM_ExchangeSort/kova)" "$(gb BM_ExchangeSort/plain)" 1.5 ms
+row "F6 on $users users" "$(gb BM_BigSort/kova)" "$(gb BM_BigSort/stable_sort)" 2.0 ms
+row "search over $users users finding nothing" "$(gb BM_Search/kova)" "$(gb BM_Search/plain)" 1.5 ms
+
+read -r down_bytes down_min down_cells < <("$drive" down-bytes "$kova" "$work/edit")
+row "one Down key, bytes to the terminal" "$down_bytes" "$down_min" 1.5 bytes
+
+keysk=(); keysc=()
+"$drive" keys "$kova" "$work/edit" "$keys" >/dev/null
+for ((i = 1; i <= reps; i++)); do
+  read -r a b _ < <("$drive" keys "$kova" "$work/edit" "$keys")
+  keysk+=("$a"); keysc+=("$b")
+done
+row "$keys Down keys, key to settled screen (vs cat)" "$(median "${keysk[@]}")" "$(median "${keysc[@]}")" 3.0 s
+
+# The table.
+failed=0
+printf '\n| %-48s | %12s | %12s | %6s | %6s | %-6s |\n' workload kova baseline ratio target result
+printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..50})" "$(printf -- '-%.0s' {1..14})" \
+  "$(printf -- '-%.0s' {1..14})" "--------" "--------" "--------"
+for r in "${rows[@]}"; do
+  IFS='|' read -r name k b target unit <<<"$r"
+  verdict=$(awk -v k="$k" -v b="$b" -v t="$target" -v tol="$tolerance" 'BEGIN {
+      if (k == "nan" || b == "nan" || b + 0 <= 0) { print "nan FAIL"; exit }
+      r = k / b
+      if (t == "-") { printf "%.2f info\n", r; exit }
+      printf "%.2f %s\n", r, (r <= t ? "pass" : (r <= t * tol ? "over" : "FAIL")) }')
+  ratio=${verdict% *}
+  result=${verdict#* }
+  case "$unit" in
+    s) ks=$(printf '%.3f s' "$k"); bs=$(printf '%.3f s' "$b") ;;
+    ms) ks=$(printf '%.2f ms' "$k"); bs=$(printf '%.2f ms' "$b") ;;
+    *) ks="$k $unit"; bs="$b $unit" ;;
+  esac
+  if [ "$target" = - ]; then tshow="    - "; else tshow="$(printf '%5s×' "$target")"; fi
+  printf '| %-48s | %12s | %12s | %5s× | %s | %-6s |\n' "$name" "$ks" "$bs" "$ratio" "$tshow" "$result"
+  [ "$result" = FAIL ] && failed=1
+done
+printf '\npeak memory: /MAINT %.1f MiB, /CONVERT %.1f MiB, /EDIT %.1f MiB; one Down key changes %s cells\n' \
+  "$(awk -v k="$maint_mem" 'BEGIN { print k / 1024 }')" "$(awk -v k="$convert_mem" 'BEGIN { print k / 1024 }')" \
+  "$(awk -v k="$edit_mem" 'BEGIN { print k / 1024 }')" "$down_cells"
+if [ "$quick" = 1 ]; then
+  echo "quick form: a row fails only above twice its target (\"over\" is above the target, within that)"
+fi
+echo "total $(( $(date +%s) - t0 )) s" >&2
+exit "$failed"

@@ -1,0 +1,542 @@
+// Fuzzing support: the program on an in-memory terminal fed from fuzz input, and what each fuzz target checks.
+//
+// Every `check...` function runs one input in the current directory and returns an empty string
+// when all its properties hold, or a description of the first one that failed. The fuzz targets
+// abort on a description; tests/unit/fuzz_regression_test.cc replays the seed corpora and every
+// input that ever failed through the same functions.
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app.h"
+#include "editor/editor.h"
+#include "keybrd2/keybrd2.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/key_decoder.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+#include "shell.h"
+#include "user_list.h"
+#include "user_record.h"
+#include "video/video.h"
+
+namespace kova::fuzz {
+
+// ------------------------------------------------------------------------------------ files
+
+inline std::string readBytes(const std::string& name) {
+  std::string s;
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return s;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    s.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return s;
+}
+
+inline void writeBytes(const std::string& name, std::string_view bytes) {
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + name);
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) {
+      ::close(fd);
+      throw std::runtime_error("cannot write " + name);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+}
+
+// The names in the current directory, sorted.
+inline std::vector<std::string> directoryNames() {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(".")) {
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Empties the current directory of plain files, so one input never sees another's leftovers.
+inline void clearDirectory() {
+  for (const std::string& n : directoryNames()) ::unlink(n.c_str());
+}
+
+// Called once by each fuzz target: a fresh directory of its own under $TMPDIR (or /tmp) becomes
+// the current directory for the whole run. fuzz/run.sh points TMPDIR at a directory it removes.
+inline void enterPrivateDirectory() {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/kova-fuzz-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (::mkdtemp(buf.data()) == nullptr || ::chdir(buf.data()) != 0) {
+    std::perror("kova fuzz: private directory");
+    std::abort();
+  }
+}
+
+// What a fuzz target does with a check's result: nothing, or a report and an abort, which
+// libFuzzer records as a crash together with the input.
+inline int verdict(const std::string& fault) {
+  if (!fault.empty()) {
+    std::fprintf(stderr, "kova fuzz: %s\n", fault.c_str());
+    std::abort();
+  }
+  return 0;
+}
+
+inline std::string_view asInput(const std::uint8_t* data, std::size_t size) {
+  return std::string_view(reinterpret_cast<const char*>(data), size);
+}
+
+// ------------------------------------------------------------------------------------ records
+
+// The first text field of `u` whose length byte lies above its capacity, or "".
+inline std::string fieldOverLength(const usersrec& u) {
+  struct Field {
+    const char* name;
+    std::size_t len, cap;
+  };
+  const Field fields[] = {
+      {"qcomplete", u.qcomplete.len, u.qcomplete.kCapacity}, {"Name", u.Name.len, u.Name.kCapacity},
+      {"Alias", u.Alias.len, u.Alias.kCapacity},             {"Address", u.Address.len, u.Address.kCapacity},
+      {"Suburb", u.Suburb.len, u.Suburb.kCapacity},          {"Phone", u.Phone.len, u.Phone.kCapacity},
+      {"Computer", u.Computer.len, u.Computer.kCapacity},    {"Modem", u.Modem.len, u.Modem.kCapacity},
+      {"Comms", u.Comms.len, u.Comms.kCapacity},             {"Languages", u.Languages.len, u.Languages.kCapacity},
+      {"bbs.name", u.bbs.name.len, u.bbs.name.kCapacity},    {"bbs.hours", u.bbs.hours.len, u.bbs.hours.kCapacity},
+      {"bbs.min", u.bbs.min.len, u.bbs.min.kCapacity},       {"bbs.max", u.bbs.max.len, u.bbs.max.kCapacity},
+      {"bbs.phone", u.bbs.phone.len, u.bbs.phone.kCapacity},
+  };
+  for (const Field& f : fields)
+    if (f.len > f.cap) return std::string(f.name) + " has length " + std::to_string(f.len);
+  return "";
+}
+
+inline usersrec recordAt(const std::string& dat, std::size_t k) {
+  usersrec u;
+  std::memcpy(&u, dat.data() + k * kRecordSize, kRecordSize);
+  return u;
+}
+
+// ------------------------------------------------------------------------------------ the app
+
+// Thrown when the program keeps asking for keys after the input and every way-out key are spent.
+class NoWayOut : public std::runtime_error {
+ public:
+  NoWayOut() : std::runtime_error("the program still wants keys after every way-out key was given") {}
+};
+
+// Key bytes from the fuzz input; then the bytes of `tail` over and over, at most `tailLimit` of
+// them, which must get the program to its end. `onRead` runs before every key is handed out.
+class FuzzTerminal : public Terminal {
+ public:
+  FuzzTerminal(std::string keys, std::string tail, std::size_t tailLimit, std::function<void()> onRead)
+      : keys_(std::move(keys)), tail_(std::move(tail)), tailLimit_(tailLimit), onRead_(std::move(onRead)) {}
+  void enter() override { active_ = true; }
+  void leave() override { active_ = false; }
+  bool active() const override { return active_; }
+  void present(const TextScreen&) override {}
+  int readKey() override {
+    if (onRead_) onRead_();
+    if (pos_ < keys_.size()) return static_cast<unsigned char>(keys_[pos_++]);
+    if (tail_.empty() || tailUsed_ >= tailLimit_) throw NoWayOut();
+    return static_cast<unsigned char>(tail_[tailUsed_++ % tail_.size()]);
+  }
+  // The rest of the input counts as typed ahead.
+  bool keyWaiting() override { return pos_ < keys_.size(); }
+
+ private:
+  std::string keys_, tail_;
+  std::size_t tailLimit_;
+  std::function<void()> onRead_;
+  std::size_t pos_ = 0, tailUsed_ = 0;
+  bool active_ = false;
+};
+
+// A fixed date and a draw sequence that visits every status message now and then.
+class FuzzServices : public SystemServices {
+ public:
+  DosDate GetDate() override { return DosDate{1994, 9, 21, 3}; }
+  int Random(int n) override {
+    draw_ = (draw_ * 37 + 11) % 1000;
+    return n > 0 ? draw_ % n : 0;
+  }
+
+ private:
+  int draw_ = 0;
+};
+
+// The whole program state on a FuzzTerminal; standard output is collected in `out`.
+struct FuzzApp {
+  TextScreen screen;
+  std::string out;
+  std::unique_ptr<Console> crt;
+  std::unique_ptr<Video> video;
+  Keyboard kbd;
+  UserStore users;
+  FuzzServices sys;
+  std::unique_ptr<App> app;
+
+  explicit FuzzApp(std::string keys = {}, std::string tail = {}, std::size_t tailLimit = 0,
+                   std::function<void()> onRead = {}) {
+    Console::Options o;
+    o.capture = &out;
+    o.interactive = true;
+    o.progressIntervalMs = 1 << 30;  // the progress line is rewritten in memory, not sent
+    o.refreshIntervalMs = 1 << 30;
+    auto term = std::make_shared<std::unique_ptr<Terminal>>(
+        std::make_unique<FuzzTerminal>(std::move(keys), std::move(tail), tailLimit, std::move(onRead)));
+    crt = std::make_unique<Console>(screen, [term]() { return std::move(*term); }, o);
+    video = std::make_unique<Video>(*crt, 3);
+    app = std::make_unique<App>(App{*crt, *video, kbd, users, sys});
+  }
+};
+
+// The directory holds exactly `names`: a temporary file left behind shows here.
+inline std::string unexpectedFiles(const std::vector<std::string>& names) {
+  std::vector<std::string> want = names;
+  std::sort(want.begin(), want.end());
+  std::vector<std::string> have = directoryNames();
+  if (have == want) return "";
+  std::string s = "the directory holds";
+  for (const std::string& n : have) s += " " + n;
+  return s;
+}
+
+// ------------------------------------------------------------------------------------ 1: import
+
+// Arbitrary bytes as NEWUSER2.1, then /MAINT: every record whole, every length byte within its
+// field, the flag 0 or 1, the numbers never going down and ending at the count reported; the
+// answer file untouched and no temporary file left.
+inline std::string checkImport(std::string_view input) {
+  clearDirectory();
+  writeBytes("NEWUSER2.1", input);
+  FuzzApp a;
+  try {
+    readfromanswerfile(*a.app);
+  } catch (const std::exception& e) {
+    return std::string("the import stopped: ") + e.what();
+  }
+  if (std::string bad = unexpectedFiles({"KOVA.DAT", "NEWUSER2.1"}); !bad.empty()) return bad;
+  if (readBytes("NEWUSER2.1") != input) return "the import changed NEWUSER2.1";
+  const std::string dat = readBytes("KOVA.DAT");
+  if (dat.size() % kRecordSize != 0) return "KOVA.DAT has " + std::to_string(dat.size()) + " bytes";
+  const std::size_t n = dat.size() / kRecordSize;
+  const long counted = a.users.numusers;
+  if (static_cast<long>(n) < counted)
+    return std::to_string(n) + " records for " + std::to_string(counted) + " users counted";
+  long last = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    usersrec u = recordAt(dat, k);
+    if (std::string bad = fieldOverLength(u); !bad.empty()) return "record " + std::to_string(k) + ": " + bad;
+    if (u.KestroBBS > 1) return "record " + std::to_string(k) + ": KestroBBS byte " + std::to_string(u.KestroBBS);
+    long index = static_cast<std::uint16_t>(u.index.get());
+    if (index < last) return "record " + std::to_string(k) + ": index goes down";
+    last = index;
+  }
+  if (n > 0 && last != static_cast<std::uint16_t>(counted)) return "the last index differs from the count";
+  const std::string closing = std::to_string(counted) + " users processed";
+  if (a.out.find(closing) == std::string::npos) return "no closing line \"" + closing + "\"";
+  return "";
+}
+
+// ------------------------------------------------------------------------------------ 2: loader and saver
+
+// Arbitrary bytes as KOVA.DAT, loaded into the list and saved again: either the disk-read error
+// for a file cut off inside a record, or a saved file identical to the input byte for byte.
+inline std::string checkLoadSave(std::string_view input) {
+  clearDirectory();
+  writeBytes("KOVA.DAT", input);
+  FuzzApp a;
+  UserStore& s = a.users;
+  try {
+    assigndatatolist(*a.app);
+  } catch (const ProgramExit& e) {
+    if (input.size() % kRecordSize == 0) return "a whole file failed to load: " + e.line();
+    if (e.code() != 100 || e.line() != "Disk Read Error - Please Run KOVA /MAINT")
+      return "a cut-off file gave " + std::to_string(e.code()) + " " + e.line();
+    return "";
+  } catch (const std::exception& e) {
+    return std::string("the load stopped: ") + e.what();
+  }
+  if (input.size() % kRecordSize != 0) return "a cut-off file loaded without the read error";
+  std::size_t nodes = 0;
+  for (ListPointer p = s.head; p != nullptr && nodes <= s.nodesAllocated(); p = p->next) ++nodes;
+  if (nodes != input.size() / kRecordSize)
+    return std::to_string(nodes) + " nodes for " + std::to_string(input.size() / kRecordSize) + " records";
+  try {
+    saveuserdata(*a.app, true);
+  } catch (const std::exception& e) {
+    return std::string("the save stopped: ") + e.what();
+  }
+  if (s.current != nullptr) return "the save left a user current";
+  if (std::string bad = unexpectedFiles({"KOVA.DAT"}); !bad.empty()) return bad;
+  if (readBytes("KOVA.DAT") != input) return "the saved file differs from the loaded one";
+  return "";
+}
+
+// ------------------------------------------------------------------------------------ 3: line editor
+
+// Input: l, x, y, a flag byte (bit 0 insert mode), the starting value's length and bytes, then the
+// key bytes; Enter follows them. The result never holds the fill character (it cannot be longer
+// than 255: its type has no room), and the edit ends on Enter or Escape.
+inline std::string checkLineEditor(std::string_view input) {
+  if (input.size() < 5) return "";
+  auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(input[i]); };
+  const std::uint8_t l = byteAt(0), x = byteAt(1), y = byteAt(2), flags = byteAt(3);
+  std::size_t n = byteAt(4);
+  std::string_view rest = input.substr(5);
+  if (n > rest.size()) n = rest.size();
+  Str255 s(rest.substr(0, n));
+  std::string keys(rest.substr(n));
+
+  FuzzApp a(keys, "\r", 4);
+  a.kbd.InsertOn = (flags & 1) != 0;
+  a.kbd.Key = static_cast<Keytype>((flags >> 1) % 28);
+  a.crt->beginFullScreen();
+  try {
+    InputString(*a.crt, *a.video, a.kbd, s, x, y, l, 15, 3, KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey});
+  } catch (const std::exception& e) {
+    return std::string("the edit stopped: ") + e.what();
+  }
+  if (s.view().find(static_cast<char>(176)) != std::string_view::npos) return "the result holds a fill character";
+  if (a.kbd.Key != Keytype::CarriageReturn && a.kbd.Key != Keytype::EscapeKey) return "the edit ended on another key";
+  return "";
+}
+
+// ------------------------------------------------------------------------------------ 4: key decoder
+
+// Input: a flag byte (bit 0 UTF-8, bit 1 the terminfo keys of an xterm, bit 2 one sequence of the
+// input's own: a length byte, the bytes, a scan code), then pieces, each a header byte (low 5 bits
+// the piece's length, bit 5 an escape-delay timeout after it) and the bytes. Checked: every
+// extended key comes out as 0 and a scan code; a timeout settles everything pending (so a reader
+// never waits for ever); and feeding the bytes one at a time gives the same keys.
+inline std::string checkKeyDecoder(std::string_view input) {
+  if (input.empty()) return "";
+  const std::uint8_t flags = static_cast<std::uint8_t>(input[0]);
+  std::string_view rest = input.substr(1);
+
+  struct Added {
+    std::string seq;
+    std::uint8_t scan;
+  };
+  std::vector<Added> added;
+  if (flags & 2) {
+    static constexpr struct {
+      const char* seq;
+      std::uint8_t scan;
+    } kXterm[] = {{"\x1bOH", 71},    {"\x1bOF", 79},    {"\x1bOA", 72},      {"\x1bOB", 80},     {"\x1bOD", 75},
+                  {"\x1bOC", 77},    {"\x1b[5~", 73},   {"\x1b[6~", 81},     {"\x1b[2~", 82},    {"\x1b[3~", 83},
+                  {"\x1b[Z", 15},    {"\x1bOP", 59},    {"\x1bOQ", 60},      {"\x1bOR", 61},     {"\x1bOS", 62},
+                  {"\x1b[15~", 63},  {"\x1b[17~", 64},  {"\x1b[1;5H", 119},  {"\x1b[1;5F", 117}, {"\x1b[15;5~", 98}};
+    for (const auto& k : kXterm) added.push_back({k.seq, k.scan});
+  }
+  if ((flags & 4) && !rest.empty()) {
+    std::size_t n = static_cast<std::uint8_t>(rest[0]) % 40;
+    rest.remove_prefix(1);
+    if (n + 1 <= rest.size()) {
+      added.push_back({std::string(rest.substr(0, n)), static_cast<std::uint8_t>(rest[n])});
+      rest.remove_prefix(n + 1);
+    }
+  }
+
+  KeyDecoder chunked(flags & 1), single(flags & 1);
+  for (const Added& e : added) {
+    chunked.addSequence(e.seq, e.scan);
+    single.addSequence(e.seq, e.scan);
+  }
+  std::string outChunked, outSingle;
+  auto settle = [](KeyDecoder& d, std::string& out) -> bool {
+    for (int i = 0; i < 3 && d.pending(); ++i) d.timeout(out);
+    return !d.pending();
+  };
+  while (!rest.empty()) {
+    const std::uint8_t header = static_cast<std::uint8_t>(rest[0]);
+    rest.remove_prefix(1);
+    std::size_t n = header & 31;
+    if (n > rest.size()) n = rest.size();
+    std::string_view piece = rest.substr(0, n);
+    rest.remove_prefix(n);
+    chunked.feed(piece, outChunked);
+    for (char c : piece) single.feed(std::string_view(&c, 1), outSingle);
+    if (header & 32) {
+      if (!settle(chunked, outChunked) || !settle(single, outSingle)) return "a timeout left input pending";
+    }
+  }
+  if (!settle(chunked, outChunked) || !settle(single, outSingle)) return "a timeout left input pending";
+  if (outChunked != outSingle) return "the keys depend on how the input was split";
+  for (std::size_t i = 0; i < outChunked.size(); ++i) {
+    if (outChunked[i] != '\0') continue;
+    if (i + 1 >= outChunked.size()) return "an extended key without its scan code at the end";
+    if (outChunked[i + 1] == '\0') return "an extended key with the scan code 0";
+    ++i;
+  }
+  return "";
+}
+
+// ------------------------------------------------------------------------------------ 5: record screen
+
+// A small list for the record screen: four users with the awkward values the editor meets, as
+// KOVA.DAT bytes. `count` (1 to 4) of them go into the file.
+inline std::string smallUserFile(int count) {
+  std::string dat;
+  for (int k = 0; k < count; ++k) {
+    usersrec u{};
+    u.index.set(k + 1);
+    u.qcomplete = "03-Jan-1994";
+    switch (k) {
+      case 0:
+        u.Name = "Testa Caller";
+        u.Address = "1 Sample Street";
+        u.Suburb = "Testville";
+        u.Languages = std::string(60, 'L');  // edited with a length argument that wraps round
+        u.bbs.name = "The Sample Board";
+        u.bbs.hours = "24 hours";
+        u.bbs.min = "2400";
+        u.bbs.max = "14400";
+        u.bbs.phone = "555-0199";
+        u.KestroBBS = 1;
+        break;
+      case 1:
+        u.Name = "Ima Sample";
+        u.Computer = "386DX-33";
+        u.bbs.name = "none";
+        break;
+      case 2:
+        u.Name = "";
+        u.Suburb.len = 200;  // a length byte above the field, as no writer of ours makes
+        u.KestroBBS = 2;
+        u.bbs.name = "None";
+        break;
+      default:
+        u.Name = "Zed";
+        u.Modem = std::string(40, 'M');
+        u.bbs.name.len = 255;
+        break;
+    }
+    dat.append(reinterpret_cast<const char*>(&u), kRecordSize);
+  }
+  return dat;
+}
+
+// The list's rules between two editor turns, on the nodes the load made (`members`): head first
+// with a null prev, neighbours pointing at each other, no node twice, nothing but members, and
+// current one of them (or null when `currentMayBeNull`, after the closing save).
+inline std::string listFault(const UserStore& s, const std::set<const ListBit*>& members, bool currentMayBeNull) {
+  if (s.head == nullptr) return "head is null";
+  if (s.head->prev != nullptr) return "the first node has a prev";
+  std::set<const ListBit*> seen;
+  bool currentSeen = false;
+  for (const ListBit* p = s.head; p != nullptr; p = p->next) {
+    if (!members.count(p)) return "a node that the load did not make is linked";
+    if (!seen.insert(p).second) return "a node is linked twice";
+    if (p->next != nullptr && p->next->prev != p) return "a node's next does not point back";
+    if (p == s.current) currentSeen = true;
+  }
+  if (!currentSeen && !(currentMayBeNull && s.current == nullptr)) return "current is not a node of the list";
+  return "";
+}
+
+// The list's records from head, as a save or the rescue copy writes them.
+inline std::string listBytes(const UserStore& s) {
+  std::string out;
+  for (const ListBit* p = s.head; p != nullptr; p = p->next)
+    out.append(reinterpret_cast<const char*>(&p->user), kRecordSize);
+  return out;
+}
+
+// Input: a byte, then key bytes for /EDIT; Escape and "n" by turns follow them until the editor
+// ends. The byte's low two bits choose 1 to 4 users; its top five bits, when not 0, the key at
+// which a hang-up (bit 2 clear) or SIGTERM (bit 2 set) arrives, as the terminal back end reports
+// it: the next progress step or key read throws. The list rules hold at every
+// key the program asks for and at the end; the file is always a whole number of records with no
+// temporary file beside it; after a signal, KOVA.SAV holds the list as it stands.
+inline std::string checkRecordScreen(std::string_view input) {
+  if (input.empty()) return "";
+  const auto control = static_cast<std::uint8_t>(input[0]);
+  const int count = control % 4 + 1;
+  const int signalAt = control >> 3;  // 0: no signal, else at key signalAt - 1
+  const int sig = (control & 4) ? SIGTERM : SIGHUP;
+  clearDirectory();
+  raiseForTest(0);
+  const std::string original = smallUserFile(count);
+  writeBytes("KOVA.DAT", original);
+
+  std::set<const ListBit*> members;
+  std::string fault;
+  UserStore* store = nullptr;
+  int keys = 0;
+  auto onRead = [&]() {
+    if (members.empty()) {
+      for (const ListBit* p = store->head; p != nullptr && members.size() <= store->nodesAllocated(); p = p->next)
+        members.insert(p);
+      if (members.size() != static_cast<std::size_t>(count)) fault = "the load made a list of another length";
+    }
+    if (fault.empty()) fault = listFault(*store, members, false);
+    if (!fault.empty()) throw std::logic_error(fault);
+    // The signal arrives while this key is read and is noticed at the next progress step or key.
+    if (signalAt != 0 && keys == signalAt - 1) {
+      raiseForTest(sig);
+    } else {
+      checkInterrupted();
+    }
+    ++keys;
+  };
+  FuzzApp a(std::string(input.substr(1)), std::string("\x1bn", 2), 200, onRead);
+  store = &a.users;
+  int caught = 0;
+  try {
+    displayrecord(*a.app);
+  } catch (const Interrupted& e) {
+    caught = e.signal();
+  } catch (const std::exception& e) {
+    raiseForTest(0);
+    return fault.empty() ? std::string("the editor stopped: ") + e.what() : fault;
+  }
+  raiseForTest(0);
+  if (members.empty()) return "the editor never asked for a key";
+  if (std::string bad = listFault(a.users, members, true); !bad.empty()) return "at the end: " + bad;
+  if (a.crt->fullScreen()) return "the editor ended in full screen";
+  const std::string dat = readBytes("KOVA.DAT");
+  if (dat.size() % kRecordSize != 0) return "KOVA.DAT is not a whole number of records";
+  if (caught != 0) {
+    if (caught != sig) return "the editor ended by another signal";
+    if (std::string bad = unexpectedFiles({"KOVA.DAT", "KOVA.SAV"}); !bad.empty()) return bad;
+    if (readBytes("KOVA.SAV") != listBytes(a.users)) return "KOVA.SAV differs from the list";
+    return "";
+  }
+  if (signalAt != 0 && keys >= signalAt) return "a signal did not end the editor";
+  if (std::string bad = unexpectedFiles({"KOVA.DAT"}); !bad.empty()) return bad;
+  return "";
+}
+
+}  // namespace kova::fuzz

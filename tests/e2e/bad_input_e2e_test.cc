@@ -1,0 +1,144 @@
+// A terminal that misbehaves under the editor: unknown and cut-off escape sequences, a resize to 20x5 in the middle of an edit.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pty_harness.h"
+#include "test_app.h"
+
+namespace kova {
+namespace {
+
+using e2e::PtySession;
+using e2e::runCaptured;
+using testing::readFile;
+using testing::ScratchDir;
+using testing::writeFile;
+
+constexpr std::size_t kRec = 545;
+constexpr std::size_t kNameAt = 15, kAddressAt = 97;
+const VTermKey kF2 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(2));
+
+// DOS colour numbers as the terminal's palette has them: red and blue swap places.
+int ansi(int dos) { return (dos & 8) | ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2); }
+
+std::string field(const std::string& dat, std::size_t k, std::size_t at) {
+  const std::size_t off = k * kRec + at;
+  return dat.substr(off + 1, static_cast<unsigned char>(dat[off]));
+}
+
+class BadTerminalInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile("NEWUSER2.1", readFile(std::string(KOVA_SOURCE_DIR) + "/examples/NEWUSER2.1"));
+    e2e::RunResult r = runCaptured(KOVA_BINARY, {"/MAINT"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    original = readFile("KOVA.DAT");
+  }
+
+  std::unique_ptr<PtySession> edit() {
+    auto p = std::make_unique<PtySession>(KOVA_BINARY, PtySession::Options{{"/EDIT"}, dir.path(), {}});
+    EXPECT_TRUE(p->waitForText("Press F1 for Help")) << p->screenText();
+    p->settle();
+    return p;
+  }
+  // Sends and waits well past the 50 ms escape delay, so a cut-off sequence has been settled.
+  static void send(PtySession& p, const std::string& bytes) {
+    p.send(bytes);
+    p.settle(250);
+  }
+  static void key(PtySession& p, VTermKey k) {
+    p.sendKey(k);
+    p.settle();
+  }
+  // The row of the one field value shown in white, or 0.
+  static int highlightedRow(const PtySession& p) {
+    int found = 0;
+    for (auto [col, row] : {std::pair{14, 6}, {14, 7}, {14, 8}, {14, 9}, {20, 12}, {20, 13}, {20, 14}, {20, 15}})
+      if (p.cell(col, row).fg == ansi(15)) found = found ? -1 : row;
+    return found;
+  }
+  static std::string at(const PtySession& p, int col, int row, std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += p.cell(col + static_cast<int>(i), row).utf8;
+    return s;
+  }
+  void quitSaving(PtySession& p) {
+    key(p, kF2);
+    key(p, VTERM_KEY_ESCAPE);
+    EXPECT_TRUE(p.waitForText("Save User Data (Y/N)? ")) << p.screenText();
+    send(p, "n");
+    EXPECT_EQ(p.waitExit(), 0);
+  }
+
+  ScratchDir dir;
+  std::string original;
+};
+
+// Sequences the decoder does not know, or that stop half-way, never turn into keys the editor
+// acts on: the same user stays on the screen with the same field, and the next real key works.
+TEST_F(BadTerminalInput, UnknownAndCutOffSequencesDoNothing) {
+  auto p = edit();
+  const std::string name = field(original, 0, kNameAt);
+  const std::vector<std::string> junk = {
+      "\x1b[99~",                                   // an unknown ~ number
+      "\x1b[1;2;3;4;5;6y",                          // an unknown final with many parameters
+      "\x1b[" + std::string(60, '1') + "~",         // longer than any sequence the decoder holds
+      "\x1b[?62;1;6c",                              // a terminal's reply to a query nobody sent
+      "\x1b[<0;10;5M",                              // a mouse report
+      "\x1b[1;5",                                   // cut off
+      "\x1b[",                                      // cut off right after the introducer
+      "\x1bO",                                      // cut off: read as Alt-O, which the editor ignores
+  };
+  for (const std::string& j : junk) {
+    send(*p, j);
+    EXPECT_EQ(at(*p, 14, 6, name.size()), name) << "after the bytes of " << ::testing::PrintToString(j);
+    EXPECT_EQ(highlightedRow(*p), 6) << "after the bytes of " << ::testing::PrintToString(j);
+  }
+  key(*p, VTERM_KEY_DOWN);
+  EXPECT_EQ(highlightedRow(*p), 7) << "a real key after the junk";
+  key(*p, VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(p->waitForText("Save User Data (Y/N)? ")) << p->screenText();
+  send(*p, "n");
+  EXPECT_EQ(p->waitExit(), 0);
+  EXPECT_EQ(readFile("KOVA.DAT"), original);
+}
+
+// In the line editor a cut-off sequence must not read as Escape, which would end the edit: the
+// letters after it still go into the field.
+TEST_F(BadTerminalInput, ACutOffSequenceInTheLineEditorDoesNotEndTheEdit) {
+  auto p = edit();
+  send(*p, "\r");
+  send(*p, "\x1b[1;");
+  send(*p, "\x1b[99~");
+  send(*p, "ab\r");
+  quitSaving(*p);
+  const std::string name = field(original, 0, kNameAt);
+  EXPECT_EQ(field(readFile("KOVA.DAT"), 0, kNameAt), "ab" + name.substr(2));
+}
+
+TEST_F(BadTerminalInput, ResizedTo20x5AndBackInTheMiddleOfAnEdit) {
+  auto p = edit();
+  const std::string address = field(original, 0, kAddressAt);
+  ASSERT_GE(address.size(), 3u);
+  key(*p, VTERM_KEY_DOWN);
+  send(*p, "\r");
+  send(*p, "XY");
+  p->resize(5, 20);
+  ASSERT_TRUE(p->waitForText("kova needs")) << p->screenText();
+  send(*p, "Z");  // typed while the terminal is too small: the edit goes on
+  p->resize(25, 80);
+  ASSERT_TRUE(p->waitForText("Kestro User Editor")) << p->screenText();
+  p->settle();
+  const std::string edited = "XYZ" + address.substr(3);
+  EXPECT_EQ(at(*p, 14, 7, edited.size() + 1), edited + "\u2591") << "the field with its fill characters, whole again";
+  EXPECT_NE(p->row(2).find("Kestro User Editor"), std::string::npos);
+  send(*p, "\r");
+  quitSaving(*p);
+  EXPECT_EQ(field(readFile("KOVA.DAT"), 0, kAddressAt), edited);
+}
+
+}  // namespace
+}  // namespace kova
