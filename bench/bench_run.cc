@@ -35,6 +35,7 @@ constexpr std::string_view kEscape = "\x1b";
   std::exit(1);
 }
 
+// Terminal output as readable text: ESC as \e, other control bytes as \xNN.
 std::string visible(std::string_view s) {
   std::string out;
   for (unsigned char c : s) {

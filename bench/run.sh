@@ -24,7 +24,7 @@ while [ $# -gt 0 ]; do
     --quick) quick=1 ;;
     --build) build="$2"; shift ;;
     --reps) reps="$2"; shift ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     [0-9]*) users="$1" ;;
     *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -116,19 +116,19 @@ rows=()
 # row WORKLOAD KOVA BASELINE TARGET UNIT
 row() { rows+=("$1|$2|$3|$4|$5"); }
 
-pair maint copies
-row "/MAINT on $users answer sets" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" 2.0 s
-maint_mem=$(median "${k_mem[@]}")
-
 # The import flushes KOVA.DAT to disk before it puts it in place (it replaces the file whole and
-# durably); the copies above do not. The same comparison with the copy of KOVA.DAT flushed too
-# shows how much of the gap is the disk's. For information: the target is the row above.
+# durably, as the editor's save does), so its baseline flushes the copy of KOVA.DAT too, like the
+# /EDIT row's. The same comparison against copies left in the page cache is shown for information:
+# on this kind of disk most of that gap is the flush itself.
 flushedcopies() {
   rm -f "$work/copy/a" "$work/copy/b"
   "$drive" time --cwd "$work/copy" cp "$work/data/NEWUSER2.1" a --then cp "$work/data/KOVA.DAT" b --then sync b
 }
 pair maint flushedcopies
-row "  the same, KOVA.DAT's copy flushed (info)" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" - s
+row "/MAINT on $users answer sets (copy flushed)" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" 2.0 s
+maint_mem=$(median "${k_mem[@]}")
+pair maint copies
+row "  the same, copies not flushed (info)" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" - s
 
 pair convert copies
 row "/CONVERT of $users users" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" 2.0 s

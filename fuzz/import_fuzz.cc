@@ -1,4 +1,4 @@
-// Fuzz target. The answer-file import: arbitrary bytes as NEWUSER2.1 through /MAINT.
+// Fuzz target for the answer-file import - arbitrary bytes as NEWUSER2.1 through /MAINT.
 #include <cstddef>
 #include <cstdint>
 

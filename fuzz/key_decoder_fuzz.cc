@@ -1,4 +1,4 @@
-// Fuzz target. The terminal key decoder: arbitrary input bytes, split and timed out arbitrarily.
+// Fuzz target for the terminal key decoder - arbitrary input bytes, split and timed out arbitrarily.
 #include <cstddef>
 #include <cstdint>
 

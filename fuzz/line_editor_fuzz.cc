@@ -1,4 +1,4 @@
-// Fuzz target. The line editor: arbitrary key bytes against arbitrary starting values, l from 0 to 255.
+// Fuzz target for the line editor - arbitrary key bytes against arbitrary starting values, l from 0 to 255.
 #include <cstddef>
 #include <cstdint>
 

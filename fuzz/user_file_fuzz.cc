@@ -1,4 +1,4 @@
-// Fuzz target. The record loader and saver: arbitrary bytes as KOVA.DAT, loaded and saved again.
+// Fuzz target for the record loader and saver - arbitrary bytes as KOVA.DAT, loaded and saved again.
 #include <cstddef>
 #include <cstdint>
 

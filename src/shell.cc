@@ -22,22 +22,6 @@ void UpStr(std::string& S) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
 }
 
-void working(Console& crt, std::string_view info, long x) {
-  // Every long pass reports its progress here: the place to notice a termination signal.
-  checkInterrupted();
-  static constexpr char kSpinner[4] = {'/', '|', '\\', '-'};
-  char ch = kSpinner[((x % 4) + 4) % 4];
-  // One write of the whole line keeps the progress cheap on either console target.
-  char buf[300];
-  std::size_t n = info.size() > 255 ? 255 : info.size();
-  std::copy(info.data(), info.data() + n, buf);
-  buf[n] = '.';
-  buf[n + 1] = '.';
-  buf[n + 2] = '.';
-  buf[n + 3] = ch;
-  crt.rewriteLine(std::string_view(buf, n + 4));
-}
-
 void error(int x) {
   std::string line;
   switch (x) {

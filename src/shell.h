@@ -7,6 +7,7 @@
 
 #include "app.h"
 #include "bstring.h"
+#include "platform/signals.h"
 
 namespace kova {
 
@@ -15,7 +16,13 @@ void UpStr(Str255& S);
 void UpStr(std::string& S);
 
 // The progress line: column 1 of the cursor's row, `info`, "...", and a spinner by x mod 4.
-void working(Console& crt, std::string_view info, long x);
+// Inline: a sort calls it for each of its comparisons.
+inline void working(Console& crt, std::string_view info, long x) {
+  // Every long pass reports its progress here: the place to notice a termination signal.
+  checkInterrupted();
+  static constexpr char kSpinner[4] = {'/', '|', '\\', '-'};
+  crt.rewriteProgress(info, kSpinner[((x % 4) + 4) % 4]);
+}
 
 // Reports a fatal file error in one line and ends the program with `x` as exit code.
 [[noreturn]] void error(int x);

@@ -61,26 +61,19 @@ void Swap(ListPointer& P, ListPointer& Q) {
 
 void BubbleSort(App& app, userarray& A, int N) {
   if (N < 2) return;
-  // Each comparison has its progress call, but the line is written out only every
-  // kProgressStep-th time and after the last comparison: the terminal shows row 25 at most every
-  // few tens of milliseconds, so the other writes could never be seen, and for two million
-  // comparisons they would cost more than the comparisons. The step is odd, so that the spinner
-  // still turns; the last write leaves the line that writing every one of them leaves.
-  constexpr long kProgressStep = 251;
   long count = 0;
-  long next = kProgressStep;
   for (int I = 1; I <= N - 1; ++I) {
+    // The key of entry I is taken again whenever entry I changes; names do not change during the
+    // sort, so this compares exactly what taking both keys at every comparison compares.
+    std::string_view keyI = keyOf(A[I]);
     for (int J = I + 1; J <= N; ++J) {
-      // Both keys are taken afresh for every comparison; they are views into the names, so this
-      // costs a scan for the blank and no copy.
-      if (compareBytes(keyOf(A[I]), keyOf(A[J])) > 0) Swap(A[I], A[J]);
-      if (++count == next) {
-        sortProgress(app, count);
-        next += kProgressStep;
+      if (compareBytes(keyI, keyOf(A[J])) > 0) {
+        Swap(A[I], A[J]);
+        keyI = keyOf(A[I]);
       }
+      sortProgress(app, ++count);
     }
   }
-  if (count != next - kProgressStep) sortProgress(app, count);
 }
 
 void sortusers(App& app) {

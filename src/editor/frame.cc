@@ -8,6 +8,7 @@ namespace kova {
 void displayscreen(App& app, const ScreenImage& imagedata) {
   // Rows 1 to 24 only: row 25 is the status line and keeps whatever was last written there.
   constexpr std::size_t kBytes = 24 * 80 * 2;
+  app.crt.screen().touch();
   std::memcpy(app.crt.screen().mem.data(), imagedata.data(), kBytes);
 }
 

@@ -45,27 +45,13 @@ void find(App& app, int fieldtosearch, Str255 lookfor, bool& found) {
   char progress[kPrefix.size() + 255];
   std::memcpy(progress, kPrefix.data(), kPrefix.size());
 
-  // Every step has its progress line, but it is written out only on the first step, every
-  // kProgressStep-th step, the last step and before a waiting key is read (which shows the
-  // screen): the terminal shows row 25 at most every few tens of milliseconds, so the other writes
-  // could never be seen, and over a long list they would cost more than the search. Writing a
-  // step's line after the text has been upper-cased writes the same line, since from the second
-  // step on it is upper case anyway.
-  constexpr long kProgressStep = 251;
-  long shown = 0;  // the step whose progress line the screen holds
-  auto showProgress = [&] {
-    if (shown == x) return;
-    std::memcpy(progress + kPrefix.size(), lookfor.chars, lookfor.length());
-    app.crt.GotoXY(1, 25);
-    working(app.crt, std::string_view(progress, kPrefix.size() + lookfor.length()), x);
-    shown = x;
-  };
-
   while (!exit) {
     temp = temp->next != nullptr ? temp->next : s.head;
     ++x;
 
-    if (x == 2 || x % kProgressStep == 0) showProgress();
+    std::memcpy(progress + kPrefix.size(), lookfor.chars, lookfor.length());
+    app.crt.GotoXY(1, 25);
+    working(app.crt, std::string_view(progress, kPrefix.size() + lookfor.length()), x);
 
     // After the first progress line, so that line alone shows the text as typed.
     UpStr(lookfor);
@@ -84,11 +70,7 @@ void find(App& app, int fieldtosearch, Str255 lookfor, bool& found) {
       found = false;
       exit = true;
     }
-    if (exit) showProgress();
-    if (app.crt.KeyPressed()) {
-      showProgress();
-      checkforesc(app, exit);
-    }
+    if (app.crt.KeyPressed()) checkforesc(app, exit);
   }
   if (found) s.current = temp;
 }

@@ -65,6 +65,10 @@ void Console::tick() {
   // Long work (a sort, a search walk, a save) writes its progress for every step; the terminal
   // sees it at most every refreshIntervalMs.
   if ((++ops_ & 63u) != 0) return;
+  tickSlow();
+}
+
+void Console::tickSlow() {
   std::uint64_t now = nowMs();
   if (now - lastRefresh_ >= static_cast<std::uint64_t>(options_.refreshIntervalMs)) refresh();
 }
@@ -83,18 +87,6 @@ void Console::ClrEol() {
   }
 }
 
-void Console::GotoXY(int x, int y) {
-  if (x < 1 || x > TextScreen::kCols || y < 1 || y > TextScreen::kRows) return;
-  if (fullScreen_) {
-    screen_.cursorX = x;
-    screen_.cursorY = y;
-    tick();
-    return;
-  }
-  // Standard output only knows going back to the start of the line being written.
-  if (x == 1 && y == outRow_) col_ = 0;
-}
-
 int Console::WhereX() const { return fullScreen_ ? screen_.cursorX : static_cast<int>(col_) + 1; }
 int Console::WhereY() const { return fullScreen_ ? screen_.cursorY : outRow_; }
 
@@ -104,6 +96,7 @@ void Console::TextBackground(int color) {
 }
 
 void Console::scrollUp() {
+  screen_.touch();
   std::memmove(screen_.mem.data(), screen_.mem.data() + TextScreen::kCols * 2,
                (TextScreen::kRows - 1) * TextScreen::kCols * 2);
   for (int c = 1; c <= TextScreen::kCols; ++c) screen_.put(c, TextScreen::kRows, ' ', attr_);
@@ -133,6 +126,7 @@ void Console::Write(std::string_view s) {
   if (fullScreen_) {
     const char* p = s.data();
     std::size_t n = s.size();
+    screen_.touch();
     while (n > 0) {
       // The cells that fit on the cursor's row in one go; the row's last cell wraps or scrolls.
       std::size_t room = static_cast<std::size_t>(TextScreen::kCols - screen_.cursorX);
@@ -170,13 +164,13 @@ void Console::rewriteLine(std::string_view s) {
   }
   const int row = screen_.cursorY;
   std::uint8_t* cells = screen_.mem.data() + TextScreen::offset(1, row);
-  // Same row, colours and text but the last character, and nobody has written over it since:
-  // only the last cell changes.
-  if (row == progRow_ && attr_ == progAttr_ && n == progLen_ && std::memcmp(s.data(), progText_, n - 1) == 0 &&
-      std::memcmp(cells, progCells_, 2 * (n - 1)) == 0) {
+  // Same row, colours and text but the last character, and nothing has been written into the
+  // screen since: only the last cell changes.
+  if (screen_.serial == progSerial_ && row == progRow_ && attr_ == progAttr_ && n == progLen_ &&
+      std::memcmp(s.data(), progText_, n - 1) == 0) {
     cells[2 * (n - 1)] = static_cast<std::uint8_t>(s[n - 1]);
     cells[2 * (n - 1) + 1] = attr_;
-    progText_[n - 1] = s[n - 1];
+    progSerial_ = ++screen_.serial;
     screen_.cursorX = static_cast<int>(n) + 1;
     tick();
     return;
@@ -187,7 +181,18 @@ void Console::rewriteLine(std::string_view s) {
   progAttr_ = attr_;
   progLen_ = n;
   std::memcpy(progText_, s.data(), n);
-  std::memcpy(progCells_, cells, 2 * n);
+  progSerial_ = screen_.serial;
+}
+
+void Console::rewriteProgressSlow(std::string_view info, char spinner) {
+  char buf[300];
+  std::size_t m = info.size() > 255 ? 255 : info.size();
+  std::memcpy(buf, info.data(), m);
+  buf[m] = '.';
+  buf[m + 1] = '.';
+  buf[m + 2] = '.';
+  buf[m + 3] = spinner;
+  rewriteLine(std::string_view(buf, m + 4));
 }
 
 void Console::Write(long long n) { Write(std::string_view(std::to_string(n))); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,7 +44,17 @@ class Console {
 
   void ClrScr();
   void ClrEol();
-  void GotoXY(int x, int y);  // a position outside the screen is ignored
+  // A position outside the screen is ignored. Inline: a sort moves the cursor for each comparison.
+  void GotoXY(int x, int y) {
+    if (x < 1 || x > TextScreen::kCols || y < 1 || y > TextScreen::kRows) return;
+    if (fullScreen_) {
+      screen_.cursorX = x;
+      screen_.cursorY = y;
+      return;
+    }
+    // Standard output only knows going back to the start of the line being written.
+    if (x == 1 && y == outRow_) col_ = 0;
+  }
   int WhereX() const;
   int WhereY() const;
   void TextColor(int color);       // 0..15
@@ -60,6 +71,22 @@ class Console {
   // only its last character changed (a turning spinner) touches a single cell, so a sort can
   // report every one of its two million comparisons.
   void rewriteLine(std::string_view s);
+  // The same for the line `info` + "..." + `spinner`, without building it when only the spinner
+  // turned.
+  void rewriteProgress(std::string_view info, char spinner) {
+    const std::size_t n = info.size() + 4;
+    if (fullScreen_ && screen_.serial == progSerial_ && screen_.cursorY == progRow_ && attr_ == progAttr_ &&
+        n == progLen_ && sameBytes(info.data(), progText_, info.size())) {
+      std::uint8_t* cell = screen_.mem.data() + TextScreen::offset(static_cast<int>(n), progRow_);
+      cell[0] = static_cast<std::uint8_t>(spinner);
+      cell[1] = attr_;
+      progSerial_ = ++screen_.serial;
+      screen_.cursorX = static_cast<int>(n) + 1;
+      if ((++ops_ & 63u) == 0) tickSlow();
+      return;
+    }
+    rewriteProgressSlow(info, spinner);
+  }
   void WriteLn(long long n) { Write(n); WriteLn(); }
 
   int ReadKey();     // full screen: refresh, then wait for the next DOS key byte
@@ -78,6 +105,26 @@ class Console {
   void restore();
 
  private:
+  // Equal bytes, compared a word at a time: the progress line's text is short and compared for
+  // every step of a sort, where a library call would cost more than the comparison.
+  static bool sameBytes(const char* a, const char* b, std::size_t n) {
+    while (n >= 8) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
+      if (x != y) return false;
+      a += 8;
+      b += 8;
+      n -= 8;
+    }
+    while (n > 0) {
+      if (*a++ != *b++) return false;
+      --n;
+    }
+    return true;
+  }
+  void rewriteProgressSlow(std::string_view info, char spinner);
+  void tickSlow();
   Terminal* terminal();
   void putChar(std::uint8_t c);
   void newLine();
@@ -108,7 +155,7 @@ class Console {
   std::uint8_t progAttr_ = 0;
   std::size_t progLen_ = 0;
   char progText_[80] = {};
-  std::uint8_t progCells_[160] = {};
+  std::uint32_t progSerial_ = ~0u;
 
   // Full-screen refresh throttling.
   unsigned ops_ = 0;

@@ -559,8 +559,10 @@ void CursesTerminal::paint() {
 
 void CursesTerminal::directMove(int row, int col, int gapCost) {
   if (row_ == row && col_ == col) return;
+  // tiparm returns its own buffer, which the next call overwrites: keep a copy.
   const char* v = tiparm(cup_.c_str(), row - 1, col - 1);
-  std::string_view best = v ? v : "";
+  std::string cup = v ? v : "";
+  std::string_view best = cup;
   std::string alt;
   if (row_ == row && col_ > 0) {
     if (col == 1) {

@@ -5,14 +5,14 @@
 namespace kova {
 
 namespace {
-// The one piece of process-wide mutable state: a signal handler can reach nothing else, and may do
-// nothing but store a number.
-volatile std::sig_atomic_t gSignal = 0;
+using detail::gSignal;
 
 extern "C" void onTerminationSignal(int sig) {
   if (gSignal == 0) gSignal = sig;
 }
 }  // namespace
+
+void detail::throwInterrupted() { throw Interrupted(gSignal); }
 
 void installTerminationHandlers() {
   struct sigaction sa {};
@@ -23,10 +23,6 @@ void installTerminationHandlers() {
 }
 
 int pendingSignal() { return gSignal; }
-
-void checkInterrupted() {
-  if (gSignal != 0) throw Interrupted(gSignal);
-}
 
 void raiseForTest(int sig) { gSignal = sig; }
 

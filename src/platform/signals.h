@@ -1,6 +1,7 @@
 // Termination signals (SIGTERM, SIGHUP, SIGINT) turned into an orderly end of the program.
 #pragma once
 
+#include <csignal>
 #include <stdexcept>
 #include <string>
 
@@ -18,12 +19,21 @@ class Interrupted : public std::runtime_error {
   int sig_;
 };
 
+namespace detail {
+// The one piece of process-wide mutable state: a signal handler can reach nothing else, and may do
+// nothing but store a number. Read inline, since the long passes look at it for every step.
+inline volatile std::sig_atomic_t gSignal = 0;
+[[noreturn]] void throwInterrupted();
+}  // namespace detail
+
 // Installs handlers that only record the signal (no SA_RESTART, so a blocking read wakes up).
 void installTerminationHandlers();
 // The signal that arrived, or 0.
 int pendingSignal();
 // Throws Interrupted when a termination signal has arrived.
-void checkInterrupted();
+inline void checkInterrupted() {
+  if (detail::gSignal != 0) detail::throwInterrupted();
+}
 // Tests: pretend a signal arrived, or clear it again.
 void raiseForTest(int sig);
 

@@ -20,17 +20,23 @@ struct TextScreen {
   int cursorX = 1;  // column 1..80
   int cursorY = 1;  // row 1..25
   CursorShape shape = CursorShape::Small;
+  // Raised by every write into `mem`; code that writes `mem` directly calls touch(). Lets a
+  // progress line know that nobody has written over it since its last rewrite.
+  std::uint32_t serial = 0;
 
   TextScreen() { clear(0x07); }
 
   static constexpr int offset(int col, int row) { return ((row - 1) * kCols + (col - 1)) * 2; }
   std::uint8_t ch(int col, int row) const { return mem[offset(col, row)]; }
   std::uint8_t attr(int col, int row) const { return mem[offset(col, row) + 1]; }
+  void touch() { ++serial; }
   void put(int col, int row, std::uint8_t c, std::uint8_t a) {
+    touch();
     mem[offset(col, row)] = c;
     mem[offset(col, row) + 1] = a;
   }
   void clear(std::uint8_t a) {
+    touch();
     for (int i = 0; i < kBytes; i += 2) {
       mem[i] = ' ';
       mem[i + 1] = a;

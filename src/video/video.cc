@@ -33,6 +33,7 @@ void Video::ShowScreen(const ScreenChars* Source, std::size_t videoCell, std::ui
   if (Length == 0 || videoCell >= static_cast<std::size_t>(TextScreen::kCells)) return;
   std::size_t n = Length;
   if (videoCell + n > static_cast<std::size_t>(TextScreen::kCells)) n = TextScreen::kCells - videoCell;
+  crt_.screen().touch();
   std::memcpy(crt_.screen().mem.data() + videoCell * 2, Source, n * 2);
 }
 

@@ -1,4 +1,4 @@
-// Faults on the real binary: a full disk, permissions, a directory for KOVA.DAT, SIGKILL during a save, termination signals.
+// Faults on the real binary: a full disk, permissions, a directory for KOVA.DAT, SIGKILL in a save, signals, the rescue copy.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
@@ -37,6 +37,7 @@ using testing::ScratchDir;
 using testing::writeFile;
 
 constexpr std::size_t kRec = 545;
+constexpr std::size_t kNameAt = 15;  // the name's length byte in a record
 constexpr uid_t kNobody = 65534;
 const std::string kKova = KOVA_BINARY;
 const VTermKey kF2 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(2));
@@ -339,7 +340,7 @@ TEST(KillE2E, KovaDatIsAlwaysTheWholeOldOrTheWholeNewFile) {
   }
 
   std::mt19937 rng(20260);  // the same moments on every run
-  std::uniform_int_distribution<long> moment(0, saveMs * 3 / 2 * 1000);
+  std::uniform_int_distribution<long> moment(0, std::max(saveMs * 3 / 2, 10L) * 1000);
   int sawOld = 0, sawNew = 0, leftovers = 0;
   constexpr int kKills = 100;
   for (int i = 0; i < kKills; ++i) {
@@ -469,7 +470,7 @@ TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
       p.settle();
       if (c.sig != SIGINT) {
         expectedSav = oldDat;
-        expectedSav[15 + 1] = 'X';
+        expectedSav[kNameAt + 1] = 'X';
         files.push_back("KOVA.SAV");
       }
       break;
@@ -558,12 +559,6 @@ INSTANTIATE_TEST_SUITE_P(EveryModeAndSignal, SignalE2E, ::testing::ValuesIn(sign
                            return modeName(info.param.mode) + "_" + sig;
                          });
 
-}  // namespace
-}  // namespace kova
-
-namespace kova {
-namespace {
-
 // ---------------------------------------------------------------------------------------------- the rescue copy
 
 const std::string kRescueNotice = "KOVA.SAV holds unsaved edits - rename it to KOVA.DAT to use them";
@@ -615,7 +610,7 @@ TEST(RescueCopyE2E, AHangUpKeepsTheEditsInKovaSav) {
     EXPECT_EQ(p->waitExit(), 128 + SIGHUP);
     EXPECT_EQ(readFile("KOVA.DAT"), old);
     std::string expected = old.substr(0, kRec) + old.substr(2 * kRec);
-    expected[15 + 1] = 'Z';
+    expected[kNameAt + 1] = 'Z';
     ASSERT_TRUE(fileExists("KOVA.SAV"));
     EXPECT_EQ(readFile("KOVA.SAV"), expected);
     EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "KOVA.SAV", "NEWUSER2.1"}));
