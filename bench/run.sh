@@ -131,14 +131,16 @@ pair maint copies
 row "  the same, copies not flushed (info)" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" - s
 
 pair convert copies
-row "/CONVERT of $users users" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" 2.0 s
+# Targets raised where the first full runs showed plenty of room: /CONVERT (was 2.0), the big
+# sort (2.0), a Down key's bytes (1.5), 1000 Down keys (3.0), the editor's memory (1.25).
+row "/CONVERT of $users users" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" 1.5 s
 convert_mem=$(median "${k_mem[@]}")
 
 pair edit editcopies
 row "/EDIT open, F2, Esc, n on $users users" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" 2.5 s
 edit_mem=$(median "${k_mem[@]}")
 row "peak memory of /EDIT on $users users" "$(awk -v k="$edit_mem" 'BEGIN { printf "%.1f", k / 1024 }')" \
-  "$(awk -v n="$users" 'BEGIN { printf "%.1f", n * 545 / 1048576 }')" 1.25 MiB
+  "$(awk -v n="$users" 'BEGIN { printf "%.1f", n * 545 / 1048576 }')" 1.1 MiB
 
 # The in-process pairs, the two sides interleaved at random by the benchmark library.
 json=$("$gbench" --users="$users" --data="$work/data" \
@@ -156,11 +158,11 @@ gb() {  # the median real time of benchmark $1, in milliseconds (the report has 
     END { if (!found) print "nan" }'
 }
 row "F6 on 2000 users (exchange sort, progress line)" "$(gb BM_ExchangeSort/kova)" "$(gb BM_ExchangeSort/plain)" 1.5 ms
-row "F6 on $users users" "$(gb BM_BigSort/kova)" "$(gb BM_BigSort/stable_sort)" 2.0 ms
+row "F6 on $users users" "$(gb BM_BigSort/kova)" "$(gb BM_BigSort/stable_sort)" 1.0 ms
 row "search over $users users finding nothing" "$(gb BM_Search/kova)" "$(gb BM_Search/plain)" 1.5 ms
 
 read -r down_bytes down_min down_cells < <("$drive" down-bytes "$kova" "$work/edit")
-row "one Down key, bytes to the terminal" "$down_bytes" "$down_min" 1.5 bytes
+row "one Down key, bytes to the terminal" "$down_bytes" "$down_min" 1.2 bytes
 
 keysk=(); keysc=()
 "$drive" keys "$kova" "$work/edit" "$keys" >/dev/null
@@ -168,7 +170,7 @@ for ((i = 1; i <= reps; i++)); do
   read -r a b _ < <("$drive" keys "$kova" "$work/edit" "$keys")
   keysk+=("$a"); keysc+=("$b")
 done
-row "$keys Down keys, key to settled screen (vs cat)" "$(median "${keysk[@]}")" "$(median "${keysc[@]}")" 3.0 s
+row "$keys Down keys, key to settled screen (vs cat)" "$(median "${keysk[@]}")" "$(median "${keysc[@]}")" 2.0 s
 
 # The table.
 failed=0
