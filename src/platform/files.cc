@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/signals.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -122,7 +123,11 @@ void RecordReader::fill() {
   for (;;) {
     ssize_t r = ::read(fd_, buf_.data(), buf_.size());
     if (r < 0) {
-      if (errno == EINTR) continue;
+      // A read that waits (a pipe, a slow mount) is where a termination signal must end the pass.
+      if (errno == EINTR) {
+        checkInterrupted();
+        continue;
+      }
       stop(errno, false, name_);
     }
     bufLen_ = static_cast<std::size_t>(r);
@@ -328,7 +333,10 @@ void TextReader::refill() {
   for (;;) {
     ssize_t r = ::read(fd_, buf_.data(), buf_.size());
     if (r < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        checkInterrupted();  // as in RecordReader::fill
+        continue;
+      }
       stop(errno, false, name_);
     }
     if (r == 0) atEnd_ = true;

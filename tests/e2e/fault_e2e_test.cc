@@ -5,12 +5,14 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -435,7 +437,7 @@ TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
     case Mode::Editor: args = "/EDIT"; break;
     case Mode::Import: {
       // The answers come through a pipe: the import has read the first part and waits for the rest
-      // when the signal comes.
+      // (which never comes) when the signal arrives.
       ::unlink("NEWUSER2.1");
       ASSERT_EQ(::mkfifo("NEWUSER2.1", 0644), 0);
       fifo = ::open("NEWUSER2.1", O_RDWR | O_CLOEXEC);
@@ -488,13 +490,9 @@ TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
   const pid_t kova = kovaChildOf(p.pid());
   ASSERT_GT(kova, 0);
   ASSERT_EQ(::kill(kova, c.sig), 0);
-  if (fifo >= 0) {
-    // More answers: the import goes on to its next user, where it notices the signal.
-    const std::string rest = answers(5);
-    EXPECT_EQ(::write(fifo, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
-    ::close(fifo);
-  }
+  // The import waits in its read of the pipe: the signal alone must end it.
   EXPECT_EQ(p.waitExit(), 0) << p.screenText();
+  if (fifo >= 0) ::close(fifo);
 
   EXPECT_EQ(trimmed(readFile(side.file("code"))), std::to_string(128 + c.sig));
   EXPECT_EQ(readFile(side.file("after")), readFile(side.file("before"))) << "terminal settings differ";
@@ -521,27 +519,41 @@ TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
   }
 }
 
-// The signal comes while the import waits for its last line and is not noticed there: the import
-// has nothing left to do and finishes. The editor that the next switch starts must not then wait
-// for a key as if nothing had happened.
-TEST(SignalE2E, ASignalNoticedLateStillEndsTheRun) {
+// The system call `pid` is blocked in, or -1.
+long blockedIn(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long nr = -1;
+  in >> nr;
+  return nr;
+}
+
+// A signal that comes while the program is busy elsewhere (here: held up writing its banner to a
+// terminal whose output is stopped with Ctrl-S) is handled at once but noticed only later. The
+// editor that then starts must see it before it waits for a key, not wait for ever.
+TEST(SignalE2E, ASignalThatCameEarlierEndsTheEditorBeforeItWaits) {
   ScratchDir dir;
-  ASSERT_EQ(::mkfifo("NEWUSER2.1", 0644), 0);
-  int fifo = ::open("NEWUSER2.1", O_RDWR | O_CLOEXEC);
-  ASSERT_GE(fifo, 0);
-  const std::string text = answers(3);
-  ASSERT_EQ(::write(fifo, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  PtySession p(kKova, PtySession::Options{{"/MAINT", "/EDIT"}, dir.path(), {}});
+  const std::string dat = importUsers(3);
+  PtySession p("/bin/sh", PtySession::Options{{"-c", "read line; exec " + shQuote(kKova) + " /EDIT"}, dir.path(), {}});
+  p.send("\x13");  // XOFF: the terminal's output stops
+  p.send("go\r");
+  char real[PATH_MAX];
+  ASSERT_NE(::realpath(kKova.c_str(), real), nullptr);
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  int queued = 1;
-  while ((::ioctl(fifo, FIONREAD, &queued) != 0 || queued > 0) && Clock::now() < deadline) p.settle(10, 100);
-  ASSERT_EQ(queued, 0);
-  p.settle(50);
+  auto exe = [&] {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(("/proc/" + std::to_string(p.pid()) + "/exe").c_str(), buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  };
+  while ((exe() != real || blockedIn(p.pid()) != SYS_write) && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(blockedIn(p.pid()), SYS_write) << "kova is not held up in a write";
   ASSERT_EQ(::kill(p.pid(), SIGTERM), 0);
-  p.settle(50);
-  ::close(fifo);  // the end of the answers
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  p.send("\x11");  // XON: the banner goes out, the editor starts
   EXPECT_EQ(p.waitExit(5000), 128 + SIGTERM) << p.screenText();
-  EXPECT_EQ(readFile("KOVA.DAT").size(), 3 * kRec) << "the import had finished";
+  EXPECT_EQ(readFile("KOVA.DAT"), dat);
+  EXPECT_EQ(readFile("KOVA.SAV"), dat) << "the list as loaded";
 }
 
 std::vector<SignalCase> signalCases() {
@@ -572,17 +584,32 @@ std::string terminalOf(pid_t pid) {
 
 struct HangUp {
   const char* what;
-  bool lineDrop;  // the terminal itself hangs up (the kernel sends SIGHUP and reads fail), else kill()
+  bool lineDrop;    // the terminal itself hangs up (reads fail, SIGHUP goes to the session leader), else kill()
+  bool underShell;  // a shell leads the session: kova itself may see only the failing reads
 };
+
+// Whether `pid` has ended (gone, or a zombie waiting for its parent).
+bool ended(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t close = stat.rfind(')');
+  return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+}
 
 // Edits that only the list holds survive the end of the line: KOVA.SAV has them, KOVA.DAT is as
 // it was, and the next /EDIT says so on its status line.
 TEST(RescueCopyE2E, AHangUpKeepsTheEditsInKovaSav) {
-  for (HangUp h : {HangUp{"SIGHUP from kill", false}, HangUp{"the terminal hangs up", true}}) {
+  for (HangUp h : {HangUp{"SIGHUP from kill", false, false}, HangUp{"the terminal hangs up", true, false},
+                   HangUp{"the terminal hangs up under a shell", true, true}}) {
     SCOPED_TRACE(h.what);
+    if (h.lineDrop && ::geteuid() != 0) GTEST_SKIP() << "hanging up a terminal takes root";
     ScratchDir dir;
     const std::string old = importUsers(3);
-    auto p = std::make_unique<PtySession>(kKova, PtySession::Options{{"/EDIT"}, dir.path(), {}});
+    auto p = h.underShell ? std::make_unique<PtySession>(
+                                "/bin/sh", PtySession::Options{{"-c", shQuote(kKova) + " /EDIT; echo ended"}, dir.path(), {}})
+                          : std::make_unique<PtySession>(kKova, PtySession::Options{{"/EDIT"}, dir.path(), {}});
+    const pid_t kova = h.underShell ? kovaChildOf(p->pid()) : p->pid();
+    ASSERT_GT(kova, 0);
     ASSERT_TRUE(p->waitForText("Press F1 for Help")) << p->screenText();
     p->settle();
     // Enter on the name, Z over its first letter, Enter; Right, Delete, y: the second user goes.
@@ -597,17 +624,24 @@ TEST(RescueCopyE2E, AHangUpKeepsTheEditsInKovaSav) {
     p->send("y");
     p->settle();
     if (h.lineDrop) {
-      if (::geteuid() != 0) GTEST_SKIP() << "hanging up a terminal takes root";
-      const std::string tty = terminalOf(p->pid());
+      const std::string tty = terminalOf(kova);
       ASSERT_FALSE(tty.empty());
       int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY);
       ASSERT_GE(fd, 0) << tty;
       ASSERT_EQ(::ioctl(fd, TIOCVHANGUP, 0), 0);
       ::close(fd);
     } else {
-      ASSERT_EQ(::kill(p->pid(), SIGHUP), 0);
+      ASSERT_EQ(::kill(kova, SIGHUP), 0);
     }
-    EXPECT_EQ(p->waitExit(), 128 + SIGHUP);
+    if (h.underShell) {
+      // The shell that led the session is gone with the line; kova's own end shows in the files.
+      const auto deadline = Clock::now() + std::chrono::seconds(10);
+      while (!ended(kova) && Clock::now() < deadline) p->settle(10, 50);
+      ASSERT_TRUE(ended(kova)) << "kova still runs after the hang-up";
+      p->waitExit();
+    } else {
+      EXPECT_EQ(p->waitExit(), 128 + SIGHUP);
+    }
     EXPECT_EQ(readFile("KOVA.DAT"), old);
     std::string expected = old.substr(0, kRec) + old.substr(2 * kRec);
     expected[kNameAt + 1] = 'Z';
