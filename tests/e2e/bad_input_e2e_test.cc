@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "e2e_util.h"
 #include "pty_harness.h"
 #include "test_app.h"
 
 namespace kova {
 namespace {
+
+using e2e::ansi;
+using e2e::field;
 
 using e2e::PtySession;
 using e2e::runCaptured;
@@ -20,14 +24,6 @@ using testing::writeFile;
 constexpr std::size_t kRec = 545;
 constexpr std::size_t kNameAt = 15, kAddressAt = 97;
 const VTermKey kF2 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(2));
-
-// DOS colour numbers as the terminal's palette has them: red and blue swap places.
-int ansi(int dos) { return (dos & 8) | ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2); }
-
-std::string field(const std::string& dat, std::size_t k, std::size_t at) {
-  const std::size_t off = k * kRec + at;
-  return dat.substr(off + 1, static_cast<unsigned char>(dat[off]));
-}
 
 class BadTerminalInput : public ::testing::Test {
  protected:

@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "e2e_util.h"
 #include "pty_harness.h"
 #include "test_app.h"
 
 namespace kova {
 namespace {
+
+using e2e::ansi;
+using e2e::field;
+using e2e::rtrim;
 
 using e2e::lastCursorVisibility;
 using e2e::PtySession;
@@ -26,20 +31,6 @@ constexpr std::size_t kRec = 545;
 constexpr std::size_t kNameAt = 15, kSuburbAt = 138;
 const VTermKey kF1 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(1));
 const VTermKey kF2 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(2));
-
-// DOS colour numbers as the terminal's palette has them: red and blue swap places.
-int ansi(int dos) { return (dos & 8) | ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2); }
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-// A bounded string field of record k of a KOVA.DAT image.
-std::string field(const std::string& dat, std::size_t k, std::size_t at) {
-  const std::size_t off = k * kRec + at;
-  return dat.substr(off + 1, static_cast<unsigned char>(dat[off]));
-}
 
 // A scratch directory with KOVA.DAT imported from the example answer file by `kova /MAINT`.
 class EditorE2E : public ::testing::Test {

@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "e2e_util.h"
 #include "pty_harness.h"
 #include "test_app.h"
 
 namespace kova {
 namespace {
+
+using e2e::rtrim;
 
 using e2e::lastCursorVisibility;
 using e2e::PtySession;
@@ -60,11 +63,6 @@ std::vector<std::string> lines(const std::string& text) {
     start = nl + 1;
   }
   return out;
-}
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 TEST(ShellE2E, IntoAPipeTheTextIsPlainAndTheExitCodeZero) {

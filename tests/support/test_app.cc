@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,6 +77,20 @@ void writeFile(const std::string& name, const std::string& bytes) {
 bool fileExists(const std::string& name) {
   struct stat st {};
   return ::lstat(name.c_str(), &st) == 0;
+}
+
+std::vector<usersrec> readRecords(const std::string& name) {
+  std::string bytes = readFile(name);
+  EXPECT_EQ(bytes.size() % sizeof(usersrec), 0u) << name;
+  std::vector<usersrec> recs(bytes.size() / sizeof(usersrec));
+  if (!recs.empty()) std::memcpy(recs.data(), bytes.data(), recs.size() * sizeof(usersrec));
+  return recs;
+}
+
+std::string recordBytes(const std::vector<usersrec>& recs) {
+  std::string s(recs.size() * sizeof(usersrec), '\0');
+  if (!recs.empty()) std::memcpy(s.data(), recs.data(), s.size());
+  return s;
 }
 
 std::vector<std::string> listDir(const std::string& dir) {

@@ -64,6 +64,11 @@ void writeFile(const std::string& name, const std::string& bytes);
 bool fileExists(const std::string& name);
 std::vector<std::string> listDir(const std::string& dir = ".");
 
+// The records of a KOVA.DAT (a test fails when its size is not a whole number of records), and
+// records as the file's bytes.
+std::vector<usersrec> readRecords(const std::string& name = "KOVA.DAT");
+std::string recordBytes(const std::vector<usersrec>& recs);
+
 // Extended key bytes.
 inline std::string ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
 

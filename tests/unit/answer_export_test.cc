@@ -15,6 +15,8 @@ namespace {
 using testing::fileExists;
 using testing::listDir;
 using testing::readFile;
+using testing::readRecords;
+using testing::recordBytes;
 using testing::ScratchDir;
 using testing::TestApp;
 using testing::writeFile;
@@ -65,20 +67,6 @@ usersrec makeUser(const Values& v, int index = 7) {
   u.bbs.max = v.max;
   u.bbs.phone = v.bbsPhone;
   return u;
-}
-
-std::string recordBytes(const std::vector<usersrec>& recs) {
-  std::string s(recs.size() * sizeof(usersrec), '\0');
-  if (!recs.empty()) std::memcpy(s.data(), recs.data(), s.size());
-  return s;
-}
-
-std::vector<usersrec> readRecords() {
-  std::string bytes = readFile("KOVA.DAT");
-  EXPECT_EQ(bytes.size() % sizeof(usersrec), 0u);
-  std::vector<usersrec> recs(bytes.size() / sizeof(usersrec));
-  if (!recs.empty()) std::memcpy(recs.data(), bytes.data(), recs.size() * sizeof(usersrec));
-  return recs;
 }
 
 std::vector<std::string> fields(const usersrec& u) {

@@ -17,6 +17,8 @@ namespace {
 
 using testing::listDir;
 using testing::readFile;
+using testing::readRecords;
+using testing::recordBytes;
 using testing::ScratchDir;
 using testing::TestApp;
 using testing::writeFile;
@@ -60,14 +62,6 @@ Caller second() {
   c.name = "Ima Sample";
   c.alias = "Sampler";
   return c;
-}
-
-std::vector<usersrec> readRecords() {
-  std::string bytes = readFile("KOVA.DAT");
-  EXPECT_EQ(bytes.size() % sizeof(usersrec), 0u);
-  std::vector<usersrec> recs(bytes.size() / sizeof(usersrec));
-  if (!recs.empty()) std::memcpy(recs.data(), bytes.data(), recs.size() * sizeof(usersrec));
-  return recs;
 }
 
 // Every text field, in record order, for whole-record comparisons.
