@@ -106,6 +106,7 @@ class CursesTerminal : public Terminal {
   void paint();
   void paintDirect();
   void directMove(int row, int col, int gapCost);
+  void sendShape(CursorShape shape, bool visibilityChanged);
   void directLook(std::uint8_t attr);
   void handBackToCurses();
   void paintNotice();
@@ -547,14 +548,18 @@ void CursesTerminal::paint() {
   doupdate();
   // The shape goes out after ncurses has flushed, straight to the terminal. Showing the cursor
   // again resets the shape on the Linux console, so it is sent again then.
-  if (visible && (!shapeSent_ || sentShape_ != s.shape || visibilityChanged)) {
-    std::string seq = shapeSequence(s.shape);
-    if (!seq.empty()) {
-      writeRaw(seq);
-      shapeSent_ = true;
-      sentShape_ = s.shape;
-    }
-  }
+  if (visible) sendShape(s.shape, visibilityChanged);
+}
+
+// The cursor shape goes out after the screen's bytes, straight to the terminal, when it changed or
+// the cursor was just shown again (which resets the shape on the Linux console).
+void CursesTerminal::sendShape(CursorShape shape, bool visibilityChanged) {
+  if (shapeSent_ && sentShape_ == shape && !visibilityChanged) return;
+  std::string seq = shapeSequence(shape);
+  if (seq.empty()) return;
+  writeRaw(seq);
+  shapeSent_ = true;
+  sentShape_ = shape;
 }
 
 void CursesTerminal::directMove(int row, int col, int gapCost) {
@@ -673,14 +678,7 @@ void CursesTerminal::paintDirect() {
     visibility_ = 1;
     visibilityChanged = true;
   }
-  if (visible && (!shapeSent_ || sentShape_ != s.shape || visibilityChanged)) {
-    std::string seq = shapeSequence(s.shape);
-    if (!seq.empty()) {
-      writeRaw(seq);
-      shapeSent_ = true;
-      sentShape_ = s.shape;
-    }
-  }
+  if (visible) sendShape(s.shape, visibilityChanged);
 }
 
 bool CursesTerminal::waitInput(int timeoutMs) {
