@@ -38,7 +38,7 @@ const char* const kSuburb[] = {"Northmead",   "Parramatta",   "Baulkham Hills", 
                                "Cr\x82mieux"};
 const char* const kCpu[] = {"XT clone", "AT 286-12", "386SX-16", "386SX-25", "386DX-33", "386DX-40", "486SX-25",
                             "486DX-33", "486DX2-50", "486DX2-66", "68000 tower", "68030 desktop", "Z80 kit",
-                            "8088 portable", "Pentium 60"};
+                            "8088 portable", "586-60"};
 const char* const kCpuExtra[] = {"", "", " 640K", " 1MB", " 2MB RAM", " 4MB RAM", " 8MB RAM 120MB HDD",
                                  " 16MB RAM, 340MB IDE, SVGA, SB16", " 4MB, 80MB, VGA mono"};
 const char* const kModem[] = {"300",  "1200", "2400", "2400 MNP5", "9600", "9600 V.32", "14400",
@@ -47,8 +47,8 @@ const char* const kModem[] = {"300",  "1200", "2400", "2400 MNP5", "9600", "9600
 const char* const kComms[] = {"SampleTerm", "ProDial", "Terminus", "DialMate", "QuickTerm 1.2", "TermPro 4.01",
                               "ModemBuddy", "LineCaller 3", "HyperLink Pro 2.5 registered", "my own",
                               "whatever came with the modem", "BitBridge"};
-const char* const kLanguage[] = {"C", "C++", "Pascal", "Turbo Pascal", "BASIC", "QuickBASIC", "Assembler",
-                                 "Fortran", "COBOL", "Modula-2", "Prolog", "Lisp", "dBase", "Clipper", "Forth",
+const char* const kLanguage[] = {"C", "C++", "Pascal", "Pascal 5.5", "BASIC", "BASIC 4.5", "Assembler",
+                                 "Fortran", "COBOL", "Modula-2", "Prolog", "Lisp", "xBase", "COBOL-85", "Forth",
                                  "Ada", "REXX", "Logo"};
 const char* const kBoardWord[] = {"The",      "Dark",    "Crystal", "Night",  "Silicon",  "Dragon's", "Eagle's",
                                   "Midnight", "Electric", "Digital", "Lost",   "Phantom", "Southern", "Outback",

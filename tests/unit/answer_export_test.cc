@@ -96,7 +96,7 @@ const Values kPlain{"05-Jan-1994", "Ima Sample", "Sampler", "2 Example Road", "E
                     "2400", "ProDial", "BASIC", false, "Test Pattern BBS", "10pm-6am", "1200", "9600", "555-0198"};
 // "none" wins over the flag and the other four fields.
 const Values kNoBoard{"09-Jan-1994", "Justin Example", "JustEx", "3 Placeholder Lane", "Mockford", "555-0103",
-                      "Amiga", "9600", "Terminus", "Asm", true, "none", "left", "over", "from", "before"};
+                      "68000 wedge", "9600", "Terminus", "Asm", true, "none", "left", "over", "from", "before"};
 // Only the exact lower-case "none" means no board; and empty values leave their labels alone.
 const Values kEmpty{"", "", "", "", "", "", "", "", "", "", false, "None", "", "", "", ""};
 
@@ -137,7 +137,7 @@ const std::string kExpectedText =
     "Address: 3 Placeholder Lane\r\n"
     "Suburb: Mockford\r\n"
     "Voice: 555-0103\r\n"
-    "Computer: Amiga\r\n"
+    "Computer: 68000 wedge\r\n"
     "Modem: 9600\r\n"
     "Comms Program: Terminus\r\n"
     "Languages: Asm\r\n"

@@ -72,14 +72,14 @@ TEST(Search, Cases) {
       {"the last user current starts at the first", 3, {"Smithfield", "Kew", "Smithton"}, 2, "smith\r", 0,
        "Found 'smith'"},
       {"the walk goes on from current", 4, {"555-1", "555-2", "555-3"}, 0, "555\r", 1, "Found '555'"},
-      {"upper case found by lower case", 5, {"Amiga", "IBM PC AT"}, 0, "pc\r", 1, "Found 'pc'"},
-      {"a substring anywhere", 8, {"", "C, Turbo Pascal, Basic"}, 0, "pascal\r", 1, "Found 'pascal'"},
+      {"upper case found by lower case", 5, {"68000 tower", "286 PC AT"}, 0, "pc\r", 1, "Found 'pc'"},
+      {"a substring anywhere", 8, {"", "C, Pascal 5.5, Basic"}, 0, "pascal\r", 1, "Found 'pascal'"},
       {"smith finds John SMITH", 1, {"Al", "John SMITH"}, 0, "smith\r", 1, "Found 'smith'"},
       {"smith finds Smithers", 1, {"Al", "Smithers"}, 0, "smith\r", 1, "Found 'smith'"},
       {"letters above 127 are not folded", 7, {"x", "\x90" "DIT"}, 0, "\x82" "dit\r", 0,
        "'\x82" "dit' not found"},
       {"an empty value never matches", 6, {"x", ""}, 0, "a\r", 0, "'a' not found"},
-      {"Escape after the text searches like Enter", 6, {"x", "Hayes"}, 0, "hay\x1b", 1, "Found 'hay'"},
+      {"Escape after the text searches like Enter", 6, {"x", "Haystack 2400"}, 0, "hay\x1b", 1, "Found 'hay'"},
       {"an empty text is aborted", 1, {"Al", "Bo"}, 0, "\r", 0, "Search aborted"},
       {"Escape with nothing typed is aborted", 8, {"Al", "Bo"}, 0, "\x1b", 0, "Search aborted"},
       {"the BBS field asks for nothing", 9, {"Board", "Board"}, 0, "", 0, "Search aborted"},
@@ -177,8 +177,8 @@ TEST(Find, EscapeDuringTheWalk) {
 
 // Many users: every one is looked at once, the match found in the last step before current.
 TEST(Find, WalksAWholeLongList) {
-  std::vector<std::string> values(50000, "Amiga 500");
-  values[3] = "IBM XT";
+  std::vector<std::string> values(50000, "68000 tower");
+  values[3] = "8088 XT";
   SearchFixture f(5, values, 4);
   bool found = false;
   find(*f.t.app, 5, Str255("xt"), found);
