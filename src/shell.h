@@ -21,7 +21,7 @@ inline void working(Console& crt, std::string_view info, long x) {
   // Every long pass reports its progress here: the place to notice a termination signal.
   checkInterrupted();
   static constexpr char kSpinner[4] = {'/', '|', '\\', '-'};
-  crt.rewriteProgress(info, kSpinner[((x % 4) + 4) % 4]);
+  crt.rewriteProgress(info, kSpinner[x & 3]);  // x mod 4, also for a negative count
 }
 
 // Reports a fatal file error in one line and ends the program with `x` as exit code.

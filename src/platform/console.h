@@ -108,20 +108,21 @@ class Console {
   // Equal bytes, compared a word at a time: the progress line's text is short and compared for
   // every step of a sort, where a library call would cost more than the comparison.
   static bool sameBytes(const char* a, const char* b, std::size_t n) {
-    while (n >= 8) {
-      std::uint64_t x, y;
-      std::memcpy(&x, a, 8);
-      std::memcpy(&y, b, 8);
+    if (n < 8) {
+      for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+      return true;
+    }
+    std::uint64_t x, y;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
       if (x != y) return false;
-      a += 8;
-      b += 8;
-      n -= 8;
     }
-    while (n > 0) {
-      if (*a++ != *b++) return false;
-      --n;
-    }
-    return true;
+    // The last eight bytes, overlapping the words before: no loop over a short tail.
+    std::memcpy(&x, a + n - 8, 8);
+    std::memcpy(&y, b + n - 8, 8);
+    return x == y;
   }
   void rewriteProgressSlow(std::string_view info, char spinner);
   void tickSlow();

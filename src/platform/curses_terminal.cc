@@ -155,6 +155,7 @@ class CursesTerminal : public Terminal {
   int fg_ = -1, bg_ = -1;    // its colours (ANSI numbers), -1 unknown
   bool blinkOn_ = false;
   int noticeRows_ = 0, noticeCols_ = 0;
+  unsigned keyChecks_ = 0;
 
   int visibility_ = -1;  // what curs_set last set; -1 unknown
   bool shapeSent_ = false;
@@ -770,6 +771,8 @@ int CursesTerminal::readKey() {
 
 bool CursesTerminal::keyWaiting() {
   if (queueHead_ < queue_.size()) return true;
+  // Even the coarse clock costs more than a step of a search walk: look at it every 16th call.
+  if ((++keyChecks_ & 15u) != 0) return false;
   long now = monotonicCoarseNs();
   if (now - lastKeyCheckNs_ < kKeyCheckIntervalNs) return false;
   lastKeyCheckNs_ = now;
