@@ -35,22 +35,19 @@ void readfromanswerfile(App& app) {
     char date[12];
     user.qcomplete = dateValue(info, date);
     user.Name = nameValue(info);
-    usersinfo.readLine(info);
-    user.Alias = infoValue(info);
-    usersinfo.readLine(info);
-    user.Address = infoValue(info);
-    usersinfo.readLine(info);
-    user.Suburb = infoValue(info);
-    usersinfo.readLine(info);
-    user.Phone = infoValue(info);
-    usersinfo.readLine(info);
-    user.Computer = infoValue(info);
-    usersinfo.readLine(info);
-    user.Modem = infoValue(info);
-    usersinfo.readLine(info);
-    user.Comms = infoValue(info);
-    usersinfo.readLine(info);
-    user.Languages = infoValue(info);
+    // The eight labelled lines, known by their position alone; each value cut to its field.
+    auto next = [&](auto& field) {
+      usersinfo.readLine(info);
+      field = infoValue(info);
+    };
+    next(user.Alias);
+    next(user.Address);
+    next(user.Suburb);
+    next(user.Phone);
+    next(user.Computer);
+    next(user.Modem);
+    next(user.Comms);
+    next(user.Languages);
     usersinfo.readLine(info);
     readbbsblock(usersinfo, info, user);
     usersinfo.readLine(info);

@@ -28,10 +28,7 @@ const VTermKey kF2 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(2));
 class BadTerminalInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    writeFile("NEWUSER2.1", readFile(std::string(KOVA_SOURCE_DIR) + "/examples/NEWUSER2.1"));
-    e2e::RunResult r = runCaptured(KOVA_BINARY, {"/MAINT"}, dir.path());
-    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    original = readFile("KOVA.DAT");
+    ASSERT_NO_FATAL_FAILURE(e2e::importExample(dir.path(), original));
   }
 
   std::unique_ptr<PtySession> edit() {

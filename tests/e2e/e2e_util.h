@@ -1,8 +1,13 @@
 // Small helpers shared by the end-to-end tests: palette numbers, record fields, trimmed rows.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <string>
+
+#include "pty_harness.h"
+#include "test_app.h"
 
 namespace kova::e2e {
 
@@ -18,6 +23,15 @@ inline std::string field(const std::string& dat, std::size_t k, std::size_t at) 
 inline std::string rtrim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
+}
+
+// Writes the example answer file into `dir` (the current directory), imports it with the real
+// binary and returns the KOVA.DAT it made. Call through ASSERT_NO_FATAL_FAILURE.
+inline void importExample(const std::string& dir, std::string& kovaDat) {
+  testing::writeFile("NEWUSER2.1", testing::readFile(std::string(KOVA_SOURCE_DIR) + "/examples/NEWUSER2.1"));
+  RunResult r = runCaptured(KOVA_BINARY, {"/MAINT"}, dir);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  kovaDat = testing::readFile("KOVA.DAT");
 }
 
 }  // namespace kova::e2e

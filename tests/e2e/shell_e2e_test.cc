@@ -4,12 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "expected_texts.h"
 #include "e2e_util.h"
 #include "pty_harness.h"
 #include "test_app.h"
 
 namespace kova {
 namespace {
+
+using testing::kBanner;
+using testing::kUsage;
 
 using e2e::rtrim;
 
@@ -18,21 +22,6 @@ using e2e::PtySession;
 using e2e::runCaptured;
 using testing::ScratchDir;
 
-const std::string kBanner =
-    "Kestro User Editor v0.01 beta 2\n"
-    "Written by the Kestro User Editor developers\n"
-    "\n";
-
-const std::string kUsage =
-    "KOVA <options>\n"
-    "\n"
-    " all options must be preceeded by a '-' or a '/'\n"
-    "\n"
-    "   /MAINT    - Miscellaneous Internal Maintenance Tasks\n"
-    "   /EDIT     - Edit/View User Records\n"
-    "   /CONVERT  - Convert KOVA.DAT (binary) to NEWUSER2.1 (text)\n"
-    "   /HELP, /? - This Screen\n"
-    "\n";
 
 struct ShellCase {
   std::vector<std::string> args;

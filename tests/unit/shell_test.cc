@@ -1,3 +1,4 @@
+#include "expected_texts.h"
 #include "shell.h"
 
 #include <gtest/gtest.h>
@@ -8,23 +9,11 @@
 namespace kova {
 namespace {
 
+using testing::kBanner;
+using testing::kUsage;
+
 using testing::ScratchDir;
 using testing::TestApp;
-
-const std::string kBanner =
-    "Kestro User Editor v0.01 beta 2\n"
-    "Written by the Kestro User Editor developers\n"
-    "\n";
-const std::string kUsage =
-    "KOVA <options>\n"
-    "\n"
-    " all options must be preceeded by a '-' or a '/'\n"
-    "\n"
-    "   /MAINT    - Miscellaneous Internal Maintenance Tasks\n"
-    "   /EDIT     - Edit/View User Records\n"
-    "   /CONVERT  - Convert KOVA.DAT (binary) to NEWUSER2.1 (text)\n"
-    "   /HELP, /? - This Screen\n"
-    "\n";
 
 TEST(UpStr, OnlyAToZChange) {
   struct Case {
