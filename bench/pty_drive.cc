@@ -1,14 +1,9 @@
 #include "pty_drive.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <utmp.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,12 +16,6 @@
 namespace kova::bench {
 
 namespace {
-
-int decodeStatus(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
 
 std::string readSmallFile(const std::string& path) {
   // /proc files report a size of 0: read until the end.
@@ -52,113 +41,38 @@ std::vector<char*> cStrings(std::vector<std::string>& v) {
 
 }  // namespace
 
-double nowSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 PtyChild::PtyChild(const Options& opts) {
   if (opts.args.empty()) throw std::invalid_argument("PtyChild: no program");
-  std::vector<std::string> args = opts.args;
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string_view v(*e);
-    if (v.rfind("TERM=", 0) == 0 || v.rfind("LANG=", 0) == 0 || v.rfind("LC_ALL=", 0) == 0 ||
-        v.rfind("LINES=", 0) == 0 || v.rfind("COLUMNS=", 0) == 0)
-      continue;
-    env.emplace_back(v);
-  }
-  env.push_back("TERM=" + opts.term);
-  env.push_back("LANG=C.UTF-8");
-  for (const std::string& e : opts.env) env.push_back(e);
-  auto argv = cStrings(args);
-  auto envp = cStrings(env);
-
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  int slave = -1;
-  if (::openpty(&master_, &slave, nullptr, nullptr, &ws) != 0)
-    throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
-  termios tio{};
-  ::tcgetattr(slave, &tio);
-  if (opts.raw) {
-    cfmakeraw(&tio);
-  } else {
-    // No output processing: every byte the child writes arrives as it was written, so the count
-    // read here can be compared with the count it wrote (a newline would otherwise gain a CR).
-    tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  }
-  ::tcsetattr(slave, TCSANOW, &tio);
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  if (pid_ == 0) {
-    ::close(master_);
-    if (::login_tty(slave) != 0) _exit(125);
-    if (::chdir(opts.cwd.c_str()) != 0) _exit(126);
-    ::execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  ::close(slave);
-  int fl = ::fcntl(master_, F_GETFL);
-  ::fcntl(master_, F_SETFL, fl | O_NONBLOCK);
+  pty::PtyProcess::Options po;
+  po.argv = opts.args;
+  po.cwd = opts.cwd;
+  po.env = opts.env;
+  po.term = opts.term;
+  // Without output processing every byte the child writes arrives as it was written, so the
+  // count read here can be compared with the count it wrote (a newline would otherwise gain a CR).
+  po.lineMode = opts.raw ? pty::PtyProcess::LineMode::Raw : pty::PtyProcess::LineMode::NoOutputPost;
+  proc_ = std::make_unique<pty::PtyProcess>(po, [this](std::string_view b) { take(b); });
   lastDataAt_ = nowSeconds();
 }
 
-PtyChild::~PtyChild() {
-  if (pid_ > 0 && status_ < 0) {
-    ::kill(pid_, SIGKILL);
-    int st = 0;
-    ::waitpid(pid_, &st, 0);
-  }
-  if (master_ >= 0) ::close(master_);
+PtyChild::~PtyChild() = default;
+
+void PtyChild::take(std::string_view bytes) {
+  lastDataAt_ = nowSeconds();
+  output_.append(bytes);
+  if (sink_) sink_(bytes);
 }
 
 bool PtyChild::pump(long timeoutUs) {
-  if (eof_) return false;
-  pollfd p{master_, POLLIN, 0};
-  timespec ts{timeoutUs / 1'000'000, (timeoutUs % 1'000'000) * 1000};
-  int r = ::ppoll(&p, 1, &ts, nullptr);
-  if (r <= 0) return true;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(master_, buf, sizeof buf);
-    if (n > 0) {
-      lastDataAt_ = nowSeconds();
-      output_.append(buf, static_cast<std::size_t>(n));
-      if (sink_) sink_(std::string_view(buf, static_cast<std::size_t>(n)));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    eof_ = true;  // EIO: the child closed its side
-    return false;
-  }
+  proc_->read(timeoutUs);
+  return !proc_->closed();
 }
 
-void PtyChild::send(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t w = ::write(master_, bytes.data(), bytes.size());
-    if (w > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(w));
-      continue;
-    }
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The child is not reading: let its output drain so that it can go on.
-      pollfd p{master_, POLLOUT | POLLIN, 0};
-      ::poll(&p, 1, 10);
-      pump(0);
-      continue;
-    }
-    throw std::runtime_error(std::string("write to terminal: ") + std::strerror(errno));
-  }
-}
+void PtyChild::send(std::string_view bytes) { proc_->write(bytes); }
 
 bool PtyChild::blockedOnInput() const {
   // "running", or the number of the system call the task sleeps in and its arguments.
-  std::string s = readSmallFile("/proc/" + std::to_string(pid_) + "/syscall");
+  std::string s = readSmallFile("/proc/" + std::to_string(pid()) + "/syscall");
   if (s.empty() || s[0] < '0' || s[0] > '9') return false;
   long nr = std::strtol(s.c_str(), nullptr, 10);
   return nr == SYS_ppoll || nr == SYS_poll || nr == SYS_pselect6 || nr == SYS_select || nr == SYS_epoll_wait ||
@@ -166,7 +80,7 @@ bool PtyChild::blockedOnInput() const {
 }
 
 std::uint64_t PtyChild::bytesWritten() const {
-  std::string s = readSmallFile("/proc/" + std::to_string(pid_) + "/io");
+  std::string s = readSmallFile("/proc/" + std::to_string(pid()) + "/io");
   auto p = s.find("wchar:");
   if (p == std::string::npos) return 0;
   return std::strtoull(s.c_str() + p + 6, nullptr, 10);
@@ -203,26 +117,10 @@ bool PtyChild::receiveUntil(std::uint64_t count, int timeoutMs) {
   return true;
 }
 
-int PtyChild::waitExit(int timeoutMs) {
-  if (status_ >= 0) return decodeStatus(status_);
-  double deadline = nowSeconds() + timeoutMs / 1000.0;
-  for (;;) {
-    pump(eof_ ? 0 : 1000);
-    int st = 0;
-    pid_t r = ::waitpid(pid_, &st, WNOHANG);
-    if (r == pid_) {
-      status_ = st;
-      while (pump(0)) {
-      }
-      return decodeStatus(st);
-    }
-    if (nowSeconds() > deadline) return -1;
-    if (eof_) ::usleep(200);
-  }
-}
+int PtyChild::waitExit(int timeoutMs) { return proc_->waitExit(timeoutMs, 0); }
 
 long PtyChild::peakRssKb() const {
-  std::string s = readSmallFile("/proc/" + std::to_string(pid_) + "/status");
+  std::string s = readSmallFile("/proc/" + std::to_string(pid()) + "/status");
   auto p = s.find("VmHWM:");
   if (p == std::string::npos) return 0;
   return std::strtol(s.c_str() + p + 6, nullptr, 10);
@@ -252,7 +150,7 @@ TimedRun runTimed(const std::vector<std::vector<std::string>>& commands, const s
       if (errno != EINTR) throw std::runtime_error(std::string("wait4: ") + std::strerror(errno));
     }
     if (ru.ru_maxrss > result.maxRssKb) result.maxRssKb = ru.ru_maxrss;
-    int code = decodeStatus(st);
+    int code = pty::decodeStatus(st);
     if (code != 0) {
       result.exitCode = code;
       break;

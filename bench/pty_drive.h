@@ -5,14 +5,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pty_process.h"
+
 namespace kova::bench {
 
 // Seconds on the monotonic clock.
-double nowSeconds();
+using pty::nowSeconds;
 
 // Runs `args` in a new pseudo-terminal of 25 rows and 80 columns, in `cwd`, with TERM, LANG and
 // the `env` entries (NAME=VALUE) set. With `raw` the terminal starts in raw mode (no echo, no
@@ -58,20 +61,18 @@ class PtyChild {
   void onOutput(std::function<void(std::string_view)> f) { sink_ = std::move(f); }
   // The child's peak resident set (VmHWM) in kB, 0 when unknown.
   long peakRssKb() const;
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return proc_->pid(); }
 
  private:
+  void take(std::string_view bytes);
   bool blockedOnInput() const;
   std::uint64_t bytesWritten() const;
 
-  pid_t pid_ = -1;
-  int master_ = -1;
-  bool eof_ = false;
-  int status_ = -1;
   std::string output_;
   double lastDataAt_ = 0;
   std::uint64_t otherWrites_ = 0;
   std::function<void(std::string_view)> sink_;
+  std::unique_ptr<pty::PtyProcess> proc_;  // last: its output goes to the members above
 };
 
 struct TimedRun {

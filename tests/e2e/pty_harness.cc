@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,11 +15,8 @@
 namespace kova::e2e {
 namespace {
 
-long nowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long>(ts.tv_sec) * 1000L + ts.tv_nsec / 1'000'000L;
-}
+using pty::decodeStatus;
+using pty::nowMs;
 
 void appendUtf8(std::string& out, std::uint32_t c) {
   if (c < 0x80) {
@@ -41,28 +36,6 @@ void appendUtf8(std::string& out, std::uint32_t c) {
   }
 }
 
-int decodeStatus(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
-
-void writeAll(int fd, std::string_view s) {
-  while (!s.empty()) {
-    ssize_t w = ::write(fd, s.data(), s.size());
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, 100);
-        continue;
-      }
-      return;
-    }
-    s.remove_prefix(static_cast<std::size_t>(w));
-  }
-}
-
 int colorIndex(const VTermColor& c, bool isFg) {
   if (isFg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
@@ -79,34 +52,6 @@ std::vector<char*> cStrings(std::vector<std::string>& v) {
 }  // namespace
 
 PtySession::PtySession(const std::string& program, Options opts) : rows_(opts.rows), cols_(opts.cols) {
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), opts.args.begin(), opts.args.end());
-  std::vector<char*> cargv = cStrings(argv);
-
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(rows_);
-  ws.ws_col = static_cast<unsigned short>(cols_);
-  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-  if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
-  if (pid_ == 0) {
-    if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0) _exit(126);
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LINES", "COLUMNS", "ESCDELAY", "TMUX", "STY"})
-      unsetenv(name);
-    setenv("LANG", "C.UTF-8", 1);
-    setenv("TERM", opts.term.c_str(), 1);
-    for (const std::string& e : opts.env) {
-      std::size_t eq = e.find('=');
-      if (eq != std::string::npos) setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-    }
-    // The test runner may ignore or block signals; the program must start with the defaults.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execv(program.c_str(), cargv.data());
-    _exit(127);
-  }
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-
   vt_ = vterm_new(rows_, cols_);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &PtySession::onOutput, this);
@@ -117,21 +62,31 @@ PtySession::PtySession(const std::string& program, Options opts) : rows_(opts.ro
   vterm_screen_reset(screen_, 1);
   // Bold stays an attribute: a colour index shows exactly what the program asked for.
   vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 0);
+
+  pty::PtyProcess::Options po;
+  po.argv = {program};
+  po.argv.insert(po.argv.end(), opts.args.begin(), opts.args.end());
+  po.cwd = opts.cwd;
+  po.env = opts.env;
+  po.term = opts.term;
+  po.rows = rows_;
+  po.cols = cols_;
+  proc_ = std::make_unique<pty::PtyProcess>(po, [this](std::string_view b) { take(b); });
 }
 
 PtySession::~PtySession() {
-  if (pid_ > 0 && status_ < 0) {
-    kill(pid_, SIGKILL);
-    int st = 0;
-    waitpid(pid_, &st, 0);
-  }
-  if (master_ >= 0) close(master_);
+  proc_.reset();  // kills the child if still running
   if (vt_) vterm_free(vt_);
 }
 
+void PtySession::take(std::string_view bytes) {
+  raw_.append(bytes);
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
 void PtySession::onOutput(const char* s, size_t len, void* user) {
-  auto* self = static_cast<PtySession*>(user);
-  writeAll(self->master_, std::string_view(s, len));
+  // Answers to the program's queries (device attributes, cursor position).
+  static_cast<PtySession*>(user)->proc_->write(std::string_view(s, len));
 }
 
 int PtySession::onTermProp(VTermProp prop, VTermValue* val, void* user) {
@@ -145,32 +100,14 @@ int PtySession::onTermProp(VTermProp prop, VTermValue* val, void* user) {
   return 1;
 }
 
-void PtySession::send(std::string_view bytes) { writeAll(master_, bytes); }
+void PtySession::send(std::string_view bytes) { proc_->write(bytes); }
 
 void PtySession::sendKey(VTermKey key, VTermModifier mod) { vterm_keyboard_key(vt_, key, mod); }
 
 bool PtySession::pump(int waitMs) {
-  if (eof_) return false;
-  pollfd p{master_, POLLIN, 0};
-  int r = ::poll(&p, 1, waitMs);
-  if (r <= 0) return false;
-  char buf[65536];
-  bool got = false;
-  for (;;) {
-    ssize_t n = ::read(master_, buf, sizeof buf);
-    if (n > 0) {
-      raw_.append(buf, static_cast<std::size_t>(n));
-      vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
-      got = true;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) break;
-    eof_ = true;  // EIO: the child and everything holding the terminal have gone
-    break;
-  }
-  if (got) vterm_screen_flush_damage(screen_);
-  return got;
+  if (proc_->read(static_cast<long>(waitMs) * 1000) == 0) return false;
+  vterm_screen_flush_damage(screen_);
+  return true;
 }
 
 bool PtySession::settle(int quietMs, int timeoutMs) {
@@ -178,7 +115,7 @@ bool PtySession::settle(int quietMs, int timeoutMs) {
   for (;;) {
     long left = deadline - nowMs();
     if (left <= 0) return false;
-    if (!pump(static_cast<int>(quietMs < left ? quietMs : left))) return nowMs() < deadline || eof_;
+    if (!pump(static_cast<int>(quietMs < left ? quietMs : left))) return nowMs() < deadline || proc_->closed();
   }
 }
 
@@ -188,7 +125,7 @@ bool PtySession::waitForText(std::string_view utf8, int timeoutMs) {
     if (screenText().find(utf8) != std::string::npos) return true;
     long left = deadline - nowMs();
     if (left <= 0) return false;
-    if (!pump(static_cast<int>(left < 20 ? left : 20)) && eof_) {
+    if (!pump(static_cast<int>(left < 20 ? left : 20)) && proc_->closed()) {
       return screenText().find(utf8) != std::string::npos;
     }
   }
@@ -239,30 +176,16 @@ std::pair<int, int> PtySession::cursor() const {
 }
 
 int PtySession::waitExit(int timeoutMs) {
-  if (status_ >= 0) return decodeStatus(status_);
-  long deadline = nowMs() + timeoutMs;
-  for (;;) {
-    int st = 0;
-    pid_t r = waitpid(pid_, &st, WNOHANG);
-    if (r == pid_) {
-      status_ = st;
-      while (pump(50)) {
-      }
-      return decodeStatus(st);
-    }
-    if (nowMs() >= deadline) return -1;
-    if (!pump(20) && eof_) usleep(5000);
-  }
+  int code = proc_->waitExit(timeoutMs, 50);
+  vterm_screen_flush_damage(screen_);
+  return code;
 }
 
 void PtySession::resize(int rows, int cols) {
   rows_ = rows;
   cols_ = cols;
   vterm_set_size(vt_, rows, cols);
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(rows);
-  ws.ws_col = static_cast<unsigned short>(cols);
-  ioctl(master_, TIOCSWINSZ, &ws);  // the kernel tells the program with SIGWINCH
+  proc_->resize(rows, cols);
 }
 
 RunResult runCaptured(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,

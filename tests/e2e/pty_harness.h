@@ -4,10 +4,14 @@
 #include <sys/types.h>
 #include <vterm.h>
 
+#include <memory>
+
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "pty_process.h"
 
 namespace kova::e2e {
 
@@ -56,20 +60,17 @@ class PtySession {
   int waitExit(int timeoutMs = 10000);
   const std::string& rawOutput() const { return raw_; }  // every byte the program wrote
   void resize(int rows, int cols);
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return proc_->pid(); }
   int rows() const { return rows_; }
   int cols() const { return cols_; }
 
  private:
   // Reads what the child wrote within `waitMs`; false when nothing came (or the child is gone).
   bool pump(int waitMs);
+  void take(std::string_view bytes);
   static void onOutput(const char* s, size_t len, void* user);
   static int onTermProp(VTermProp prop, VTermValue* val, void* user);
 
-  pid_t pid_ = -1;
-  int master_ = -1;
-  bool eof_ = false;
-  int status_ = -1;  // set once reaped
   int rows_, cols_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
@@ -78,6 +79,7 @@ class PtySession {
   bool cursorVisible_ = true;
   int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
   bool altScreen_ = false;
+  std::unique_ptr<pty::PtyProcess> proc_;  // last: its output goes to the members above
 };
 
 // Runs a program without a terminal: stdin from a string, stdout and stderr captured.
