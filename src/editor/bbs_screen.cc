@@ -2,6 +2,7 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "platform/scan_codes.h"
 #include "user_list.h"
 
 namespace kova {
@@ -102,20 +103,20 @@ void checkbbskeys(App& app) {
     // Raw bytes: an extended key's scan code and the plain character of the same value act alike.
     switch (ch) {
       case 13: changebbsdetails(app, currentfield); break;
-      case 15: --currentfield; break;  // Shift-Tab, Ctrl-O
-      case 59: editorhelp(app); break;  // F1, ;
-      case 60:                          // F2, <
+      case scan::kShiftTab: --currentfield; break;     // Shift-Tab, Ctrl-O
+      case scan::kF1: editorhelp(app); break;          // F1, ;
+      case scan::kF2:                                  // F2, <
         saveuserdata(app, true);
         app.crt.ClrScr();
         showfirstuser(app.users);
         break;
-      case 71: currentfield = 1; break;       // Home, G
-      case 72: --currentfield; break;         // Up, H
-      case 79: currentfield = kFields; break;  // End, O
-      case 80: ++currentfield; break;         // Down, P
-      case 83: deletebbs(app); break;         // Delete, S
-      case 98: ++currentfield; break;         // Ctrl-F5, b
-      default: break;                         // Tab among them: nothing here
+      case scan::kHome: currentfield = 1; break;       // Home, G
+      case scan::kUp: --currentfield; break;           // Up, H
+      case scan::kEnd: currentfield = kFields; break;  // End, O
+      case scan::kDown: ++currentfield; break;         // Down, P
+      case scan::kDelete: deletebbs(app); break;       // Delete, S
+      case scan::kCtrlF5: ++currentfield; break;       // Ctrl-F5, b
+      default: break;                                  // Tab among them: nothing here
     }
 
     if (currentfield > kFields) currentfield = 1;

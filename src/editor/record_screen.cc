@@ -7,6 +7,7 @@
 #include "editor/editor.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/scan_codes.h"
 #include "platform/signals.h"
 #include "shell.h"
 #include "user_list.h"
@@ -204,51 +205,51 @@ void displayrecord(App& app) {
       ch = static_cast<std::uint8_t>(crt.ReadKey());
       switch (ch) {
         case 9:   // Tab
-        case 80:  // Down
+        case scan::kDown:
           ++currentfield;
           break;
         case 13:  // Enter
           edit(app, currentfield);
           break;
-        case 15:  // Shift-Tab
-        case 72:  // Up
+        case scan::kShiftTab:
+        case scan::kUp:
           --currentfield;
           break;
-        case 31:  // Alt-S
+        case scan::kAltS:
           search(app, currentfield);
           break;
-        case 59:  // F1
+        case scan::kF1:
           editorhelp(app);
           break;
-        case 60:  // F2: the save leaves no user current
+        case scan::kF2:  // the save leaves no user current
           saveuserdata(app, true);
           crt.ClrScr();
           showfirstuser(s);
           break;
-        case 64:  // F6
+        case scan::kF6:
           sortusers(app);
           break;
-        case 71:  // Home
+        case scan::kHome:
           currentfield = 1;
           break;
-        case 73:  // PgUp
-        case 75:  // Left
+        case scan::kPgUp:
+        case scan::kLeft:
           showprevuser(s);
           break;
-        case 77:  // Right
-        case 81:  // PgDn
+        case scan::kRight:
+        case scan::kPgDn:
           shownextuser(s);
           break;
-        case 79:  // End
+        case scan::kEnd:
           currentfield = 9;
           break;
-        case 83:  // Delete
+        case scan::kDelete:
           deleteuser(app);
           break;
-        case 117:  // Ctrl-End
+        case scan::kCtrlEnd:
           showlastuser(s);
           break;
-        case 119:  // Ctrl-Home
+        case scan::kCtrlHome:
           showfirstuser(s);
           break;
         default:  // the zero byte of an extended key, Escape, anything unlisted

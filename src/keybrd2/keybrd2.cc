@@ -1,5 +1,7 @@
 #include "keybrd2/keybrd2.h"
 
+#include "platform/scan_codes.h"
+
 namespace kova {
 
 void InKey(Console& crt, std::uint8_t& ch, bool& fk, Keytype& key) {
@@ -10,21 +12,21 @@ void InKey(Console& crt, std::uint8_t& ch, bool& fk, Keytype& key) {
     ch = static_cast<std::uint8_t>(crt.ReadKey());
   }
   if (fk) {
-    if (ch >= 59 && ch <= 68) {
-      key = static_cast<Keytype>(static_cast<unsigned>(Keytype::F1) + (ch - 59));
+    if (ch >= scan::kF1 && ch <= scan::kF10) {
+      key = static_cast<Keytype>(static_cast<unsigned>(Keytype::F1) + (ch - scan::kF1));
       return;
     }
     switch (ch) {
-      case 71: key = Keytype::HomeKey; break;
-      case 72: key = Keytype::UpArrow; break;
-      case 73: key = Keytype::PgUp; break;
-      case 75: key = Keytype::LeftArrow; break;
-      case 77: key = Keytype::RightArrow; break;
-      case 79: key = Keytype::EndKey; break;
-      case 80: key = Keytype::DownArrow; break;
-      case 81: key = Keytype::PgDn; break;
-      case 82: key = Keytype::InsertKey; break;
-      case 83: key = Keytype::DelKey; break;
+      case scan::kHome: key = Keytype::HomeKey; break;
+      case scan::kUp: key = Keytype::UpArrow; break;
+      case scan::kPgUp: key = Keytype::PgUp; break;
+      case scan::kLeft: key = Keytype::LeftArrow; break;
+      case scan::kRight: key = Keytype::RightArrow; break;
+      case scan::kEnd: key = Keytype::EndKey; break;
+      case scan::kDown: key = Keytype::DownArrow; break;
+      case scan::kPgDn: key = Keytype::PgDn; break;
+      case scan::kInsert: key = Keytype::InsertKey; break;
+      case scan::kDelete: key = Keytype::DelKey; break;
       default: break;
     }
     return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/scan_codes.h"
 
 namespace kova {
 namespace {
@@ -33,30 +34,31 @@ struct Variants {
 };
 
 constexpr std::array<Variants, kKeyCount> kVariants = [] {
+  namespace sc = scan;
   std::array<Variants, kKeyCount> t{};
-  t[kUp] = {72, 72, 141, 152};
-  t[kDown] = {80, 80, 145, 160};
-  t[kLeft] = {75, 75, 115, 155};
-  t[kRight] = {77, 77, 116, 157};
-  t[kHome] = {71, 71, 119, 151};
-  t[kEnd] = {79, 79, 117, 159};
-  t[kPgUp] = {73, 73, 132, 153};
-  t[kPgDn] = {81, 81, 118, 161};
-  t[kIns] = {82, 82, 146, 162};
-  t[kDel] = {83, 83, 147, 163};
+  t[kUp] = {sc::kUp, sc::kUp, sc::kCtrlUp, sc::kAltUp};
+  t[kDown] = {sc::kDown, sc::kDown, sc::kCtrlDown, sc::kAltDown};
+  t[kLeft] = {sc::kLeft, sc::kLeft, sc::kCtrlLeft, sc::kAltLeft};
+  t[kRight] = {sc::kRight, sc::kRight, sc::kCtrlRight, sc::kAltRight};
+  t[kHome] = {sc::kHome, sc::kHome, sc::kCtrlHome, sc::kAltHome};
+  t[kEnd] = {sc::kEnd, sc::kEnd, sc::kCtrlEnd, sc::kAltEnd};
+  t[kPgUp] = {sc::kPgUp, sc::kPgUp, sc::kCtrlPgUp, sc::kAltPgUp};
+  t[kPgDn] = {sc::kPgDn, sc::kPgDn, sc::kCtrlPgDn, sc::kAltPgDn};
+  t[kIns] = {sc::kInsert, sc::kInsert, sc::kCtrlInsert, sc::kAltInsert};
+  t[kDel] = {sc::kDelete, sc::kDelete, sc::kCtrlDelete, sc::kAltDelete};
   for (int i = 0; i < 10; ++i) {
     const auto n = static_cast<std::uint8_t>(i);
-    t[kF1 + i] = {static_cast<std::uint8_t>(59 + n), static_cast<std::uint8_t>(84 + n),
-                  static_cast<std::uint8_t>(94 + n), static_cast<std::uint8_t>(104 + n)};
+    t[kF1 + i] = {static_cast<std::uint8_t>(sc::kF1 + n), static_cast<std::uint8_t>(sc::kShiftF1 + n),
+                  static_cast<std::uint8_t>(sc::kCtrlF1 + n), static_cast<std::uint8_t>(sc::kAltF1 + n)};
   }
-  t[kF11] = {133, 135, 137, 139};
-  t[kF12] = {134, 136, 138, 140};
+  t[kF11] = {sc::kF11, sc::kShiftF11, sc::kCtrlF11, sc::kAltF11};
+  t[kF12] = {sc::kF12, sc::kShiftF12, sc::kCtrlF12, sc::kAltF12};
   return t;
 }();
 
-constexpr std::uint8_t kShiftTab = 15;
-constexpr std::uint8_t kCtrlAt = 3;  // Ctrl-2 / Ctrl-@: the key that gives NUL
-constexpr std::uint8_t kAltO = 24;
+using scan::kAltO;
+using scan::kCtrlAt;
+using scan::kShiftTab;
 
 // Alt with a character: the scan code of the key that carries it (0 for none).
 constexpr std::array<std::uint8_t, 128> kAltScan = [] {
@@ -68,15 +70,15 @@ constexpr std::array<std::uint8_t, 128> kAltScan = [] {
       if (c >= 'a' && c <= 'z') t[static_cast<unsigned char>(c - 'a' + 'A')] = code;
     }
   };
-  row("qwertyuiop", 16);
-  row("asdfghjkl", 30);
-  row("zxcvbnm", 44);
-  row("1234567890", 120);
-  row("-=", 130);
-  row("[]", 26);
-  row(";'`", 39);
-  row("\\", 43);
-  row(",./", 51);
+  row("qwertyuiop", scan::kAltQ);
+  row("asdfghjkl", scan::kAltA);
+  row("zxcvbnm", scan::kAltZ);
+  row("1234567890", scan::kAlt1);
+  row("-=", scan::kAltMinus);
+  row("[]", scan::kAltLeftBracket);
+  row(";'`", scan::kAltSemicolon);
+  row("\\", scan::kAltBackslash);
+  row(",./", scan::kAltComma);
   return t;
 }();
 
