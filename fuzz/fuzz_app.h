@@ -173,6 +173,13 @@ class FuzzTerminal : public Terminal {
   }
   // The rest of the input counts as typed ahead.
   bool keyWaiting() override { return pos_ < keys_.size(); }
+  // Kept, not thrown away: each input byte is also a key pressed after looking, and a question
+  // that emptied the input would end every run at the first question.
+  void discardTypeahead() override {}
+  // "0, kMouse" in the input is a left click at the top left corner.
+  MouseEvent takeMouse() override { return MouseEvent{MouseEvent::Press, 0, 1, 1}; }
+  void setPasteAsText(bool) override {}
+  void setHintLine(std::string_view) override {}
 
  private:
   std::string keys_, tail_;

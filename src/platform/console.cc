@@ -27,7 +27,13 @@ std::uint64_t Console::nowMs() {
 }
 
 Terminal* Console::terminal() {
-  if (!terminal_ && factory_) terminal_ = factory_();
+  if (!terminal_ && factory_) {
+    terminal_ = factory_();
+    if (terminal_) {
+      terminal_->setPasteAsText(pasteAsText_);
+      terminal_->setHintLine(hintLine_);
+    }
+  }
   return terminal_.get();
 }
 
@@ -40,6 +46,11 @@ void Console::beginFullScreen() {
 void Console::endFullScreen() {
   if (terminal_ && terminal_->active()) terminal_->leave();
   fullScreen_ = false;
+  if (!exitLine_.empty()) {
+    std::string line = std::move(exitLine_);
+    exitLine_.clear();
+    WriteLn(line);
+  }
 }
 
 void Console::restore() {
@@ -269,6 +280,26 @@ int Console::ReadKey() {
 bool Console::KeyPressed() {
   Terminal* t = terminal();
   return t != nullptr && t->keyWaiting();
+}
+
+MouseEvent Console::takeMouse() {
+  Terminal* t = terminal();
+  return t ? t->takeMouse() : MouseEvent{};
+}
+
+void Console::discardTypeahead() {
+  if (Terminal* t = terminal()) t->discardTypeahead();
+}
+
+void Console::setPasteAsText(bool asText) {
+  pasteAsText_ = asText;
+  if (terminal_) terminal_->setPasteAsText(asText);
+}
+
+void Console::setHintLine(std::string_view text) {
+  if (text == hintLine_) return;
+  hintLine_ = text;
+  if (terminal_) terminal_->setHintLine(hintLine_);
 }
 
 void Console::setCursorShape(CursorShape shape) {

@@ -91,6 +91,19 @@ class Console {
 
   int ReadKey();     // full screen: refresh, then wait for the next DOS key byte
   bool KeyPressed();  // cheap: back ends ask the system at most every couple of milliseconds
+  // The mouse event behind the last "0, scan::kMouse" that ReadKey gave.
+  MouseEvent takeMouse();
+  // Throws away every key typed so far: a question then acts only on a key pressed after it
+  // appeared.
+  void discardTypeahead();
+  // While true (a field is being edited) pasted text arrives as typed characters; otherwise the
+  // platform throws a paste away whole.
+  void setPasteAsText(bool asText);
+  // The text of the row below the 80x25 screen, drawn where the window has such a row.
+  void setHintLine(std::string_view text);
+  // A line for standard output once full screen has ended and the terminal is the operator's
+  // again: what the last action did stays in sight.
+  void setExitLine(std::string line) { exitLine_ = std::move(line); }
 
   // The video unit's cursor shape. Outside full screen it reaches the terminal's cursor only when
   // standard output is one.
@@ -157,6 +170,11 @@ class Console {
   std::size_t progLen_ = 0;
   char progText_[80] = {};
   std::uint32_t progSerial_ = ~0u;
+
+  // Kept here so that a terminal created later still gets them.
+  bool pasteAsText_ = false;
+  std::string hintLine_;
+  std::string exitLine_;
 
   // Full-screen refresh throttling.
   unsigned ops_ = 0;

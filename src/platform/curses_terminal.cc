@@ -18,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/key_decoder.h"
+#include "platform/scan_codes.h"
 #include "platform/signals.h"
 
 // Last, since curses.h and term.h define lower-case macros (timeout, lines, columns, ...).
@@ -92,6 +93,10 @@ class CursesTerminal : public Terminal {
   void present(const TextScreen& screen) override;
   int readKey() override;
   bool keyWaiting() override;
+  MouseEvent takeMouse() override { return mouse_; }
+  void discardTypeahead() override;
+  void setPasteAsText(bool asText) override { pasteAsText_ = asText; }
+  void setHintLine(std::string_view text) override { hint_ = text; }
 
  private:
   enum class ColorMode { Mono, Eight, Sixteen };
@@ -169,6 +174,10 @@ class CursesTerminal : public Terminal {
   int escDelayMs_ = kDefaultEscDelayMs;
   long pendingSinceMs_ = 0;
   long lastKeyCheckNs_ = 0;
+
+  MouseEvent mouse_;
+  bool pasteAsText_ = false;
+  std::string hint_;
 
   struct sigaction oldWinch_ {};
   sigset_t oldMask_{};
@@ -310,12 +319,14 @@ void CursesTerminal::addTerminfoKeys() {
   // What terminfo says the terminal sends, on top of the decoder's built-in xterm, tmux, screen
   // and Linux console forms. F29 is Ctrl-F5 on xterm-like entries (F25-F36 are the Ctrl row);
   // Ctrl-Home and Ctrl-End have only the extended names.
+  using namespace scan;
   static constexpr Named kKeys[] = {
-      {"khome", 71}, {"kend", 79},  {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77},
-      {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kcbt", 15},  {"kf1", 59},
-      {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},   {"kf7", 65},
-      {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134}, {"kf29", 98},
-      {"kHOM5", 119}, {"kEND5", 117},
+      {"khome", kHome},     {"kend", kEnd},       {"kcuu1", kUp},     {"kcud1", kDown},   {"kcub1", kLeft},
+      {"kcuf1", kRight},    {"kpp", kPgUp},       {"knp", kPgDn},     {"kich1", kInsert}, {"kdch1", kDelete},
+      {"kcbt", kShiftTab},  {"kf1", kF1},         {"kf2", kF2},       {"kf3", kF3},       {"kf4", kF4},
+      {"kf5", kF5},         {"kf6", kF6},         {"kf7", kF7},       {"kf8", kF8},       {"kf9", kF9},
+      {"kf10", kF10},       {"kf11", kF11},       {"kf12", kF12},     {"kf29", kCtrlF5},  {"kHOM5", kCtrlHome},
+      {"kEND5", kCtrlEnd},
   };
   for (const Named& k : kKeys) {
     if (const char* s = terminfoString(k.cap)) decoder_.addSequence(s, k.scan);
@@ -781,6 +792,19 @@ bool CursesTerminal::keyWaiting() {
     decoder_.timeout(queue_);
   }
   return queueHead_ < queue_.size();
+}
+
+void CursesTerminal::discardTypeahead() {
+  // Everything the terminal has sent so far, and the rest of a sequence that has begun to arrive,
+  // which it sends within the escape delay.
+  while (waitInput(0)) readInput();
+  if (decoder_.pending()) {
+    const long waited = monotonicMs() - pendingSinceMs_;
+    if (waited < escDelayMs_ && waitInput(static_cast<int>(escDelayMs_ - waited))) readInput();
+    decoder_.timeout(queue_);
+  }
+  queue_.clear();
+  queueHead_ = 0;
 }
 
 }  // namespace

@@ -166,3 +166,79 @@ TEST(ConsoleScreen, RewriteLineTurnsTheSpinnerAndRepairsForeignWrites) {
 
 }  // namespace
 }  // namespace kova
+
+namespace kova {
+namespace {
+
+using testing::TestApp;
+
+TEST(ConsoleInput, DiscardTypeaheadDropsOnlyWhatWasTypedBefore) {
+  TestApp t;
+  t.crt->beginFullScreen();
+  t.type("Sydney");
+  EXPECT_EQ(t.crt->ReadKey(), 'S');
+  t.crt->discardTypeahead();  // "ydney" was typed before the question appeared
+  t.type("n");
+  EXPECT_EQ(t.crt->ReadKey(), 'n');
+  EXPECT_TRUE(t.term->scriptDone());
+}
+
+TEST(ConsoleInput, PasteIsTextOnlyWhileAFieldIsEdited) {
+  TestApp t;
+  t.crt->beginFullScreen();
+  const std::string pasted = std::string("ab\x1b\r\n") + "c\x1f\x7f\xe9";
+  t.term->paste(pasted);
+  t.type("x");
+  EXPECT_EQ(t.crt->ReadKey(), 'x');  // thrown away whole: the paste never reaches the screen
+
+  t.crt->setPasteAsText(true);
+  t.term->paste(pasted);
+  std::string got;
+  for (int i = 0; i < 5; ++i) got += static_cast<char>(t.crt->ReadKey());
+  EXPECT_EQ(got, "abc\x7f\xe9");  // control bytes below 32 left out, line ends end nothing
+  EXPECT_TRUE(t.term->scriptDone());
+}
+
+TEST(ConsoleInput, MouseEventFollowsItsMarker) {
+  TestApp t;
+  t.crt->beginFullScreen();
+  t.term->mouse(MouseEvent{MouseEvent::Press, 0, 12, 7});
+  t.term->mouse(MouseEvent{MouseEvent::WheelDown, 0, 1, 1});
+  EXPECT_EQ(t.crt->ReadKey(), 0);
+  EXPECT_EQ(t.crt->ReadKey(), scan::kMouse);
+  MouseEvent e = t.crt->takeMouse();
+  EXPECT_EQ(e.kind, MouseEvent::Press);
+  EXPECT_EQ(e.col, 12);
+  EXPECT_EQ(e.row, 7);
+  t.crt->ReadKey();
+  t.crt->ReadKey();
+  EXPECT_EQ(t.crt->takeMouse().kind, MouseEvent::WheelDown);
+}
+
+TEST(ConsoleInput, HintLineReachesATerminalCreatedLater) {
+  TestApp t;
+  t.crt->setHintLine("User 1 of 3");
+  t.crt->beginFullScreen();
+  t.type("k");
+  t.crt->ReadKey();
+  EXPECT_EQ(t.term->hintLine(), "User 1 of 3");
+  t.crt->setHintLine("User 2 of 3  modified");
+  EXPECT_EQ(t.term->hintLine(), "User 2 of 3  modified");
+}
+
+TEST(ConsoleStdout, ExitLineFollowsTheEndOfFullScreenOnce) {
+  TestApp t;
+  t.crt->beginFullScreen();
+  t.type("k");
+  t.crt->ReadKey();
+  t.crt->setExitLine("20 users saved to disk");
+  EXPECT_EQ(t.out, "");
+  t.crt->endFullScreen();
+  EXPECT_FALSE(t.term->active());
+  EXPECT_EQ(t.out, "20 users saved to disk\n");
+  t.crt->restore();
+  EXPECT_EQ(t.out, "20 users saved to disk\n");
+}
+
+}  // namespace
+}  // namespace kova
