@@ -10,11 +10,11 @@ jobs="$(nproc)"
 cd "$here"
 
 echo "== build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 
 echo "== build with sanitizers"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON >/dev/null
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON -DKOVA_WERROR=ON >/dev/null
 cmake --build build-sanitize -j"$jobs" --target kova_unit_tests
 
 if [ -x scripts/extra-checks.sh ]; then

@@ -158,7 +158,7 @@ PtySession::Cell PtySession::cell(int col, int row) const {
   vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
   Cell out;
   if (c.chars[0] == 0) {
-    out.utf8 = " ";
+    out.utf8 = ' ';
   } else {
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) appendUtf8(out.utf8, c.chars[i]);
   }

@@ -59,13 +59,14 @@ void keysMode(Console& crt, const char* path) {
   bool scanNext = false;  // the byte after a 0 is a scan code, never the sentinel
   for (;;) {
     crt.GotoXY(1, 1);
-    crt.Write("count=" + std::to_string(count) + "; last:" + recent);
+    crt.Write(std::string("count=") + std::to_string(count) + "; last:" + recent);
     crt.ClrEol();
     int k = crt.ReadKey();
     ++count;
     std::fprintf(log, "%d\n", k);
     std::fflush(log);
-    recent += " " + std::to_string(k);
+    recent += ' ';
+    recent += std::to_string(k);
     if (recent.size() > 60) recent.erase(0, recent.size() - 60);
     if (!scanNext && k == 'q') break;
     scanNext = !scanNext && k == 0;

@@ -109,7 +109,7 @@ TEST(BbsScreen, FieldSelectionWraps) {
   };
   for (const auto& c : cases) {
     std::string shown;
-    for (unsigned char ch : c.keys) shown += ch < 32 ? "^" + std::to_string(ch) + " " : std::string(1, ch) + " ";
+    for (unsigned char ch : c.keys) shown += ch < 32 ? std::string("^") + std::to_string(ch) + " " : std::string(1, ch) + " ";
     SCOPED_TRACE("keys: " + shown);
     BbsFixture f;
     f.run(c.keys);

@@ -156,7 +156,7 @@ TEST(EditorHelp, ShowsHelpUntilEnterOrEscape) {
   for (const std::string& end : {std::string("\r"), std::string("\x1b")}) {
     Frame f;
     // F1's own scan code (59) and other keys do not end it.
-    f.t.type("x" + ext(59) + ext(72) + end);
+    f.t.type(std::string("x") + ext(59) + ext(72) + end);
     editorhelp(*f.t.app);
     EXPECT_TRUE(f.t.term->scriptDone()) << "ending byte " << static_cast<int>(end[0]);
     for (int r = 1; r <= 20; ++r) EXPECT_TRUE(rowsEqual(f.t.screen, HELP, r)) << "row " << r;

@@ -256,7 +256,7 @@ TEST(KeyDecoderTest, PlainCharacters) {
           {"Ctrl-Z", "\x1a", "\x1a"},
           {"Ctrl-\\", "\x1c", "\x1c"},
           {"NUL is DOS Ctrl-@", std::string(1, '\0'), ext(3)},
-          {"text around a key", "a" + csi("A") + "b", "a" + ext(72) + "b"},
+          {"text around a key", std::string("a") + csi("A") + "b", std::string("a") + ext(72) + "b"},
           {"keypad Enter in application mode", ss3("M"), "\r"},
           {"keypad digits in application mode", ss3("p") + ss3("y") + ss3("k"), "09+"},
       },
@@ -375,8 +375,8 @@ TEST(KeyDecoderTest, UnfinishedSequences) {
   d.feed(csi("1;5"), out);
   EXPECT_TRUE(d.pending());
   d.timeout(out);
-  d.feed("a" + ss3("A"), out);
-  EXPECT_EQ(hex(out), hex("a" + ext(72)));
+  d.feed(std::string("a") + ss3("A"), out);
+  EXPECT_EQ(hex(out), hex(std::string("a") + ext(72)));
   EXPECT_FALSE(d.pending());
 }
 
@@ -464,8 +464,8 @@ TEST(KeyDecoderTest, AddedSequences) {
     ctrl[ctrl.find('%')] = '5';
     extras.push_back({csi(shifted), static_cast<std::uint8_t>(shiftScans[i])});
     extras.push_back({csi(ctrl), static_cast<std::uint8_t>(ctrlScans[i])});
-    cases.push_back({"F" + std::to_string(13 + i), csi(shifted), ext(shiftScans[i])});
-    cases.push_back({"F" + std::to_string(25 + i), csi(ctrl), ext(ctrlScans[i])});
+    cases.push_back({std::string("F") + std::to_string(13 + i), csi(shifted), ext(shiftScans[i])});
+    cases.push_back({std::string("F") + std::to_string(25 + i), csi(ctrl), ext(ctrlScans[i])});
   }
   extras.push_back({csi("25~"), 84});      // overrides the built-in Shift-F3
   extras.push_back({ss3("A"), 80});        // overrides the built-in Up
@@ -480,7 +480,7 @@ TEST(KeyDecoderTest, AddedSequences) {
   cases.push_back({"new sequence", csi("57;5~"), ext(100)});
   cases.push_back({"swallowed", csi("3~") + "a", "a"});
   cases.push_back({"built-ins still work", csi("B") + csi("1;5H"), ext(80) + ext(119)});
-  cases.push_back({"ignored additions change nothing", "x" + csi("5~"), "x" + ext(73)});
+  cases.push_back({"ignored additions change nothing", std::string("x") + csi("5~"), std::string("x") + ext(73)});
   expectCases(cases, When::AtOnce, true, extras);
   expectCases({{"lone ESC still waits for the timeout", kEsc, kEsc}}, When::AtTimeout, true,
               extras);

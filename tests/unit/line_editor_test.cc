@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Escape ends like Enter", "Smith", 5, false, "J" + kEsc, "Jmith", 2},
         Case{"longer than l: overwrite at the first fill stays", "abcdefgh", 3, false, kEnd + "XY" + kEnter,
              "abcdefghY", 9},
-        Case{"full string gets no fill", std::string(255, 'q'), 5, false, "a" + kEnter, "a" + std::string(254, 'q'),
+        Case{"full string gets no fill", std::string(255, 'q'), 5, false, "a" + kEnter, std::string("a") + std::string(254, 'q'),
              2},
         // Keys the classification does not know do nothing, whatever the key before them did.
         Case{"Ctrl-Home after a letter", "", 10, false, "a" + kCtrlHome + "b" + kEnter, "ab", 3},

@@ -31,7 +31,10 @@ struct SearchFixture {
   SearchFixture(int field, const std::vector<std::string>& values, int currentIndex) {
     t.crt->beginFullScreen();
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < values.size(); ++i) names.push_back("U" + std::to_string(i + 1));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      names.emplace_back("U");
+      names.back() += std::to_string(i + 1);
+    }
     nodes = buildList(t.users, names);
     for (std::size_t i = 0; i < values.size(); ++i) {
       usersrec& u = nodes[i]->user;
