@@ -32,7 +32,9 @@
 #include "platform/curses_terminal.h"
 #include "platform/files.h"
 #include "shell.h"
+#include "editor/user_actions.h"
 #include "user_list.h"
+#include "user_sort.h"
 #include "video/video.h"
 
 namespace kova::bench {
@@ -370,9 +372,10 @@ void exchangeSortKova(benchmark::State& state, Dataset& data) {
   userarray A;
   PtyScope pty;
   BenchApp editor(data.store(), true);
+  SortProgress progress(editor.app().crt);
   for (auto _ : state) {
     A = original;
-    BubbleSort(editor.app(), A, maxusers);
+    BubbleSort(A, maxusers, progress);
     benchmark::DoNotOptimize(A.data());
   }
   state.counters["terminal_bytes"] = static_cast<double>(pty.bytes());

@@ -36,7 +36,9 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "shell.h"
+#include "editor/user_actions.h"
 #include "user_list.h"
+#include "user_sort.h"
 #include "user_record.h"
 #include "video/video.h"
 

@@ -1,14 +1,12 @@
 // Loading KOVA.DAT into the user list, and writing the list back.
-#include "editor/editor.h"
+#include "user_file.h"
+
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "shell.h"
-#include "user_list.h"
 
 namespace kova {
 
-void assigndatatolist(App& app) {
-  UserStore& s = app.users;
+void assigndatatolist(UserStore& s) {
   s.head = s.newNode();
   s.head->prev = nullptr;
   s.list = s.head;
@@ -18,8 +16,7 @@ void assigndatatolist(App& app) {
     try {
       f.read(&s.user, sizeof s.user);
     } catch (const RunError& e) {
-      // A record cut short at the end of the file is error 100, reported before anything is shown.
-      error(e.code());
+      throw UserFileReadError(e.code());  // 100 for a record cut short at the end of the file
     }
     s.list->user = s.user;
     // The node after the last record stays allocated as the reserve: the next record fills it.
@@ -37,30 +34,16 @@ void assigndatatolist(App& app) {
   f.close();
 }
 
-void saveuserdata(App& app, bool autoSave) {
-  Console& crt = app.crt;
-  UserStore& s = app.users;
-  int answer = 'Y';
-  if (!autoSave) {
-    statusbar(app, "Save User Data (Y/N)? ");
-    answer = crt.ReadKey();
-  }
-  if (answer != 'Y' && answer != 'y') return;
-
-  s.current = s.head;
-  // Written beside the old file and put in its place only after the last record, so a failure
-  // part of the way (a full disk) leaves the old KOVA.DAT as it was.
+long writeuserdata(const UserStore& s, ProgressReport& progress) {
   ReplacingWriter w("kova.dat");
   long count = 0;
-  crt.GotoXY(1, 25);
-  while (s.current != nullptr) {
+  for (ListPointer p = s.head; p != nullptr; p = p->next) {
     ++count;
-    w.write(&s.current->user, sizeof s.current->user);
-    s.current = s.current->next;
-    working(crt, "Saving User Information", count);
+    w.write(&p->user, sizeof p->user);
+    progress.step(count);
   }
   w.commit();
-  statusbar(app, IntToStr(count) + " users saved to disk");
+  return count;
 }
 
 }  // namespace kova

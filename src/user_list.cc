@@ -1,7 +1,5 @@
-// Moving through the user list and deleting from it.
+// Moving through the user list and unlinking from it.
 #include "user_list.h"
-
-#include "editor/editor.h"
 
 namespace kova {
 
@@ -28,20 +26,8 @@ void showprevuser(UserStore& s) {
   }
 }
 
-void deleteuser(App& app) {
-  Console& crt = app.crt;
-  UserStore& s = app.users;
-  // The editor always needs a user to show: the only one stays, and nothing is asked.
-  if (s.current == s.head && s.head->next == nullptr) {
-    statusbar(app, "Cannot delete the only user");
-    return;
-  }
-  crt.GotoXY(5, 23);
-  crt.Write("Delete ");
-  crt.Write(s.current->user.Name.view());
-  crt.Write(" (Y/N)? ");
-  int ch = crt.ReadKey();
-  if (ch != 'Y' && ch != 'y') return;
+bool unlinkcurrent(UserStore& s) {
+  if (s.current == s.head && s.head->next == nullptr) return false;
   if (s.current == s.head) {
     delfirst(s);
   } else if (s.current->next == nullptr) {
@@ -49,6 +35,7 @@ void deleteuser(App& app) {
   } else {
     delmid(s);
   }
+  return true;
 }
 
 // The unlinked node is kept, its own links as they were: nothing points to it any more.

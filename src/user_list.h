@@ -1,15 +1,9 @@
-// The user list in the editor: loading and saving KOVA.DAT, moving and deleting, sorting by surname.
+// Moving through the user list and unlinking users from it. List work only: nothing here draws or asks.
 #pragma once
 
-#include "app.h"
-#include "bstring.h"
 #include "user_record.h"
 
 namespace kova {
-
-// Loading and saving (the save goes through a temporary file, so a failure leaves the old file).
-void assigndatatolist(App& app);
-void saveuserdata(App& app, bool autoSave);  // autoSave: the `auto` argument: save without asking
 
 // Navigation, wrapping at the ends.
 void showfirstuser(UserStore& s);
@@ -17,16 +11,11 @@ void showlastuser(UserStore& s);
 void shownextuser(UserStore& s);
 void showprevuser(UserStore& s);
 
-// Deletion after the question on row 23.
-void deleteuser(App& app);
+// Unlinks the current user through delfirst, dellast or delmid, whichever fits. The only user of
+// the list stays (the editor always needs one to show): then nothing changes and the result is false.
+bool unlinkcurrent(UserStore& s);
 void delfirst(UserStore& s);
 void delmid(UserStore& s);
 void dellast(UserStore& s);
-
-// Sorting by surname.
-void sortusers(App& app);
-void BubbleSort(App& app, userarray& A, int N);  // entries 1..N of A (A[0] unused)
-void Swap(ListPointer& P, ListPointer& Q);
-Str255 surname(const Str255& fullname);
 
 }  // namespace kova

@@ -78,6 +78,16 @@ struct ListBit {
 
 inline constexpr int maxusers = 2000;
 
+// Told the running count after each step of a long pass over the list (a save, a sort). The store
+// only counts; whoever runs the pass decides what the operator sees of it.
+class ProgressReport {
+ public:
+  virtual void step(long count) = 0;
+
+ protected:
+  ~ProgressReport() = default;
+};
+
 // The largest number of users the exchange sort handles; the pointer array it works on.
 using userarray = std::vector<ListPointer>;
 

@@ -1,17 +1,14 @@
 // Sorting the user list by surname: an exchange sort over node pointers, then relinking.
+#include "user_sort.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "shell.h"
-#include "user_list.h"
-
 namespace kova {
 
 namespace {
-
-constexpr std::string_view kSortingText = "Sorting Users by Name";
 
 // The sort key of a name without copying it: everything after the first blank, or the whole
 // name when it has none. Same result as surname(), as a view into the caller's characters.
@@ -22,16 +19,11 @@ inline std::string_view surnameOf(std::string_view fullname) {
 
 inline std::string_view keyOf(const ListBit* node) { return surnameOf(node->user.Name.view()); }
 
-void sortProgress(App& app, long count) {
-  app.crt.GotoXY(1, 25);
-  working(app.crt, kSortingText, count);
-}
-
 // Lists longer than the exchange sort's array: a stable merge sort on the same key and the same
 // byte order, so equal keys keep their list order. The keys are taken once (views into the nodes,
 // which do not move); the progress line is written every few thousand comparisons, which keeps it
 // turning without costing more than the comparisons themselves.
-void sortLongList(App& app, userarray& A, int N) {
+void sortLongList(userarray& A, int N, ProgressReport& progress) {
   struct Entry {
     std::string_view key;
     ListPointer node;
@@ -41,9 +33,9 @@ void sortLongList(App& app, userarray& A, int N) {
   for (int k = 1; k <= N; ++k) entries.push_back({keyOf(A[k]), A[k]});
 
   long comparisons = 0;
-  sortProgress(app, 0);
+  progress.step(0);
   std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    if ((++comparisons & 4095) == 0) sortProgress(app, comparisons >> 12);
+    if ((++comparisons & 4095) == 0) progress.step(comparisons >> 12);
     return compareBytes(a.key, b.key) < 0;
   });
   for (int k = 1; k <= N; ++k) A[k] = entries[static_cast<std::size_t>(k - 1)].node;
@@ -59,7 +51,7 @@ void Swap(ListPointer& P, ListPointer& Q) {
   Q = Hold;
 }
 
-void BubbleSort(App& app, userarray& A, int N) {
+void BubbleSort(userarray& A, int N, ProgressReport& progress) {
   if (N < 2) return;
   long count = 0;
   for (int I = 1; I <= N - 1; ++I) {
@@ -71,13 +63,12 @@ void BubbleSort(App& app, userarray& A, int N) {
         Swap(A[I], A[J]);
         keyI = keyOf(A[I]);
       }
-      sortProgress(app, ++count);
+      progress.step(++count);
     }
   }
 }
 
-void sortusers(App& app) {
-  UserStore& s = app.users;
+void sortusers(UserStore& s, ProgressReport& progress) {
   if (s.head == nullptr) return;  // nothing to order; the editor never gets here with no users
 
   userarray megalist;
@@ -90,9 +81,9 @@ void sortusers(App& app) {
   const int N = static_cast<int>(megalist.size() - 1);
 
   if (N <= maxusers) {
-    BubbleSort(app, megalist, N);
+    BubbleSort(megalist, N, progress);
   } else {
-    sortLongList(app, megalist, N);
+    sortLongList(megalist, N, progress);
   }
 
   s.head = megalist[1];

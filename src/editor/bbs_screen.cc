@@ -2,6 +2,7 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "editor/user_actions.h"
 #include "platform/scan_codes.h"
 #include "user_list.h"
 

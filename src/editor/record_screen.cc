@@ -10,6 +10,7 @@
 #include "platform/scan_codes.h"
 #include "platform/signals.h"
 #include "shell.h"
+#include "editor/user_actions.h"
 #include "user_list.h"
 
 namespace kova {

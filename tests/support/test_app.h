@@ -8,6 +8,7 @@
 
 #include "app.h"
 #include "platform/memory_terminal.h"
+#include "test_files.h"
 
 namespace kova::testing {
 
@@ -23,18 +24,6 @@ class FakeServices : public SystemServices {
     draws.pop_front();
     return v;
   }
-};
-
-// A fresh directory that the test runs in; removed with everything in it afterwards.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  std::string old_;
 };
 
 // The program on an in-memory terminal: standard output captured, keys scripted.
@@ -57,17 +46,6 @@ struct TestApp {
   std::string text(int col, int r, int n) const;
   std::uint8_t attr(int col, int r) const { return screen.attr(col, r); }
 };
-
-// File helpers.
-std::string readFile(const std::string& name);
-void writeFile(const std::string& name, const std::string& bytes);
-bool fileExists(const std::string& name);
-std::vector<std::string> listDir(const std::string& dir = ".");
-
-// The records of a KOVA.DAT (a test fails when its size is not a whole number of records), and
-// records as the file's bytes.
-std::vector<usersrec> readRecords(const std::string& name = "KOVA.DAT");
-std::string recordBytes(const std::vector<usersrec>& recs);
 
 // Extended key bytes.
 inline std::string ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }

@@ -1,0 +1,35 @@
+// Loading KOVA.DAT into the user list and writing the list back. File work only: the editor asks
+// the questions and shows the progress and the messages.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "user_record.h"
+
+namespace kova {
+
+// A record of KOVA.DAT that could not be read whole (100 for a record cut short by the end of the
+// file). The file's records before it are in the list; the editor reports the number as a fatal
+// file error.
+class UserFileReadError : public std::runtime_error {
+ public:
+  explicit UserFileReadError(int code) : std::runtime_error("KOVA.DAT read error " + std::to_string(code)), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// Builds a new list from KOVA.DAT: head the first record's node (null for a file with no records),
+// `list` the reserve node, `user` a copy of the last record; current and numusers stay. A file
+// that cannot be opened is a run-time stop (RunError); a failed read is a UserFileReadError.
+void assigndatatolist(UserStore& s);
+
+// Writes the list from head, in list order, as the new KOVA.DAT and returns the number of records.
+// `progress` hears the count after each record. The bytes go to a temporary file that replaces the
+// old one only once it is whole, so a failure (a RunError) leaves the old file and no temporary
+// file. The list and current are not changed.
+long writeuserdata(const UserStore& s, ProgressReport& progress);
+
+}  // namespace kova

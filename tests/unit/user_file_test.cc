@@ -1,0 +1,204 @@
+// Loading KOVA.DAT into the list and writing the list back, without any screen.
+#include "user_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "file_size_limit.h"
+#include "platform/errors.h"
+#include "test_files.h"
+#include "user_list.h"
+
+namespace kova {
+namespace {
+
+using testing::FileSizeLimit;
+using testing::listDir;
+using testing::readFile;
+using testing::ScratchDir;
+using testing::writeFile;
+
+// A record whose every byte is some pattern, then its fields set: the bytes behind each length
+// are left as noise, which loading and saving must carry through unchanged.
+usersrec record(const std::string& name, int index, std::uint8_t noise) {
+  usersrec u;
+  auto* p = reinterpret_cast<std::uint8_t*>(&u);
+  for (std::size_t i = 0; i < sizeof u; ++i) p[i] = static_cast<std::uint8_t>(noise + i * 7);
+  u.index.set(index);
+  u.Name.len = 0;
+  u.Name.assign(name);
+  u.qcomplete.assign("01-02-94");
+  u.Alias.assign("Nick");
+  u.Address.assign("1 Short St");
+  u.bbs.name.assign("none");
+  u.KestroBBS = 0;
+  return u;
+}
+
+std::string bytesOf(const std::vector<usersrec>& users) {
+  std::string s;
+  for (const auto& u : users) s.append(reinterpret_cast<const char*>(&u), sizeof u);
+  return s;
+}
+
+std::vector<std::string> namesFrom(ListPointer p) {
+  std::vector<std::string> names;
+  for (; p != nullptr; p = p->next) names.push_back(p->user.Name.str());
+  return names;
+}
+
+// The counts a pass reported, in order.
+struct Counts : ProgressReport {
+  std::vector<long> seen;
+  void step(long count) override { seen.push_back(count); }
+};
+
+// ---------------------------------------------------------------- loading
+
+TEST(AssignDataToList, BuildsTheListInFileOrder) {
+  for (int n : {1, 2, 5}) {
+    ScratchDir dir;
+    UserStore s;
+    std::vector<usersrec> users;
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) {
+      names.push_back("User " + std::to_string(i));
+      users.push_back(record(names.back(), 100 - i, static_cast<std::uint8_t>(i)));
+    }
+    writeFile("kova.dat", bytesOf(users));
+    s.numusers = 42;
+    assigndatatolist(s);
+    EXPECT_EQ(namesFrom(s.head), names);
+    ASSERT_NE(s.head, nullptr);
+    EXPECT_EQ(s.head->prev, nullptr);
+    for (ListPointer p = s.head; p->next != nullptr; p = p->next) EXPECT_EQ(p->next->prev, p);
+    // The reserve node stays outside the list, behind the last user, and `user` is the last record.
+    ASSERT_NE(s.list, nullptr);
+    ListPointer last = s.head;
+    while (last->next) last = last->next;
+    EXPECT_NE(s.list, last);
+    EXPECT_EQ(s.list->prev, last);
+    EXPECT_EQ(std::memcmp(&s.user, &users.back(), sizeof s.user), 0);
+    EXPECT_EQ(s.nodesAllocated(), static_cast<std::size_t>(n + 1)) << n << " users";
+    EXPECT_EQ(s.current, nullptr) << "the caller makes the first user current";
+    EXPECT_EQ(s.numusers, 42);
+  }
+}
+
+TEST(AssignDataToList, OneRecordHasNoNeighbours) {
+  ScratchDir dir;
+  UserStore s;
+  writeFile("KOVA.DAT", bytesOf({record("Solo", 1, 3)}));
+  assigndatatolist(s);
+  ASSERT_NE(s.head, nullptr);
+  EXPECT_EQ(s.head->prev, nullptr);
+  EXPECT_EQ(s.head->next, nullptr);
+}
+
+TEST(AssignDataToList, AShortLastRecordIsReadErrorOneHundred) {
+  for (std::size_t extra : {1u, 100u, 544u}) {
+    for (int whole : {0, 2}) {
+      ScratchDir dir;
+      UserStore s;
+      std::string bytes = bytesOf(std::vector<usersrec>(static_cast<std::size_t>(whole), record("A", 1, 9)));
+      writeFile("KOVA.DAT", bytes + std::string(extra, 'x'));
+      try {
+        assigndatatolist(s);
+        ADD_FAILURE() << whole << " records + " << extra << " bytes loaded";
+      } catch (const UserFileReadError& e) {
+        EXPECT_EQ(e.code(), 100) << whole << " records + " << extra;
+      }
+    }
+  }
+}
+
+TEST(AssignDataToList, AMissingFileIsARunTimeStop) {
+  ScratchDir dir;
+  UserStore s;
+  try {
+    assigndatatolist(s);
+    ADD_FAILURE() << "loaded without a file";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.code(), 2);
+  }
+}
+
+TEST(AssignDataToList, AnEmptyFileGivesNoFirstUser) {
+  ScratchDir dir;
+  UserStore s;
+  writeFile("KOVA.DAT", "");
+  assigndatatolist(s);
+  EXPECT_EQ(s.head, nullptr);
+  EXPECT_NE(s.list, nullptr);
+}
+
+// ---------------------------------------------------------------- writing
+
+struct Loaded {
+  void load(const std::string& bytes) {
+    writeFile("KOVA.DAT", bytes);
+    assigndatatolist(s);
+    s.current = s.head;
+  }
+  ScratchDir dir;
+  UserStore s;
+  Counts counts;
+};
+
+TEST(WriteUserData, LoadThenWriteIsIdenticalByteForByte) {
+  Loaded l;
+  // Index values repeat and run backwards; every field has noise behind its length.
+  std::string original = bytesOf({record("Ann Lee", 7, 1), record("Bo Day", 7, 2), record("Cy Ong", -3, 3)});
+  l.load(original);
+  writeFile("KOVA.DAT", "something else");  // the save must write the list, not copy the file
+  ListPointer current = l.s.current;
+  EXPECT_EQ(writeuserdata(l.s, l.counts), 3);
+  EXPECT_EQ(readFile("KOVA.DAT"), original);
+  EXPECT_EQ(l.counts.seen, (std::vector<long>{1, 2, 3}));
+  EXPECT_EQ(l.s.current, current) << "writing leaves current to the caller";
+  EXPECT_EQ(listDir(), std::vector<std::string>{"KOVA.DAT"}) << "no temporary file left";
+}
+
+TEST(WriteUserData, WritesTheListInItsOrderWithoutUnlinkedUsers) {
+  Loaded l;
+  std::vector<usersrec> users = {record("Ann", 1, 1), record("Bo", 2, 2), record("Cy", 3, 3)};
+  l.load(bytesOf(users));
+  shownextuser(l.s);
+  delmid(l.s);
+  // Reversed by hand: the file follows the links, not the order the nodes were made in.
+  ListPointer ann = l.s.head, cy = ann->next;
+  l.s.head = cy;
+  cy->prev = nullptr;
+  cy->next = ann;
+  ann->prev = cy;
+  ann->next = nullptr;
+  EXPECT_EQ(writeuserdata(l.s, l.counts), 2);
+  EXPECT_EQ(readFile("KOVA.DAT"), bytesOf({users[2], users[0]}));
+}
+
+TEST(WriteUserData, AFailedWriteLeavesTheOldFileAndTheList) {
+  Loaded l;
+  std::vector<usersrec> users = {record("Ann", 1, 1), record("Bo", 2, 2), record("Cy", 3, 3)};
+  std::string original = bytesOf(users);
+  l.load(original);
+  delfirst(l.s);
+  int code = 0;
+  {
+    FileSizeLimit limit(700);  // more than one record, less than two
+    try {
+      writeuserdata(l.s, l.counts);
+    } catch (const RunError& e) {
+      code = e.code();
+    }
+  }
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(readFile("KOVA.DAT"), original);
+  EXPECT_EQ(listDir(), std::vector<std::string>{"KOVA.DAT"}) << "the temporary file is removed";
+  EXPECT_EQ(namesFrom(l.s.head), (std::vector<std::string>{"Bo", "Cy"}));
+}
+
+}  // namespace
+}  // namespace kova
