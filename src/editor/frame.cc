@@ -80,13 +80,30 @@ std::string_view randomMessage(int x) {
 void randomstatus(App& app) { statusbar(app, randomMessage(app.sys.Random(1000))); }
 
 void editorhelp(App& app) {
-  displayscreen(app, HELP);
-  dispdate(app);
-  statusbar(app, "Press ESC to return");
+  // PgDn and PgUp turn the page only as extended keys: a typed Q or I stays ignored here, as every
+  // other key is.
+  constexpr int kPgUp = 73, kPgDn = 81;
+  const ScreenImage* page = &HELP;
+  bool paint = true;
+  int previous = -1;
   // Every byte counts, the second byte of an extended key too: F1's scan code is no way out.
   for (;;) {
+    if (paint) {
+      displayscreen(app, *page);
+      dispdate(app);
+      statusbar(app, "Press ESC to return");
+      paint = false;
+    }
     int c = app.crt.ReadKey();
     if (c == 13 || c == 27) break;
+    if (previous == 0 && c == kPgDn && page == &HELP) {
+      page = &HELP2;
+      paint = true;
+    } else if (previous == 0 && c == kPgUp && page == &HELP2) {
+      page = &HELP;
+      paint = true;
+    }
+    previous = c;
   }
 }
 

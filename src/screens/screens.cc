@@ -1,4 +1,4 @@
-// The three stored screen images, painted at compile time.
+// The stored screen images, painted at compile time.
 #include "screens/screens.h"
 
 #include <string_view>
@@ -10,7 +10,7 @@ namespace {
 
 using namespace cp437;
 
-// Rows 1-3 and 20-25, shared by all three images. Only the black rows 1 and 23 differ: light grey on
+// Rows 1-3 and 20-25, shared by all the images. Only the black rows 1 and 23 differ: light grey on
 // black behind the record screen, white on black behind the others.
 constexpr void commonRows(ImageBuilder& b, std::uint8_t blackRows) {
   b.attr(1, 1, 80, blackRows);
@@ -160,15 +160,65 @@ constexpr ScreenImage paintHelp() {
   return b.image();
 }
 
+// The second help page: the same frame, heading and colours, with the keys the first page has no
+// room for. Every key row has the layout of the first page's single-column rows.
+constexpr ScreenImage paintHelpMore() {
+  ImageBuilder b;
+  commonRows(b, 0x0F);
+  for (int row = 4; row <= 19; ++row) helpSides(b, row);
+
+  b.runs(4, {{3, 3, 0x1B}, {4, 78, 0x1F}});
+  b.text(5, 7, "Help \xFE More Keys");
+  b.runs(5, {{3, 3, 0x1B}, {4, 4, 0x1F}, {5, 6, 0x19}, {7, 11, 0x1B}, {12, 13, 0x13}, {14, 75, 0x19},
+             {76, 76, 0x1F}, {77, 77, 0x19}, {78, 78, 0x1F}});
+
+  struct KeyLine {
+    int row;
+    std::string_view key, what;
+  };
+  constexpr KeyLine kLines[] = {
+      {7, "PgUp/PgDn", "\xFE Previous/Next User"},
+      {8, "Tab/Shift-Tab", "\xFE Next/Previous Field"},
+      {9, "Alt-S", "\xFE Search the Current Field"},
+      {10, "F6", "\xFE Sort the Users by Surname"},
+      {11, "Delete", "\xFE Delete the User (BBS Details: clear them)"},
+      {12, "Insert", "\xFE Insert/Overwrite while Editing a Field"},
+      {13, "Ctrl-Z/Ctrl-Y", "\xFE Undo/Redo the Last Change"},
+      {14, "Mouse", "\xFE Click Selects a Field, a Second Click Edits"},
+      {15, "Mouse Wheel", "\xFE Previous/Next User"},
+      {16, "Letters", "\xFE Act as Keys, not Text: H Up, P Down, S Delete"},
+      {18, "PgUp", "\xFE Back to the First Help Page"},
+  };
+  for (int row = 6; row <= 18; ++row) {
+    bool keyRow = false;
+    for (const KeyLine& l : kLines) {
+      if (l.row != row) continue;
+      b.text(row, 9, l.key).text(row, 23, l.what);
+      keyRow = true;
+    }
+    if (keyRow) {
+      b.runs(row, {{3, 3, 0x19}, {4, 4, 0x1F}, {5, 8, 0x19}, {9, 22, 0x1F}, {23, 24, 0x13}, {25, 75, 0x17},
+                   {76, 76, 0x1F}, {77, 77, 0x19}, {78, 78, 0x1F}});
+    } else {
+      b.runs(row, {{3, 3, 0x19}, {4, 4, 0x1F}, {5, 75, 0x19}, {76, 76, 0x1F}, {77, 77, 0x19}, {78, 78, 0x1F}});
+    }
+  }
+  b.runs(19, {{3, 3, 0x19}, {4, 76, 0x1F}, {77, 77, 0x1B}, {78, 78, 0x1F}});
+  return b.image();
+}
+
 }  // namespace
 
 constexpr ScreenImage EDITOR = paintEditor();
 constexpr ScreenImage EDITBBS = paintEditBbs();
 constexpr ScreenImage HELP = paintHelp();
+constexpr ScreenImage HELP2 = paintHelpMore();
 
-static_assert(everyCellColoured(EDITOR) && everyCellColoured(EDITBBS) && everyCellColoured(HELP));
+static_assert(everyCellColoured(EDITOR) && everyCellColoured(EDITBBS) && everyCellColoured(HELP) &&
+              everyCellColoured(HELP2));
 static_assert(EDITOR.size() == EDITOR_LENGTH && EDITOR_LENGTH == EDITOR_WIDTH * EDITOR_DEPTH * 2);
 static_assert(HELP.size() == HELP_LENGTH && HELP_LENGTH == HELP_WIDTH * HELP_DEPTH * 2);
+static_assert(HELP2.size() == HELP2_LENGTH && HELP2_LENGTH == HELP2_WIDTH * HELP2_DEPTH * 2);
 static_assert(EDITBBS.size() == EDITBBS_LENGTH && EDITBBS_LENGTH == EDITBBS_WIDTH * EDITBBS_DEPTH * 2);
 
 // A few landmarks: title dot, top-left corner, a label and its value area, a hidden leftover, a ■.

@@ -1,4 +1,4 @@
-// The three stored 80x25 screen images of the record editor: user record, key help and BBS details.
+// The stored 80x25 screen images of the record editor: user record, key help (two pages), BBS details.
 #pragma once
 
 #include <array>
@@ -8,6 +8,7 @@ namespace kova {
 
 inline constexpr int EDITOR_WIDTH = 80, EDITOR_DEPTH = 25, EDITOR_LENGTH = 4000;
 inline constexpr int HELP_WIDTH = 80, HELP_DEPTH = 25, HELP_LENGTH = 4000;
+inline constexpr int HELP2_WIDTH = 80, HELP2_DEPTH = 25, HELP2_LENGTH = 4000;
 inline constexpr int EDITBBS_WIDTH = 80, EDITBBS_DEPTH = 25, EDITBBS_LENGTH = 4000;
 
 // 25 rows x 80 cells, each cell a code page 437 character byte then an attribute byte (bg*16+fg).
@@ -16,6 +17,7 @@ using ScreenImage = std::array<std::uint8_t, 4000>;
 
 extern const ScreenImage EDITOR;
 extern const ScreenImage HELP;
+extern const ScreenImage HELP2;  // the help screen's second page, after PgDn
 extern const ScreenImage EDITBBS;
 
 }  // namespace kova

@@ -166,5 +166,32 @@ TEST(EditorHelp, ShowsHelpUntilEnterOrEscape) {
   }
 }
 
+TEST(EditorHelp, PgDnAndPgUpTurnBetweenTheTwoPages) {
+  struct Case {
+    std::string keys;  // before the Enter that ends the help screen
+    const ScreenImage* shown;
+    const char* what;
+  } cases[] = {
+      {"", &HELP, "the first page first"},
+      {ext(81), &HELP2, "PgDn"},
+      {ext(81) + ext(73), &HELP, "PgDn, PgUp"},
+      {ext(81) + ext(81), &HELP2, "PgDn on the last page stays"},
+      {ext(73), &HELP, "PgUp on the first page stays"},
+      {"QI", &HELP, "typed Q and I are ignored like any other key"},
+      {ext(81) + "I", &HELP2, "a typed I is no PgUp"},
+  };
+  for (const Case& c : cases) {
+    for (const char* end : {"\r", "\x1b"}) {
+      Frame f;
+      f.t.type(c.keys + end);
+      editorhelp(*f.t.app);
+      EXPECT_TRUE(f.t.term->scriptDone()) << c.what;
+      for (int r = 1; r <= 20; ++r) EXPECT_TRUE(rowsEqual(f.t.screen, *c.shown, r)) << c.what << ", row " << r;
+      EXPECT_EQ(f.t.text(48, 21, 30), "Wednesday 21st September, 1994") << c.what;
+      EXPECT_EQ(f.t.text(1, 25, 20), " Press ESC to return") << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kova

@@ -1,4 +1,4 @@
-// Cell-by-cell checks of the three stored screen images against their row tables.
+// Cell-by-cell checks of the stored screen images against their row tables.
 #include "screens/screens.h"
 
 #include <gtest/gtest.h>
@@ -210,7 +210,49 @@ ImageTable helpTable() {
   return t;
 }
 
-std::vector<ImageTable> allTables() { return {editorTable(), editBbsTable(), helpTable()}; }
+// The second help page, in the first page's frame and colours.
+ImageTable helpMoreTable() {
+  const std::string blank = "3:19 4:1F 5-75:19 76:1F 77:19 78:1F";
+  const std::string keyRow = "3:19 4:1F 5-8:19 9-22:1F 23-24:13 25-75:17 76:1F 77:19 78:1F";
+  ImageTable t{"HELP2", &HELP2, {}, {}};
+  addCommonRows(t, "0F");
+  addHelpRow(t, 4, "3:1B 4-78:1F");
+  t.text.push_back({5, 7, 22, "Help \xFE More Keys"});
+  addHelpRow(t, 5, "3:1B 4:1F 5-6:19 7-11:1B 12-13:13 14-75:19 76:1F 77:19 78:1F");
+  struct Line {
+    int row;
+    std::string key, what;
+  };
+  const Line lines[] = {
+      {7, "PgUp/PgDn", "Previous/Next User"},
+      {8, "Tab/Shift-Tab", "Next/Previous Field"},
+      {9, "Alt-S", "Search the Current Field"},
+      {10, "F6", "Sort the Users by Surname"},
+      {11, "Delete", "Delete the User (BBS Details: clear them)"},
+      {12, "Insert", "Insert/Overwrite while Editing a Field"},
+      {13, "Ctrl-Z/Ctrl-Y", "Undo/Redo the Last Change"},
+      {14, "Mouse", "Click Selects a Field, a Second Click Edits"},
+      {15, "Mouse Wheel", "Previous/Next User"},
+      {16, "Letters", "Act as Keys, not Text: H Up, P Down, S Delete"},
+      {18, "PgUp", "Back to the First Help Page"},
+  };
+  for (int row = 6; row <= 18; ++row) {
+    const Line* line = nullptr;
+    for (const Line& l : lines) line = l.row == row ? &l : line;
+    if (line == nullptr) {
+      addHelpRow(t, row, blank);
+      continue;
+    }
+    const std::string what = "\xFE " + line->what;
+    t.text.push_back({row, 9, 8 + static_cast<int>(line->key.size()), line->key});
+    t.text.push_back({row, 23, 22 + static_cast<int>(what.size()), what});
+    addHelpRow(t, row, keyRow);
+  }
+  addHelpRow(t, 19, "3:19 4-76:1F 77:1B 78:1F");
+  return t;
+}
+
+std::vector<ImageTable> allTables() { return {editorTable(), editBbsTable(), helpTable(), helpMoreTable()}; }
 
 // Expands a row's runs into one attribute per column (index 1..80, 0 where no run names the column).
 std::array<int, 81> expandRuns(const RowRuns& r) {
