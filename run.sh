@@ -4,9 +4,11 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/scripts/deps.sh"
-ensure_packages "${KOVA_BUILD_PACKAGES[@]}"
+kova_ensure build
 
 build="$here/build"
+# The first build takes a while and its output goes to a log: say so rather than sit silent.
+[ -x "$build/kova" ] || echo "Building kova..."
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$build" >"$build.configure.log" 2>&1 || { cat "$build.configure.log" >&2; exit 1; }
   rm -f "$build.configure.log"

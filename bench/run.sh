@@ -48,6 +48,8 @@ if [ -z "$build" ]; then
   cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" -j"$(nproc)" --target kova kova_gen kova_benchrun kova_bench >/dev/null
 fi
+# The programs are run from scratch directories: a relative --build must not stay relative.
+build="$(cd "$build" && pwd)"
 kova="$build/kova"
 gen="$build/bench/kova_gen"
 drive="$build/bench/kova_benchrun"

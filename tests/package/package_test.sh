@@ -3,7 +3,8 @@
 # kova is configured and built in a scratch directory, installed with cmake --install, packaged
 # with cpack -G DEB, unpacked with dpkg -x and run from there.
 # Usage: package_test.sh SOURCE_DIR CMAKE CPACK SCRATCH_DIR
-# Every failure is reported; the exit status is 1 if there was any.
+# Every failure is reported; the exit status is 1 if there was any, 77 (skipped) where the tools
+# it needs are missing, as they are on a system that does not build Debian packages.
 set -u
 if [ $# -ne 4 ]; then
   echo "usage: $0 SOURCE_DIR CMAKE CPACK SCRATCH_DIR" >&2
@@ -26,8 +27,8 @@ for tool in groff dpkg dpkg-deb dpkg-shlibdeps file; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "FAIL: missing tools: ${missing[*]} (Debian packages groff-base, dpkg, dpkg-dev, file)" >&2
-  exit 1
+  echo "SKIP: missing tools: ${missing[*]} (Debian packages groff-base, dpkg, dpkg-dev, file)" >&2
+  exit 77
 fi
 
 rm -rf "$scratch"
@@ -52,6 +53,7 @@ expected_files="bin/kova
 share/doc/kova/FORMATS.md
 share/doc/kova/NEWUSER2.1
 share/doc/kova/README.md
+share/doc/kova/copyright
 share/man/man1/kova.1"
 
 # check_tree ROOT PREFIX WHAT: the files under ROOT are exactly the expected ones below PREFIX, the
@@ -72,6 +74,7 @@ check_tree() {
   cmp -s "$src/README.md" "$base/share/doc/kova/README.md" || fail "$what: README.md differs"
   cmp -s "$src/docs/FORMATS.md" "$base/share/doc/kova/FORMATS.md" || fail "$what: FORMATS.md differs"
   cmp -s "$src/examples/NEWUSER2.1" "$base/share/doc/kova/NEWUSER2.1" || fail "$what: NEWUSER2.1 differs"
+  cmp -s "$src/LICENSE" "$base/share/doc/kova/copyright" || fail "$what: copyright is not LICENSE"
   [ -x "$base/bin/kova" ] || fail "$what: bin/kova is not executable"
 }
 
