@@ -1,7 +1,10 @@
 // The BBS details screen: the caller's own board and the Kestro flag, with its own key loop.
+#include "editor/bbs_screen.h"
+
 #include <string>
 
 #include "editor/editor.h"
+#include "editor/fields.h"
 #include "editor/user_actions.h"
 #include "platform/scan_codes.h"
 #include "user_list.h"
@@ -10,47 +13,29 @@ namespace kova {
 
 namespace {
 
-constexpr int kFields = 6;
-constexpr int kValueColumn = 16;
-
-// Hands field 1 to 5 of the screen to `f`; the flag (6) and any other number do nothing.
-template <typename F>
-void withTextField(bbsrec& b, int field, F&& f) {
-  switch (field) {
-    case 1: f(b.name); break;
-    case 2: f(b.hours); break;
-    case 3: f(b.min); break;
-    case 4: f(b.max); break;
-    case 5: f(b.phone); break;
-    default: break;
-  }
-}
+constexpr int kFields = static_cast<int>(kBbsFields.size());
 
 }  // namespace
 
 void gotobbsfield(App& app, int field) {
-  if (field >= 1 && field <= kFields) app.crt.GotoXY(kValueColumn, 5 + field);
+  if (const FieldSpec* f = fieldAt(kBbsFields, field)) app.crt.GotoXY(f->column, f->row);
 }
 
 void showbbsdetails(App& app) {
   Console& crt = app.crt;
-  const usersrec& u = app.users.current->user;
+  usersrec& u = app.users.current->user;
   displayscreen(app, EDITBBS);
   dispdate(app);
 
   crt.TextColor(3);
   crt.TextBackground(0);
-  crt.GotoXY(kValueColumn, 6);
-  crt.Write(u.bbs.name.view());
-  crt.GotoXY(kValueColumn, 7);
-  crt.Write(u.bbs.hours.view());
-  crt.GotoXY(kValueColumn, 8);
-  crt.Write(u.bbs.min.view());
-  crt.GotoXY(kValueColumn, 9);
-  crt.Write(u.bbs.max.view());
-  crt.GotoXY(kValueColumn, 10);
-  crt.Write(u.bbs.phone.view());
-  crt.GotoXY(kValueColumn, 11);
+  for (const FieldSpec& f : kBbsFields) {
+    if (!f.isText()) continue;
+    crt.GotoXY(f.column, f.row);
+    crt.Write(f.member(u).view());
+  }
+  const FieldSpec& flag = kBbsFields[5];
+  crt.GotoXY(flag.column, flag.row);
   crt.Write(u.KestroBBS != 0 ? std::string_view("Yes") : std::string_view("No"));
 
   // The Sample lines are the record screen's summary, in the same place and colours.
@@ -59,16 +44,16 @@ void showbbsdetails(App& app) {
 
 void changebbsdetails(App& app, int field) {
   usersrec& u = app.users.current->user;
-  if (field >= 1 && field <= 5) {
-    withTextField(u.bbs, field, [&](auto& value) {
-      Str255 instr(value.view());
-      // A value longer than 60 gives a length argument that wraps as a byte, as on the record screen.
-      auto l = static_cast<std::uint8_t>(60 - static_cast<int>(value.length()));
-      InputString(app.crt, app.video, app.kbd, instr, kValueColumn, static_cast<std::uint8_t>(5 + field), l, 15, 3,
-                  KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey});
-      if (field == 1 && instr.empty()) instr = std::string_view("none");
-      value = instr.view();  // keeps the field's first N characters
-    });
+  const FieldSpec* f = fieldAt(kBbsFields, field);
+  if (f != nullptr && f->isText()) {
+    FieldText value = f->member(u);
+    Str255 instr(value.view());
+    // A value longer than the area gives a length argument that wraps as a byte, as on the record screen.
+    auto l = static_cast<std::uint8_t>(f->width - 1 - static_cast<int>(instr.length()));
+    InputString(app.crt, app.video, app.kbd, instr, static_cast<std::uint8_t>(f->column),
+                static_cast<std::uint8_t>(f->row), l, 15, 3, KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey});
+    if (field == 1 && instr.empty()) instr = std::string_view("none");
+    value.assign(instr.view());  // keeps the field's first N characters
   } else if (field == 6) {
     if (u.KestroBBS == 1) {
       u.KestroBBS = 0;

@@ -1,4 +1,6 @@
 // The editor's frame: screen images, the date line, the status line and the help screen.
+#include "editor/frame.h"
+
 #include <cstring>
 
 #include "editor/editor.h"

@@ -1,8 +1,11 @@
 // Alt-S on the user record screen: ask for a text in place of a field, walk the list for it.
+#include "editor/search.h"
+
 #include <cstring>
 #include <string>
 
 #include "editor/editor.h"
+#include "editor/fields.h"
 #include "shell.h"
 
 namespace kova {
@@ -11,18 +14,9 @@ namespace {
 
 // The value of a searchable field of the record screen, by its number there; any other number
 // reads as the empty text, which never matches.
-void fieldValue(const usersrec& u, int field, Str255& out) {
-  switch (field) {
-    case 1: out = u.Name.view(); break;
-    case 2: out = u.Address.view(); break;
-    case 3: out = u.Suburb.view(); break;
-    case 4: out = u.Phone.view(); break;
-    case 5: out = u.Computer.view(); break;
-    case 6: out = u.Modem.view(); break;
-    case 7: out = u.Comms.view(); break;
-    case 8: out = u.Languages.view(); break;
-    default: out = std::string_view(); break;
-  }
+void fieldValue(usersrec& u, int field, Str255& out) {
+  const FieldSpec* f = field <= 8 ? fieldAt(kRecordFields, field) : nullptr;
+  out = f != nullptr ? f->member(u).view() : std::string_view();
 }
 
 }  // namespace
@@ -84,11 +78,12 @@ void search(App& app, int field) {
   gotofield(app, field);
   statusbar(app, "Enter search string");
 
-  const KeySetType ends{Keytype::CarriageReturn, Keytype::EscapeKey};
-  if (field >= 1 && field <= 4) {
-    InputString(app.crt, app.video, app.kbd, str, 14, static_cast<std::uint8_t>(5 + field), 61, 15, 3, ends);
-  } else if (field >= 5 && field <= 8) {
-    InputString(app.crt, app.video, app.kbd, str, 20, static_cast<std::uint8_t>(7 + field), 55, 15, 3, ends);
+  const FieldSpec* f = fieldAt(kRecordFields, field);
+  if (f != nullptr && f->isText()) {
+    // The search box starts empty and ends in column 74, whatever the field's own width.
+    auto l = static_cast<std::uint8_t>(75 - f->column);
+    InputString(app.crt, app.video, app.kbd, str, static_cast<std::uint8_t>(f->column),
+                static_cast<std::uint8_t>(f->row), l, 15, 3, KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey});
   }
 
   if (str.empty()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/fields.h"
 #include "file_size_limit.h"
 #include "platform/errors.h"
 #include "shell.h"
@@ -129,16 +130,20 @@ std::string bytesOf(const std::vector<usersrec>& users) {
 
 const std::vector<usersrec> kThree = {person("Alice Archer", 1), person("Bob Baker", 2), person("Carol Cole", 3)};
 
+// Where field f (from 1) stands, from the screen's table.
 struct FieldPos {
   int col, row;
 };
-const FieldPos kPos[10] = {{0, 0}, {14, 6}, {14, 7}, {14, 8}, {14, 9}, {20, 12}, {20, 13}, {20, 14}, {20, 15}, {6, 17}};
+FieldPos pos(int f) {
+  const FieldSpec& spec = kRecordFields[static_cast<std::size_t>(f - 1)];
+  return {spec.column, spec.row};
+}
 
 // The field shown highlighted: white for the value (or the BBS label), cyan for the others.
 int highlighted(const TextScreen& s) {
   int found = 0;
   for (int f = 1; f <= 8; ++f) {
-    if (s.attr(kPos[f].col, kPos[f].row) == 0x0F) found = found ? -1 : f;
+    if (s.attr(pos(f).col, pos(f).row) == 0x0F) found = found ? -1 : f;
   }
   if (s.attr(11, 16) == 0x7F) found = found ? -1 : 9;
   return found;
@@ -254,8 +259,8 @@ TEST(RecordScreen, FieldKeys) {
     e.run(c.keys + kQuitNoSave);
     const TextScreen& s = e.frame(c.keys.size());
     EXPECT_EQ(highlighted(s), c.field) << c.what;
-    EXPECT_EQ(s.cursorX, kPos[c.field].col) << c.what;
-    EXPECT_EQ(s.cursorY, kPos[c.field].row) << c.what;
+    EXPECT_EQ(s.cursorX, pos(c.field).col) << c.what;
+    EXPECT_EQ(s.cursorY, pos(c.field).row) << c.what;
     EXPECT_EQ(text(s, 14, 6, 12), "Alice Archer") << c.what << ": the user stays";
   }
 }
@@ -393,7 +398,7 @@ TEST(RecordScreen, LengthArgumentIsASixteenBitDifferenceModulo256) {
     EXPECT_EQ(during.ch(c.lastCol, c.lastRow), 0xB0) << what;
     EXPECT_EQ(during.attr(c.lastCol, c.lastRow), 0x3F) << what;
     EXPECT_NE(during.attr(c.lastCol + 1, c.lastRow), 0x3F) << what;
-    EXPECT_EQ(during.ch(kPos[c.field].col, kPos[c.field].row), static_cast<std::uint8_t>(c.value[0])) << what;
+    EXPECT_EQ(during.ch(pos(c.field).col, pos(c.field).row), static_cast<std::uint8_t>(c.value[0])) << what;
     // Enter at once gives the value back.
     ListPointer n = e.users.head;
     std::string after = c.field == 1 ? n->user.Name.str() : c.field == 4 ? n->user.Phone.str() : n->user.Languages.str();

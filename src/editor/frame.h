@@ -1,0 +1,27 @@
+// The editor's frame: screen images, the date line, the status line and the help screen.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "app.h"
+#include "screens/screens.h"
+
+namespace kova {
+
+void displayscreen(App& app, const ScreenImage& imagedata);  // rows 1..24 only
+void dispdate(App& app);
+std::string suffix(unsigned d);
+std::string IntToStr(long I);
+inline constexpr std::array<std::string_view, 7> days = {"Sunday", "Monday", "Tuesday", "Wednesday",
+                                                         "Thursday", "Friday", "Saturday"};
+inline constexpr std::array<std::string_view, 12> months = {"January", "February", "March",     "April",
+                                                            "May",     "June",     "July",      "August",
+                                                            "September", "October", "November", "December"};
+void statusbar(App& app, std::string_view message);
+std::string_view randomMessage(int x);  // the status text for a draw of 0..999
+void randomstatus(App& app);
+void editorhelp(App& app);
+
+}  // namespace kova
