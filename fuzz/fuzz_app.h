@@ -35,6 +35,7 @@
 #include "platform/key_decoder.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "answer_import.h"
 #include "shell.h"
 #include "editor/user_actions.h"
 #include "user_list.h"

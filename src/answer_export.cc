@@ -1,12 +1,14 @@
 // /CONVERT: KOVA.DAT written back out as answer text in a new NEWUSER2.1, the old one kept.
+#include "answer_export.h"
+
 #include <unistd.h>
 
 #include <string>
 
 #include "answer_file.h"
+#include "console_util.h"
 #include "platform/files.h"
 #include "platform/signals.h"
-#include "shell.h"
 
 namespace kova {
 

@@ -1,9 +1,11 @@
 // /MAINT: NEWUSER2.1 read into KOVA.DAT, one record per answer set.
 #include <string>
 
+#include "answer_import.h"
+
 #include "answer_file.h"
+#include "console_util.h"
 #include "platform/files.h"
-#include "shell.h"
 
 namespace kova {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "console_util.h"
 #include "editor/fields.h"
-#include "shell.h"
 
 namespace kova {
 

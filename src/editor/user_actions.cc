@@ -2,7 +2,7 @@
 #include "editor/user_actions.h"
 
 #include "editor/editor.h"
-#include "shell.h"
+#include "console_util.h"
 #include "user_file.h"
 #include "user_list.h"
 #include "user_sort.h"

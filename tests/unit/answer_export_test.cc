@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "answer_export.h"
+#include "answer_import.h"
 #include "shell.h"
 #include "test_app.h"
 

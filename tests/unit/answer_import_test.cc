@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/signals.h"
+#include "answer_import.h"
 #include "shell.h"
 #include "test_app.h"
 

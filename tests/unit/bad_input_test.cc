@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "answer_export.h"
+#include "answer_import.h"
 #include "shell.h"
 #include "test_app.h"
 #include "user_record.h"
