@@ -7,6 +7,7 @@
 #include "answer_export.h"
 #include "answer_import.h"
 #include "console_util.h"
+#include "editor/record_screen.h"
 #include "platform/errors.h"
 #include "platform/signals.h"
 

@@ -25,7 +25,4 @@ int runProgram(App& app, const std::vector<std::string>& params);
 // `error`'s line on standard output or the run-time stop's report on `errFd`. Returns the exit code.
 int runGuarded(App& app, const std::vector<std::string>& params, int errFd = 2);
 
-// The /EDIT mode, the record editor's entry point.
-void displayrecord(App& app);
-
 }  // namespace kova

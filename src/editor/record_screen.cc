@@ -12,7 +12,6 @@
 #include "platform/errors.h"
 #include "platform/scan_codes.h"
 #include "platform/signals.h"
-#include "shell.h"
 #include "user_list.h"
 
 namespace kova {

@@ -1,10 +1,13 @@
-// The user record screen: the /EDIT mode (displayrecord, declared with the other modes in
-// shell.h), painting a user and editing its fields.
+// The user record screen: the /EDIT mode (displayrecord, the record editor's entry point),
+// painting a user and editing its fields.
 #pragma once
 
 #include "app.h"
 
 namespace kova {
+
+// /EDIT: loads KOVA.DAT and runs the record editor until the operator leaves it.
+void displayrecord(App& app);
 
 void showuser(App& app, int field);
 void gotofield(App& app, int field);

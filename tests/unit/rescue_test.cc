@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/record_screen.h"
 #include "platform/signals.h"
-#include "shell.h"
 #include "test_app.h"
 #include "user_record.h"
 
