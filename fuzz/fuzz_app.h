@@ -183,6 +183,8 @@ class FuzzTerminal : public Terminal {
   MouseEvent takeMouse() override { return MouseEvent{MouseEvent::Press, 0, 1, 1}; }
   void setPasteAsText(bool) override {}
   void setHintLine(std::string_view) override {}
+  int colorCount() const override { return 16; }
+  void setLineCursorVisible(bool) override {}
 
  private:
   std::string keys_, tail_;

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   options.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   options.interactive = options.outIsTerminal && ::isatty(STDIN_FILENO) == 1;
   kova::Console crt(screen, [] { return kova::makeCursesTerminal(); }, options);
-  kova::Video video(crt, kova::queryVideoMode());
+  kova::Video video(crt, kova::queryVideoMode(crt));
   kova::Keyboard kbd;
   kova::UserStore users;
   kova::SystemServices sys;

@@ -57,7 +57,7 @@ void Console::restore() {
   if (fullScreen_) endFullScreen();
   emitLine(true);
   if (cursorHiddenOnTerminal_) {
-    writeOut("\x1b[?25h");
+    if (Terminal* t = terminal()) t->setLineCursorVisible(true);
     cursorHiddenOnTerminal_ = false;
   }
   flush();
@@ -282,6 +282,11 @@ bool Console::KeyPressed() {
   return t != nullptr && t->keyWaiting();
 }
 
+int Console::terminalColors() {
+  Terminal* t = terminal();
+  return t ? t->colorCount() : 0;
+}
+
 MouseEvent Console::takeMouse() {
   Terminal* t = terminal();
   return t ? t->takeMouse() : MouseEvent{};
@@ -305,13 +310,12 @@ void Console::setHintLine(std::string_view text) {
 void Console::setCursorShape(CursorShape shape) {
   screen_.shape = shape;
   if (fullScreen_ || !options_.outIsTerminal || options_.capture) return;
-  if (shape == CursorShape::Hidden && !cursorHiddenOnTerminal_) {
-    writeOut("\x1b[?25l");
-    cursorHiddenOnTerminal_ = true;
-  } else if (shape != CursorShape::Hidden && cursorHiddenOnTerminal_) {
-    writeOut("\x1b[?25h");
-    cursorHiddenOnTerminal_ = false;
-  }
+  const bool hide = shape == CursorShape::Hidden;
+  if (hide == cursorHiddenOnTerminal_) return;
+  Terminal* t = terminal();
+  if (!t) return;
+  t->setLineCursorVisible(!hide);
+  cursorHiddenOnTerminal_ = hide;
 }
 
 }  // namespace kova

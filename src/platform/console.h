@@ -105,6 +105,9 @@ class Console {
   // again: what the last action did stays in sight.
   void setExitLine(std::string line) { exitLine_ = std::move(line); }
 
+  // How many colours the terminal shows (0 or less when none are known).
+  int terminalColors();
+
   // The video unit's cursor shape. Outside full screen it reaches the terminal's cursor only when
   // standard output is one.
   void setCursorShape(CursorShape shape);

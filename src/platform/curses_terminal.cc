@@ -15,11 +15,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/color_pairs.h"
 #include "platform/cp437.h"
+#include "platform/direct_paint.h"
 #include "platform/errors.h"
 #include "platform/key_decoder.h"
 #include "platform/scan_codes.h"
 #include "platform/signals.h"
+#include "platform/view.h"
 
 // Last, since curses.h and term.h define lower-case macros (timeout, lines, columns, ...).
 #ifndef NCURSES_WIDECHAR
@@ -59,9 +62,6 @@ long monotonicMs() {
   return static_cast<long>(ts.tv_sec) * 1000L + ts.tv_nsec / 1'000'000L;
 }
 
-// DOS colour numbers have blue in bit 0 and red in bit 2; ANSI the other way round.
-constexpr int dosToAnsi(int c) { return (c & 0x0A) | ((c & 1) << 2) | ((c & 4) >> 2); }
-
 const char* terminfoString(const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return nullptr;
@@ -77,12 +77,32 @@ int envMs(const char* name, int fallback) {
   return static_cast<int>(n);
 }
 
+// What terminfo says about the terminal without taking it over: read before full screen, for the
+// video unit's adapter query and the cursor of plain-line output.
+struct LineCaps {
+  int colors = -1;  // -1: no usable terminal description
+  std::string civis, cnorm;
+};
+
+LineCaps lookUpLineCaps(int outFd) {
+  LineCaps caps;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return caps;
+  int err = 0;
+  if (setupterm(term, outFd, &err) != OK) return caps;
+  caps.colors = tigetnum(const_cast<char*>("colors"));
+  if (const char* s = terminfoString("civis")) caps.civis = s;
+  if (const char* s = terminfoString("cnorm")) caps.cnorm = s;
+  del_curterm(cur_term);
+  return caps;
+}
+
 // ncurses draws the screen (it owns the output and the terminal modes); the keyboard is read
 // straight from the input descriptor and decoded by KeyDecoder, so ncurses' own key handling and
 // its one-second escape delay never come into play.
 class CursesTerminal : public Terminal {
  public:
-  CursesTerminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
+  CursesTerminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd), lineCaps_(lookUpLineCaps(outFd)) {}
   ~CursesTerminal() override { leave(); }
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -97,30 +117,37 @@ class CursesTerminal : public Terminal {
   void discardTypeahead() override;
   void setPasteAsText(bool asText) override { pasteAsText_ = asText; }
   void setHintLine(std::string_view text) override { hint_ = text; }
+  int colorCount() const override { return lineCaps_.colors; }
+  void setLineCursorVisible(bool visible) override;
 
  private:
-  enum class ColorMode { Mono, Eight, Sixteen };
-  struct CellLook {
-    attr_t attrs = A_NORMAL;
-    short pair = 0;
-  };
-
+  // enter()'s steps.
+  void catchWindowChanges();
+  void releaseWindowChanges();
+  void startCurses();
+  void setInputModes();
+  void readCapabilities();
   void setUpColors();
-  void addTerminfoKeys();
   void setUpDirect();
+  void setUpKeys();
+  void addTerminfoKeys();
+
+  // Painting.
   void paint();
+  void paintCurses();
   void paintDirect();
-  void directMove(int row, int col, int gapCost);
-  void sendShape(CursorShape shape, bool visibilityChanged);
-  void directLook(std::uint8_t attr);
-  void handBackToCurses();
   void paintNotice();
+  void leaveNotice();
+  void handBackToCurses();
   bool tooSmall() const { return LINES < TextScreen::kRows || COLS < TextScreen::kCols; }
   void checkSize();
-  void setCursor(CursorShape shape);
-  void writeRaw(std::string_view s);
+  // The cursor, shared by both paint paths: visibility through curses, the shape straight out.
+  bool setVisibility(bool visible);
+  void sendShape(CursorShape shape, bool visibilityChanged);
   std::string shapeSequence(CursorShape shape) const;
   std::string shapeResetSequence() const;
+  void writeRaw(std::string_view s);
+
   // Waits for input up to `timeoutMs` (-1: for ever). True when input is readable.
   bool waitInput(int timeoutMs);
   // Reads what is there and decodes it; throws when the keyboard is gone.
@@ -128,6 +155,7 @@ class CursesTerminal : public Terminal {
   int popKey();
 
   int inFd_, outFd_;
+  LineCaps lineCaps_;
   FILE* outFile_ = nullptr;
   FILE* inFile_ = nullptr;
   SCREEN* screen_ = nullptr;
@@ -137,12 +165,15 @@ class CursesTerminal : public Terminal {
   ColorMode colorMode_ = ColorMode::Mono;
   std::array<CellLook, 256> looks_{};
 
-  // What stdscr holds, to send only the cells that changed.
-  std::array<std::uint8_t, TextScreen::kBytes> shadow_{};
-  bool shadowValid_ = false;
-  TextScreen last_;
-  bool haveLast_ = false;
+  // The screen the program presented last (drawn again after a resize) and the cells the
+  // terminal holds now, to send only what changed.
+  TextScreen wanted_;
+  bool haveWanted_ = false;
+  TextScreen::Cells drawn_{};
+  bool drawnValid_ = false;
+  View view_ = View::forWindow(TextScreen::kCols, TextScreen::kRows);
   bool noticeShown_ = false;
+  int noticeRows_ = 0, noticeCols_ = 0;
 
   // The direct path: on a UTF-8 terminal with sixteen colours the changed cells are written
   // straight from terminfo's strings. ncurses sends each colour as two sequences and resets the
@@ -150,16 +181,9 @@ class CursesTerminal : public Terminal {
   // a Down key) costs about as much as the change itself.
   bool direct_ = false;
   bool directDrawn_ = false;  // what ncurses believes of the terminal is stale
+  DirectCaps caps_;
+  DirectState termState_;
   std::string out_;
-  std::string cup_, cuf_, sgr0_, blink_, clear_;
-  std::array<std::string, 16> setaf_{};
-  std::array<std::string, 8> setab_{};
-  std::array<std::array<char, 4>, 256> glyph_{};
-  std::array<std::uint8_t, 256> glyphLen_{};
-  int row_ = 0, col_ = 0;    // the terminal's cursor, 1-based; 0 when unknown
-  int fg_ = -1, bg_ = -1;    // its colours (ANSI numbers), -1 unknown
-  bool blinkOn_ = false;
-  int noticeRows_ = 0, noticeCols_ = 0;
   unsigned keyChecks_ = 0;
 
   int visibility_ = -1;  // what curs_set last set; -1 unknown
@@ -186,13 +210,25 @@ class CursesTerminal : public Terminal {
 
 void CursesTerminal::enter() {
   if (screen_ != nullptr) return;
-
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  catchWindowChanges();
+  startCurses();
+  setInputModes();
+  readCapabilities();
+  setUpColors();
+  setUpDirect();
+  setUpKeys();
+  drawnValid_ = false;
+  noticeShown_ = false;
+  visibility_ = -1;
+  shapeSent_ = false;
+}
 
-  // Our own SIGWINCH handler goes in before ncurses starts, so ncurses leaves the signal alone.
-  // The signal is blocked except inside the wait for a key, so a resize is never missed between
-  // a look at the size and the wait.
+// Our own SIGWINCH handler goes in before ncurses starts, so ncurses leaves the signal alone. The
+// signal is blocked except inside the wait for a key, so a resize is never missed between a look
+// at the size and the wait.
+void CursesTerminal::catchWindowChanges() {
   struct sigaction sa {};
   sa.sa_handler = onWindowChange;
   sigemptyset(&sa.sa_mask);
@@ -204,7 +240,14 @@ void CursesTerminal::enter() {
   sigprocmask(SIG_BLOCK, &winch, &oldMask_);
   waitMask_ = oldMask_;
   sigdelset(&waitMask_, SIGWINCH);
+}
 
+void CursesTerminal::releaseWindowChanges() {
+  sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
+  sigaction(SIGWINCH, &oldWinch_, nullptr);
+}
+
+void CursesTerminal::startCurses() {
   outFile_ = outFd_ == STDOUT_FILENO ? stdout : fdopen(dup(outFd_), "w");
   inFile_ = inFd_ == STDIN_FILENO ? stdin : fdopen(dup(inFd_), "r");
   use_extended_names(TRUE);
@@ -213,17 +256,20 @@ void CursesTerminal::enter() {
   use_env(FALSE);
   use_tioctl(TRUE);
   screen_ = (outFile_ && inFile_) ? newterm(nullptr, outFile_, inFile_) : nullptr;
-  if (screen_ == nullptr) {
-    const char* term = std::getenv("TERM");
-    sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
-    sigaction(SIGWINCH, &oldWinch_, nullptr);
-    if (outFile_ && outFile_ != stdout) fclose(outFile_);
-    if (inFile_ && inFile_ != stdin) fclose(inFile_);
-    outFile_ = inFile_ = nullptr;
-    throw ProgramExit(1, std::string("KOVA /EDIT cannot use the terminal type \"") + (term ? term : "") + "\"",
-                      ProgramExit::Stream::Err);
+  if (screen_ != nullptr) {
+    set_term(screen_);
+    return;
   }
-  set_term(screen_);
+  const char* term = std::getenv("TERM");
+  releaseWindowChanges();
+  if (outFile_ && outFile_ != stdout) fclose(outFile_);
+  if (inFile_ && inFile_ != stdin) fclose(inFile_);
+  outFile_ = inFile_ = nullptr;
+  throw ProgramExit(1, std::string("KOVA /EDIT cannot use the terminal type \"") + (term ? term : "") + "\"",
+                    ProgramExit::Stream::Err);
+}
+
+void CursesTerminal::setInputModes() {
   raw();
   noecho();
   nonl();
@@ -234,81 +280,31 @@ void CursesTerminal::enter() {
   intrflush(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
+}
 
+void CursesTerminal::readCapabilities() {
   const char* term = std::getenv("TERM");
   linuxConsole_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
   const char* ss = terminfoString("Ss");
   setShapeCap_ = ss ? ss : "";
   acs_ = terminfoString("acsc") != nullptr;
-  setUpColors();
-  setUpDirect();
+}
 
+void CursesTerminal::setUpColors() {
+  const bool started = has_colors() && start_color() == OK;
+  colorMode_ = colorModeFor(started, COLORS, COLOR_PAIRS);
+  const PairPlan plan = planPairs(colorMode_, COLOR_PAIRS);
+  if (plan.usePairZero) assume_default_colors(dosToAnsi(7), dosToAnsi(0));
+  for (const PairColors& p : pairDefinitions(plan)) init_pair(p.pair, p.fg, p.bg);
+  looks_ = cellLooks(plan);
+}
+
+void CursesTerminal::setUpKeys() {
   decoder_ = KeyDecoder(utf8_);
   addTerminfoKeys();
   queue_.clear();
   queueHead_ = 0;
   escDelayMs_ = envMs("ESCDELAY", kDefaultEscDelayMs);
-
-  shadowValid_ = false;
-  noticeShown_ = false;
-  visibility_ = -1;
-  shapeSent_ = false;
-}
-
-void CursesTerminal::setUpColors() {
-  colorMode_ = ColorMode::Mono;
-  if (has_colors() && start_color() == OK) {
-    if (COLORS >= 16 && COLOR_PAIRS >= 128) {
-      colorMode_ = ColorMode::Sixteen;
-    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-      colorMode_ = ColorMode::Eight;
-    }
-  }
-  const int nf = colorMode_ == ColorMode::Sixteen ? 16 : 8;
-  const int combos = nf * 8;
-  // Pair 0 cannot be defined, only declared. With room to spare every combination gets a pair of
-  // its own from 1 up; when there are exactly enough (xterm: 64), light grey on black, the most
-  // common one, becomes pair 0 and black on black takes its number.
-  const bool usePairZero = colorMode_ != ColorMode::Mono && COLOR_PAIRS <= combos;
-  const int greyOnBlack = 7;
-  auto pairOf = [&](int fg, int bg) {
-    int p = bg * nf + fg;
-    if (!usePairZero) return p + 1;
-    if (p == greyOnBlack) return 0;
-    if (p == 0) return greyOnBlack;
-    return p;
-  };
-  if (colorMode_ != ColorMode::Mono) {
-    if (usePairZero) assume_default_colors(dosToAnsi(7), dosToAnsi(0));
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < nf; ++fg) {
-        int p = pairOf(fg, bg);
-        if (p != 0) init_pair(static_cast<short>(p), static_cast<short>(dosToAnsi(fg)), static_cast<short>(dosToAnsi(bg)));
-      }
-    }
-  }
-  for (int a = 0; a < 256; ++a) {
-    int fg = a & 0x0F;
-    int bg = (a >> 4) & 0x07;
-    CellLook look;
-    if (a & 0x80) look.attrs |= A_BLINK;
-    switch (colorMode_) {
-      case ColorMode::Sixteen:
-        look.pair = static_cast<short>(pairOf(fg, bg));
-        break;
-      case ColorMode::Eight:
-        look.pair = static_cast<short>(pairOf(fg & 7, bg));
-        if (fg & 8) look.attrs |= A_BOLD;
-        break;
-      case ColorMode::Mono:
-        // As a monochrome adapter shows it: a light background is inverse video, bright is bold.
-        if (bg != 0) look.attrs |= A_REVERSE;
-        if (fg & 8) look.attrs |= A_BOLD;
-        if (bg == 0 && (fg & 7) == 1) look.attrs |= A_UNDERLINE;
-        break;
-    }
-    looks_[static_cast<std::size_t>(a)] = look;
-  }
 }
 
 void CursesTerminal::addTerminfoKeys() {
@@ -340,41 +336,26 @@ void CursesTerminal::setUpDirect() {
     const char* v = terminfoString(name);
     return std::string(v ? v : "");
   };
-  cup_ = cap("cup");
-  cuf_ = cap("cuf");
-  sgr0_ = cap("sgr0");
-  blink_ = cap("blink");
-  clear_ = cap("clear");
+  caps_ = DirectCaps{};
+  caps_.cup = cap("cup");
+  caps_.cuf = cap("cuf");
+  caps_.sgr0 = cap("sgr0");
+  caps_.blink = cap("blink");
+  caps_.clear = cap("clear");
   const std::string setaf = cap("setaf"), setab = cap("setab");
   // Writing the last cell of the screen must not scroll it: a terminal with automatic margins
   // needs the newline glitch (the cursor waits at the margin) for that.
   const bool lastCellSafe = tigetflag(const_cast<char*>("am")) <= 0 || tigetflag(const_cast<char*>("xenl")) > 0;
-  if (!utf8_ || colorMode_ != ColorMode::Sixteen || cup_.empty() || sgr0_.empty() || clear_.empty() ||
+  if (!utf8_ || colorMode_ != ColorMode::Sixteen || caps_.cup.empty() || caps_.sgr0.empty() || caps_.clear.empty() ||
       setaf.empty() || setab.empty() || !lastCellSafe)
     return;
   for (int c = 0; c < 16; ++c) {
     const char* v = tiparm(setaf.c_str(), c);
-    setaf_[static_cast<std::size_t>(c)] = v ? v : "";
+    caps_.setaf[static_cast<std::size_t>(c)] = v ? v : "";
   }
   for (int c = 0; c < 8; ++c) {
     const char* v = tiparm(setab.c_str(), c);
-    setab_[static_cast<std::size_t>(c)] = v ? v : "";
-  }
-  for (int b = 0; b < 256; ++b) {
-    auto u = static_cast<std::uint32_t>(cp437ToUnicode(static_cast<std::uint8_t>(b)));
-    auto& g = glyph_[static_cast<std::size_t>(b)];
-    std::uint8_t n = 0;
-    if (u < 0x80) {
-      g[n++] = static_cast<char>(u);
-    } else if (u < 0x800) {
-      g[n++] = static_cast<char>(0xC0 | (u >> 6));
-      g[n++] = static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      g[n++] = static_cast<char>(0xE0 | (u >> 12));
-      g[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      g[n++] = static_cast<char>(0x80 | (u & 0x3F));
-    }
-    glyphLen_[static_cast<std::size_t>(b)] = n;
+    caps_.setab[static_cast<std::size_t>(c)] = v ? v : "";
   }
   direct_ = true;
 }
@@ -384,7 +365,7 @@ void CursesTerminal::handBackToCurses() {
   // ncurses believes the terminal holds what it last drew, with normal attributes in its pair 0
   // (light grey on black) and the cursor where it left it: make the attributes so, and let its
   // next update draw everything.
-  writeRaw(sgr0_ + setaf_[7] + setab_[0]);
+  writeRaw(caps_.sgr0 + caps_.setaf[7] + caps_.setab[0]);
   clearok(curscr, TRUE);
   directDrawn_ = false;
 }
@@ -394,11 +375,11 @@ void CursesTerminal::leave() {
   set_term(screen_);
   if (directDrawn_) {
     // ncurses ends by moving the cursor to the last line from where it believes it is.
-    writeRaw(sgr0_ + setaf_[7] + setab_[0]);
+    writeRaw(caps_.sgr0 + caps_.setaf[7] + caps_.setab[0]);
     mvcur(-1, -1, LINES - 1, 0);
     directDrawn_ = false;
   }
-  if (visibility_ != 1) curs_set(1);
+  setVisibility(true);
   endwin();
   // The terminal's own cursor shape (DECSCUSR 0, or the Linux console's default size).
   if (shapeSent_) writeRaw(shapeResetSequence());
@@ -407,11 +388,15 @@ void CursesTerminal::leave() {
   if (outFile_ && outFile_ != stdout) fclose(outFile_);
   if (inFile_ && inFile_ != stdin) fclose(inFile_);
   outFile_ = inFile_ = nullptr;
-  sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
-  sigaction(SIGWINCH, &oldWinch_, nullptr);
+  releaseWindowChanges();
   queue_.clear();
   queueHead_ = 0;
-  haveLast_ = false;
+  haveWanted_ = false;
+}
+
+void CursesTerminal::setLineCursorVisible(bool visible) {
+  if (screen_ != nullptr) return;  // full screen: the paint paths keep the cursor
+  writeRaw(visible ? lineCaps_.cnorm : lineCaps_.civis);
 }
 
 void CursesTerminal::writeRaw(std::string_view s) {
@@ -423,6 +408,25 @@ void CursesTerminal::writeRaw(std::string_view s) {
     }
     s.remove_prefix(static_cast<std::size_t>(w));
   }
+}
+
+bool CursesTerminal::setVisibility(bool visible) {
+  const int v = visible ? 1 : 0;
+  if (v == visibility_) return false;
+  curs_set(v);
+  visibility_ = v;
+  return true;
+}
+
+// The cursor shape goes out after the screen's bytes, straight to the terminal, when it changed or
+// the cursor was just shown again (which resets the shape on the Linux console).
+void CursesTerminal::sendShape(CursorShape shape, bool visibilityChanged) {
+  if (shapeSent_ && sentShape_ == shape && !visibilityChanged) return;
+  std::string seq = shapeSequence(shape);
+  if (seq.empty()) return;
+  writeRaw(seq);
+  shapeSent_ = true;
+  sentShape_ = shape;
 }
 
 std::string CursesTerminal::shapeSequence(CursorShape shape) const {
@@ -453,17 +457,30 @@ void CursesTerminal::checkSize() {
   // After a resize the terminal's contents are unknown: everything is drawn anew.
   clearok(curscr, TRUE);
   werase(stdscr);
-  shadowValid_ = false;
+  drawnValid_ = false;
   noticeShown_ = false;
-  if (haveLast_) paint();
+  if (haveWanted_) paint();
 }
 
 void CursesTerminal::present(const TextScreen& screen) {
   if (screen_ == nullptr) return;
-  last_ = screen;
-  haveLast_ = true;
+  wanted_ = screen;
+  haveWanted_ = true;
   checkSize();
   paint();
+}
+
+void CursesTerminal::paint() {
+  if (tooSmall()) {
+    paintNotice();
+    return;
+  }
+  if (noticeShown_) leaveNotice();
+  if (direct_) {
+    paintDirect();
+  } else {
+    paintCurses();
+  }
 }
 
 void CursesTerminal::paintNotice() {
@@ -483,53 +500,49 @@ void CursesTerminal::paintNotice() {
     int left = (COLS - len) / 2;
     mvwaddnstr(stdscr, top + i, left, text[i].c_str(), len);
   }
-  if (visibility_ != 0) {
-    curs_set(0);
-    visibility_ = 0;
-  }
+  setVisibility(false);
   wnoutrefresh(stdscr);
   doupdate();
   noticeShown_ = true;
   noticeRows_ = LINES;
   noticeCols_ = COLS;
-  shadowValid_ = false;
+  drawnValid_ = false;
 }
 
-void CursesTerminal::paint() {
-  if (tooSmall()) {
-    paintNotice();
-    return;
-  }
-  if (noticeShown_) {
-    werase(stdscr);
-    clearok(curscr, TRUE);
-    noticeShown_ = false;
-    shadowValid_ = false;
-  }
-  if (direct_) {
-    paintDirect();
-    return;
-  }
-  const TextScreen& s = last_;
+void CursesTerminal::leaveNotice() {
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  noticeShown_ = false;
+  drawnValid_ = false;
+}
+
+void CursesTerminal::paintCurses() {
+  const TextScreen& s = wanted_;
   std::array<cchar_t, TextScreen::kCols> run;
+  auto changed = [&](int col, int row) {
+    const int o = TextScreen::offset(col, row);
+    return !drawnValid_ || s.mem[o] != drawn_[o] || s.mem[o + 1] != drawn_[o + 1];
+  };
   for (int row = 1; row <= TextScreen::kRows; ++row) {
+    const int wrow = view_.windowRow(row);
+    if (wrow == 0) continue;
     int col = 1;
     while (col <= TextScreen::kCols) {
-      auto changed = [&](int c) {
-        int o = TextScreen::offset(c, row);
-        return !shadowValid_ || s.mem[o] != shadow_[o] || s.mem[o + 1] != shadow_[o + 1];
-      };
-      if (!changed(col)) {
+      if (!changed(col, row)) {
         ++col;
         continue;
       }
-      int start = col;
+      const int start = col;
       int n = 0;
-      while (col <= TextScreen::kCols && changed(col)) {
-        std::uint8_t ch = s.ch(col, row);
+      for (; col <= TextScreen::kCols && changed(col, row); ++col, ++n) {
+        const std::uint8_t ch = s.ch(col, row);
         const CellLook& look = looks_[s.attr(col, row)];
         wchar_t wc[2] = {L' ', L'\0'};
-        attr_t attrs = look.attrs;
+        attr_t attrs = A_NORMAL;
+        if (look.bold) attrs |= A_BOLD;
+        if (look.blink) attrs |= A_BLINK;
+        if (look.reverse) attrs |= A_REVERSE;
+        if (look.underline) attrs |= A_UNDERLINE;
         if (utf8_) {
           wc[0] = static_cast<wchar_t>(cp437ToUnicode(ch));
         } else if (int acs = cp437AcsChar(ch); acs != 0 && acs_) {
@@ -539,158 +552,41 @@ void CursesTerminal::paint() {
           wc[0] = static_cast<wchar_t>(cp437Ascii(ch));
         }
         setcchar(&run[static_cast<std::size_t>(n)], wc, attrs, look.pair, nullptr);
-        ++n;
-        ++col;
       }
-      mvwadd_wchnstr(stdscr, row - 1, start - 1, run.data(), n);
+      mvwadd_wchnstr(stdscr, wrow - 1, view_.windowCol(start) - 1, run.data(), n);
     }
   }
-  shadow_ = s.mem;
-  shadowValid_ = true;
+  drawn_ = s.mem;
+  drawnValid_ = true;
 
   const bool visible = s.shape != CursorShape::Hidden;
-  wmove(stdscr, s.cursorY - 1, s.cursorX - 1);
-  bool visibilityChanged = false;
-  if ((visible ? 1 : 0) != visibility_) {
-    curs_set(visible ? 1 : 0);
-    visibility_ = visible ? 1 : 0;
-    visibilityChanged = true;
-  }
+  if (const int wrow = view_.windowRow(s.cursorY); wrow != 0) wmove(stdscr, wrow - 1, view_.windowCol(s.cursorX) - 1);
+  const bool visibilityChanged = setVisibility(visible);
   wnoutrefresh(stdscr);
   doupdate();
-  // The shape goes out after ncurses has flushed, straight to the terminal. Showing the cursor
-  // again resets the shape on the Linux console, so it is sent again then.
   if (visible) sendShape(s.shape, visibilityChanged);
-}
-
-// The cursor shape goes out after the screen's bytes, straight to the terminal, when it changed or
-// the cursor was just shown again (which resets the shape on the Linux console).
-void CursesTerminal::sendShape(CursorShape shape, bool visibilityChanged) {
-  if (shapeSent_ && sentShape_ == shape && !visibilityChanged) return;
-  std::string seq = shapeSequence(shape);
-  if (seq.empty()) return;
-  writeRaw(seq);
-  shapeSent_ = true;
-  sentShape_ = shape;
-}
-
-void CursesTerminal::directMove(int row, int col, int gapCost) {
-  if (row_ == row && col_ == col) return;
-  // tiparm returns its own buffer, which the next call overwrites: keep a copy.
-  const char* v = tiparm(cup_.c_str(), row - 1, col - 1);
-  std::string cup = v ? v : "";
-  std::string_view best = cup;
-  std::string alt;
-  if (row_ == row && col_ > 0) {
-    if (col == 1) {
-      alt = "\r";
-    } else if (col > col_ && !cuf_.empty()) {
-      if (const char* f = tiparm(cuf_.c_str(), col - col_)) alt = f;
-    }
-    if (!alt.empty() && alt.size() < best.size()) best = alt;
-  }
-  if (gapCost >= 0 && static_cast<std::size_t>(gapCost) <= best.size()) {
-    // Writing the cells in between again (they are unchanged and need no other attributes).
-    const TextScreen& s = last_;
-    for (int c = col_; c < col; ++c) {
-      std::uint8_t ch = s.ch(c, row);
-      out_.append(glyph_[ch].data(), glyphLen_[ch]);
-    }
-  } else {
-    out_.append(best);
-  }
-  row_ = row;
-  col_ = col;
-}
-
-void CursesTerminal::directLook(std::uint8_t attr) {
-  const int fg = dosToAnsi(attr & 0x0F);
-  const int bg = dosToAnsi((attr >> 4) & 0x07);
-  const bool blink = (attr & 0x80) != 0;
-  if (blinkOn_ && !blink) {
-    out_ += sgr0_;
-    blinkOn_ = false;
-    fg_ = bg_ = -1;
-  }
-  if (blink && !blinkOn_ && !blink_.empty()) {
-    out_ += blink_;
-    blinkOn_ = true;
-  }
-  if (fg != fg_) {
-    out_ += setaf_[static_cast<std::size_t>(fg)];
-    fg_ = fg;
-  }
-  if (bg != bg_) {
-    out_ += setab_[static_cast<std::size_t>(bg)];
-    bg_ = bg;
-  }
 }
 
 void CursesTerminal::paintDirect() {
-  const TextScreen& s = last_;
+  const TextScreen& s = wanted_;
   out_.clear();
-  if (!shadowValid_ || !directDrawn_) {
-    // Everything anew: normal attributes, the whole terminal cleared, then every cell.
-    out_ += sgr0_;
-    out_ += setaf_[7];
-    out_ += setab_[0];
-    out_ += clear_;
-    row_ = col_ = 1;
-    fg_ = dosToAnsi(7);
-    bg_ = 0;
-    blinkOn_ = false;
-    shadowValid_ = false;
-  }
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    for (int col = 1; col <= TextScreen::kCols; ++col) {
-      const int o = TextScreen::offset(col, row);
-      const std::uint8_t ch = s.mem[o], attr = s.mem[o + 1];
-      if (shadowValid_ && ch == shadow_[o] && attr == shadow_[o + 1]) continue;
-      // The cost of writing the unchanged cells between the cursor and this one again, when
-      // they are few and look as the terminal writes now; -1 when that is no way to get there.
-      int gap = -1;
-      if (row_ == row && col_ > 0 && col_ < col && col - col_ <= 4) {
-        gap = 0;
-        for (int c = col_; c < col && gap >= 0; ++c) {
-          const std::uint8_t a = s.attr(c, row);
-          if (dosToAnsi(a & 0x0F) != fg_ || dosToAnsi((a >> 4) & 0x07) != bg_ || ((a & 0x80) != 0) != blinkOn_) {
-            gap = -1;
-          } else {
-            gap += glyphLen_[s.ch(c, row)];
-          }
-        }
-      }
-      directMove(row, col, gap);
-      directLook(attr);
-      out_.append(glyph_[ch].data(), glyphLen_[ch]);
-      // After the last column the cursor waits at the margin: its place is not to be relied on.
-      col_ = col == TextScreen::kCols ? 0 : col + 1;
-      if (col_ == 0) row_ = 0;
-    }
-  }
-  shadow_ = s.mem;
-  shadowValid_ = true;
+  const bool fresh = !drawnValid_ || !directDrawn_;
+  paintCells(caps_, fresh ? nullptr : &drawn_, s, view_, termState_, out_);
+  drawn_ = s.mem;
+  drawnValid_ = true;
 
   const bool visible = s.shape != CursorShape::Hidden;
-  bool visibilityChanged = false;
   if (!visible && visibility_ != 0) {
-    if (!out_.empty()) {
-      writeRaw(out_);
-      out_.clear();
-    }
-    curs_set(0);
-    visibility_ = 0;
+    // Hidden before the cursor moves to its place.
+    writeRaw(out_);
+    out_.clear();
+    setVisibility(false);
   }
-  directMove(s.cursorY, s.cursorX, -1);
+  moveCursor(caps_, s.cursorX, s.cursorY, view_, termState_, out_);
   writeRaw(out_);
   out_.clear();
   directDrawn_ = true;
-  if (visible && visibility_ != 1) {
-    curs_set(1);
-    visibility_ = 1;
-    visibilityChanged = true;
-  }
-  if (visible) sendShape(s.shape, visibilityChanged);
+  if (visible) sendShape(s.shape, setVisibility(true));
 }
 
 bool CursesTerminal::waitInput(int timeoutMs) {

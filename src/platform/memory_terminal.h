@@ -63,6 +63,8 @@ class MemoryTerminal : public Terminal {
   }
   void setPasteAsText(bool asText) override { pasteAsText_ = asText; }
   void setHintLine(std::string_view text) override { hint_ = text; }
+  int colorCount() const override { return colors_; }
+  void setLineCursorVisible(bool visible) override { lineCursorVisible_ = visible; }
 
   // Queue a batch of DOS key bytes (0 + scan code for extended keys).
   void type(std::string_view bytes) { batches_.push_back(Batch{std::string(bytes), false, {}}); }
@@ -74,6 +76,7 @@ class MemoryTerminal : public Terminal {
   void mouse(const MouseEvent& e) {
     batches_.push_back(Batch{std::string{'\0', static_cast<char>(scan::kMouse)}, false, e});
   }
+  void setColorCount(int colors) { colors_ = colors; }
   bool scriptDone() const { return current_.empty() && batches_.empty(); }
 
   const TextScreen& lastPresented() const { return last_; }
@@ -83,6 +86,7 @@ class MemoryTerminal : public Terminal {
   int discards() const { return discards_; }
   bool pasteAsText() const { return pasteAsText_; }
   const std::string& hintLine() const { return hint_; }
+  bool lineCursorVisible() const { return lineCursorVisible_; }
 
  private:
   struct Batch {
@@ -99,6 +103,8 @@ class MemoryTerminal : public Terminal {
   std::string hint_;
   bool active_ = false;
   bool pasteAsText_ = false;
+  bool lineCursorVisible_ = true;
+  int colors_ = 16;
   int presents_ = 0, enters_ = 0, leaves_ = 0, discards_ = 0;
 };
 

@@ -41,6 +41,10 @@ class Terminal {
   virtual void setPasteAsText(bool asText) = 0;
   // The text of the row below the text screen, where the window has one.
   virtual void setHintLine(std::string_view text) = 0;
+  // How many colours the terminal shows (0 or less: none known), found without taking it over.
+  virtual int colorCount() const = 0;
+  // Outside full screen: shows or hides the terminal's cursor while plain lines are written.
+  virtual void setLineCursorVisible(bool visible) = 0;
 };
 
 }  // namespace kova

@@ -16,7 +16,8 @@ struct TextScreen {
   static constexpr int kCells = kCols * kRows;
   static constexpr int kBytes = kCells * 2;
 
-  std::array<std::uint8_t, kBytes> mem{};
+  using Cells = std::array<std::uint8_t, kBytes>;
+  Cells mem{};
   int cursorX = 1;  // column 1..80
   int cursorY = 1;  // row 1..25
   CursorShape shape = CursorShape::Small;

@@ -1,22 +1,10 @@
 #include "video/video.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <curses.h>
-#include <term.h>
 
 namespace kova {
 
-int queryVideoMode() {
-  const char* term = std::getenv("TERM");
-  if (!term || !*term) return 7;
-  int err = 0;
-  // Ask terminfo without touching the terminal itself.
-  if (setupterm(term, 1, &err) != OK) return 7;
-  int colors = tigetnum(const_cast<char*>("colors"));
-  del_curterm(cur_term);
-  return colors >= 8 ? 3 : 7;
-}
+int queryVideoMode(Console& crt) { return crt.terminalColors() >= 8 ? 3 : 7; }
 
 Video::Video(Console& crt, int videoMode) : crt_(crt) {
   if (videoMode == 7) {

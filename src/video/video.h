@@ -16,9 +16,9 @@ struct ScreenChars {
   std::uint8_t at;
 };
 
-// The mode our terminal reports for the adapter query: 7 (monochrome text) when it has no
-// colours, else 3.
-int queryVideoMode();
+// The mode our terminal reports for the adapter query: 7 (monochrome text) when it has fewer than
+// eight colours, else 3.
+int queryVideoMode(Console& crt);
 
 // Direct video output onto the console's text screen.
 class Video {

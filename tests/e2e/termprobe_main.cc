@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   options.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   options.interactive = true;
   Console crt(screen, [] { return kova::makeCursesTerminal(); }, options);
-  Video video(crt, kova::queryVideoMode());
+  Video video(crt, kova::queryVideoMode(crt));
   try {
     if (mode == "xy") {
       xyMode(crt, video);

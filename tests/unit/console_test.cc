@@ -59,6 +59,27 @@ TEST(ConsoleStdout, NoControlSequencesWhenNotATerminal) {
   EXPECT_EQ(out, "x\n");
 }
 
+TEST(ConsoleStdout, CursorHiddenOnATerminalIsShownAgainAtTheEnd) {
+  TextScreen screen;
+  MemoryTerminal* term = nullptr;
+  Console::Options o;
+  o.outFd = -1;  // nothing may be written but through the terminal
+  o.outIsTerminal = true;
+  Console crt(screen, [&term] {
+    auto t = std::make_unique<MemoryTerminal>();
+    term = t.get();
+    return t;
+  }, o);
+  crt.setCursorShape(CursorShape::Hidden);
+  ASSERT_NE(term, nullptr);
+  EXPECT_FALSE(term->lineCursorVisible());
+  crt.setCursorShape(CursorShape::Small);
+  EXPECT_TRUE(term->lineCursorVisible());
+  crt.setCursorShape(CursorShape::Hidden);
+  crt.restore();
+  EXPECT_TRUE(term->lineCursorVisible());
+}
+
 TEST(ConsoleScreen, WritesWrapAtColumn80AndScrollAtTheLastCell) {
   TestApp t;
   t.crt->beginFullScreen();
