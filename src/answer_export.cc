@@ -19,13 +19,13 @@ void converttotext(App& app) {
   crt.WriteLn("Backing Up NEWUSER2.1 to NEWUSER2.OLD");
   // Refuses to replace an earlier backup (5) and to start without answers to keep (2); either
   // way nothing has changed yet.
-  const std::string answers = resolveName("newuser2.1");
-  renameNoReplace("newuser2.1", "newuser2.old");
+  const std::string answers = resolveName(app.fs, "newuser2.1");
+  renameNoReplace(app.fs, "newuser2.1", "newuser2.old");
 
   long users = 0;
   try {
-    TextWriter textfile("NEWUSER2.1");
-    RecordReader binfile("KOVA.DAT");
+    TextWriter textfile(app.fs, "NEWUSER2.1");
+    RecordReader binfile(app.fs, "KOVA.DAT");
     // End of file by byte position: a cut-off last record still counts, and its read stops the
     // pass with the answer sets before it already in the file.
     while (!binfile.eof()) {

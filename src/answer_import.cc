@@ -14,13 +14,13 @@ void readfromanswerfile(App& app) {
   UserStore& s = app.users;
   usersrec& user = s.user;
 
-  TextReader usersinfo;
+  TextReader usersinfo(app.fs);
   int x = usersinfo.open("newuser2.1");
   if (x != 0) error(x);  // KOVA.DAT has not been touched
 
   // The new records go beside the old file and replace it only once the last one is written: an
   // import that stops half-way (a bad read, a full disk, a signal) leaves the old users alone.
-  ReplacingWriter usersdata("kova.dat");
+  ReplacingWriter usersdata(app.fs, "kova.dat");
 
   // One line of look-ahead: at the top of each turn `info` holds the line that should start the
   // next answer set. The record buffer is never cleared, only every field assigned anew.

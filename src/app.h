@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "keybrd2/keybrd2.h"
+#include "platform/file_system.h"
 #include "platform/console.h"
 #include "user_record.h"
 #include "video/video.h"
@@ -34,6 +35,8 @@ struct App {
   Keyboard& kbd;
   UserStore& users;
   SystemServices& sys;
+  // Every file the modes open goes through here; tests put an in-memory one in its place.
+  FileSystem& fs = systemFileSystem();
 };
 
 }  // namespace kova

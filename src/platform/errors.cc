@@ -4,12 +4,16 @@
 
 namespace kova {
 
-RunError::RunError(int code, std::string file)
-    : std::runtime_error("Runtime error " + std::to_string(code)), code_(code), file_(std::move(file)) {}
+RunError::RunError(int code, std::string file, std::string hint)
+    : std::runtime_error("Runtime error " + std::to_string(code)), code_(code), file_(std::move(file)), hint_(std::move(hint)) {}
 
 std::string RunError::report() const {
   std::string s = "Runtime error " + std::to_string(code_) + ": " + errorMeaning(code_);
   if (!file_.empty()) s += " (" + file_ + ")";
+  if (!hint_.empty()) {
+    s.push_back('\n');
+    s.append(hint_);
+  }
   return s;
 }
 

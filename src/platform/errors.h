@@ -7,17 +7,21 @@
 namespace kova {
 
 // A failed file operation, console write or allocation that the program leaves to the run time.
-// main restores the terminal, reports "Runtime error N: meaning (file)" and exits with N.
+// main restores the terminal, reports "Runtime error N: meaning (file)" and exits with N. Where
+// the number hides the cause (a directory in the way, a file that must be moved first), `hint`
+// says it on a line of its own after the report.
 class RunError : public std::runtime_error {
  public:
-  RunError(int code, std::string file);
+  RunError(int code, std::string file, std::string hint = {});
   int code() const { return code_; }
   const std::string& file() const { return file_; }
-  std::string report() const;  // the one-line report for standard error
+  const std::string& hint() const { return hint_; }
+  std::string report() const;  // the report for standard error: one line, or two with a hint
 
  private:
   int code_;
   std::string file_;
+  std::string hint_;
 };
 
 // The program ends on purpose with a message of its own: `error`'s line (standard output) or a

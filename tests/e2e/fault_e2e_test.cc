@@ -286,7 +286,7 @@ TEST(DirectoryE2E, KovaDatAsADirectoryIsAccessDenied) {
 
   e2e::RunResult import = runCaptured(kKova, {"/MAINT"}, dir.path());
   EXPECT_EQ(import.exitCode, 5);
-  EXPECT_EQ(import.err, "Runtime error 5: access denied (KOVA.DAT)\n");
+  EXPECT_EQ(import.err, "Runtime error 5: access denied (KOVA.DAT)\nKOVA.DAT is a directory\n");
   EXPECT_EQ(snapshot(), before);
 
   PtySession edit(kKova, PtySession::Options{{"/EDIT"}, dir.path(), {}});
@@ -299,7 +299,7 @@ TEST(DirectoryE2E, KovaDatAsADirectoryIsAccessDenied) {
   // normal export does them in that order; the old answers are all in the backup.
   e2e::RunResult convert = runCaptured(kKova, {"/CONVERT"}, dir.path());
   EXPECT_EQ(convert.exitCode, 5);
-  EXPECT_EQ(convert.err, "Runtime error 5: access denied (KOVA.DAT)\n");
+  EXPECT_EQ(convert.err, "Runtime error 5: access denied (KOVA.DAT)\nKOVA.DAT is a directory\n");
   EXPECT_EQ(readFile("NEWUSER2.OLD"), oldAnswers);
   EXPECT_EQ(readFile("NEWUSER2.1"), "");
 }

@@ -1,0 +1,87 @@
+// The few file-system calls the file layer makes, behind an interface: the system's own, or an
+// in-memory one (memory_file_system.h) that tests can make fail at any chosen call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kova {
+
+// What the file system tells about one file, in the terms the file layer needs.
+struct FileInfo {
+  enum class Kind { Regular, Directory, SymbolicLink, CharacterDevice, BlockDevice, Fifo, Socket };
+  Kind kind = Kind::Regular;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtimeNs = 0;  // modification time, nanoseconds since the epoch
+  std::uint32_t mode = 0;    // permission bits (07777)
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+  std::uint64_t links = 1;
+};
+
+// Which file a name stood for, and in which state as far as the file system shows it: another
+// program's replace changes device or inode, a write in place the size or the modification time.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtimeNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+inline FileIdentity identityOf(const FileInfo& info) {
+  return FileIdentity{info.device, info.inode, info.size, info.mtimeNs};
+}
+
+// "a directory", "a FIFO", ...: for messages that say why a file is refused.
+const char* describeKind(FileInfo::Kind kind);
+
+// Every call returns 0 or the errno value of its failure; nothing here throws. Flags of open() are
+// the system's O_* flags. Paths are relative to the current directory unless they start with "/".
+class FileSystem {
+ public:
+  // Each kind of call, so that a fake can be told which one to fail.
+  enum class Op {
+    Open, Read, Write, Fsync, Close, Fstat, Stat, Lstat, ReadLink, Rename, RenameNoReplace, Link,
+    Unlink, ListDirectory, Fchmod, Fchown, SetBlocking, SyncDirectory, MayWrite, TryLock, Count
+  };
+
+  virtual ~FileSystem() = default;
+  virtual int open(const std::string& path, int flags, unsigned mode, int& fd) = 0;
+  // `got` 0 with result 0 is the end of the file.
+  virtual int read(int fd, void* buf, std::size_t n, std::size_t& got) = 0;
+  virtual int write(int fd, const void* buf, std::size_t n, std::size_t& put) = 0;
+  virtual int fsync(int fd) = 0;
+  virtual int close(int fd) = 0;
+  virtual int fstat(int fd, FileInfo& info) = 0;
+  virtual int stat(const std::string& path, FileInfo& info) = 0;   // follows symbolic links
+  virtual int lstat(const std::string& path, FileInfo& info) = 0;  // describes a link itself
+  virtual int readLink(const std::string& path, std::string& target) = 0;
+  virtual int rename(const std::string& from, const std::string& to) = 0;  // replaces `to`
+  virtual int renameNoReplace(const std::string& from, const std::string& to) = 0;  // EEXIST
+  virtual int link(const std::string& from, const std::string& to) = 0;
+  virtual int unlink(const std::string& path) = 0;
+  // The entry names of a directory, without "." and "..", in no particular order.
+  virtual int listDirectory(const std::string& dir, std::vector<std::string>& names) = 0;
+  virtual int fchmod(int fd, unsigned mode) = 0;
+  virtual int fchown(int fd, long uid, long gid) = 0;  // -1 leaves that one as it is
+  virtual int setBlocking(int fd) = 0;                 // clears O_NONBLOCK
+  virtual int syncDirectory(const std::string& dir) = 0;
+  virtual int mayWrite(const std::string& path) = 0;  // whether this process may write the file
+  // An advisory lock on the open file, never waiting: EWOULDBLOCK while another process holds one
+  // that conflicts. Released when the file is closed.
+  virtual int tryLock(int fd, bool exclusive) = 0;
+  // A hint that the first `length` bytes from `offset` may go to the disk now; never fails.
+  virtual void startWriteback(int fd, std::uint64_t offset, std::uint64_t length) = 0;
+  virtual unsigned creationMask() = 0;  // the umask
+  virtual long processId() = 0;
+};
+
+// The system's own file system. It holds no state.
+FileSystem& systemFileSystem();
+
+}  // namespace kova
