@@ -30,6 +30,7 @@
 #include "app.h"
 #include "editor/editor.h"
 #include "keybrd2/keybrd2.h"
+#include "keybrd2/line_editor.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/key_decoder.h"

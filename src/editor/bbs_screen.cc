@@ -6,6 +6,7 @@
 #include "editor/editor.h"
 #include "editor/fields.h"
 #include "editor/user_actions.h"
+#include "keybrd2/line_editor.h"
 #include "platform/scan_codes.h"
 #include "user_list.h"
 

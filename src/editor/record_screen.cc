@@ -9,6 +9,7 @@
 #include "editor/fields.h"
 #include "editor/rescue.h"
 #include "editor/user_actions.h"
+#include "keybrd2/line_editor.h"
 #include "platform/errors.h"
 #include "platform/scan_codes.h"
 #include "platform/signals.h"

@@ -7,6 +7,7 @@
 #include "editor/editor.h"
 #include "console_util.h"
 #include "editor/fields.h"
+#include "keybrd2/line_editor.h"
 
 namespace kova {
 

@@ -46,11 +46,4 @@ struct Keyboard {
 // kind. A key outside the tables leaves `key` as it was.
 void InKey(Console& crt, std::uint8_t& ch, bool& fk, Keytype& key);
 
-class Video;
-
-// The one-line field editor: edits `s` in place at column x, row y behind l fill characters (176)
-// until a key of KeySet; Key then holds that key.
-void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::uint8_t x, std::uint8_t y,
-                 std::uint8_t l, std::uint8_t fg, std::uint8_t bg, KeySetType KeySet);
-
 }  // namespace kova

@@ -1,6 +1,5 @@
 // The one-line field editor of the keyboard unit.
-#include "keybrd2/keybrd2.h"
-#include "video/video.h"
+#include "keybrd2/line_editor.h"
 
 namespace kova {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "keybrd2/keybrd2.h"
+#include "keybrd2/line_editor.h"
 #include "test_app.h"
 #include "video/video.h"
 
