@@ -3,10 +3,12 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "user_history.h"
 
 namespace kova {
 
 void assigndatatolist(UserStore& s) {
+  clearhistory(s);
   s.head = s.newNode();
   s.head->prev = nullptr;
   s.list = s.head;
@@ -34,7 +36,7 @@ void assigndatatolist(UserStore& s) {
   f.close();
 }
 
-long writeuserdata(const UserStore& s, ProgressReport& progress) {
+long writeuserdata(UserStore& s, ProgressReport& progress) {
   ReplacingWriter w("kova.dat");
   long count = 0;
   for (ListPointer p = s.head; p != nullptr; p = p->next) {
@@ -43,6 +45,7 @@ long writeuserdata(const UserStore& s, ProgressReport& progress) {
     progress.step(count);
   }
   w.commit();
+  markfilestate(s);
   return count;
 }
 

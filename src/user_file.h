@@ -22,14 +22,15 @@ class UserFileReadError : public std::runtime_error {
 };
 
 // Builds a new list from KOVA.DAT: head the first record's node (null for a file with no records),
-// `list` the reserve node, `user` a copy of the last record; current and numusers stay. A file
+// `list` the reserve node, `user` a copy of the last record, no change history; current and
+// numusers stay. A file
 // that cannot be opened is a run-time stop (RunError); a failed read is a UserFileReadError.
 void assigndatatolist(UserStore& s);
 
 // Writes the list from head, in list order, as the new KOVA.DAT and returns the number of records.
 // `progress` hears the count after each record. The bytes go to a temporary file that replaces the
 // old one only once it is whole, so a failure (a RunError) leaves the old file and no temporary
-// file. The list and current are not changed.
-long writeuserdata(const UserStore& s, ProgressReport& progress);
+// file. The list and current are not changed; once written, the list counts as unmodified.
+long writeuserdata(UserStore& s, ProgressReport& progress);
 
 }  // namespace kova

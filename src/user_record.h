@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bstring.h"
@@ -91,6 +92,22 @@ class ProgressReport {
 // The largest number of users the exchange sort handles; the pointer array it works on.
 using userarray = std::vector<ListPointer>;
 
+// One change to the list as it can be taken back and made again (user_history.h works on them).
+struct ListChange {
+  enum class Kind : std::uint8_t {
+    Record,  // a user's record changed: a field, the Kestro flag, the BBS details cleared
+    Delete,  // a user was unlinked
+    Order,   // the list was put in another order (a sort)
+  };
+  Kind kind = Kind::Record;
+  std::string what;            // how the editor names it: "edit of Address", "delete of Ann Lee"
+  ListPointer node = nullptr;  // Record, Delete: the user concerned
+  usersrec before{}, after{};  // Record: the whole record either side of the change
+  ListPointer prev = nullptr, next = nullptr;        // Delete: its neighbours when it was unlinked
+  std::vector<ListPointer> orderBefore, orderAfter;  // Order: the nodes from head, either side
+  ListPointer currentBefore = nullptr;               // Order: the user current before the sort
+};
+
 // The program's user state: the shared record buffer, the import's running count and the list.
 // Nodes are never given back while the program runs (deleted nodes stay allocated, unlinked); the
 // store owns them in fixed chunks, so their addresses stay put and they are freed at exit.
@@ -101,6 +118,19 @@ class UserStore {
   ListPointer head = nullptr;
   ListPointer current = nullptr;
   ListPointer list = nullptr;
+
+  // The editor's changes since loading, oldest first: changes[0, changesDone) are in effect and
+  // the rest have been undone (they can be redone until a new change is made).
+  std::vector<ListChange> changes;
+  std::size_t changesDone = 0;
+  // changesDone when the list last matched KOVA.DAT (loaded or saved); kNever once that state
+  // can no longer be reached by undo or redo.
+  static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+  std::size_t changesAtFile = 0;
+
+  // The list differs from what was last loaded or saved. An undo back to that state counts as
+  // no change.
+  bool modified() const { return changesDone != changesAtFile; }
 
   // A fresh node, record bytes zero, links null. Out of memory is a run-time stop (203).
   ListPointer newNode();

@@ -45,6 +45,7 @@ void showbbsdetails(App& app) {
 
 void changebbsdetails(App& app, int field) {
   usersrec& u = app.users.current->user;
+  const usersrec before = u;
   const FieldSpec* f = fieldAt(kBbsFields, field);
   if (f != nullptr && f->isText()) {
     FieldText value = f->member(u);
@@ -55,18 +56,21 @@ void changebbsdetails(App& app, int field) {
                 static_cast<std::uint8_t>(f->row), l, 15, 3, KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey});
     if (field == 1 && instr.empty()) instr = std::string_view("none");
     value.assign(instr.view());  // keeps the field's first N characters
+    keeprecordchange(app, before, std::string("edit of ").append(f->name));
   } else if (field == 6) {
     if (u.KestroBBS == 1) {
       u.KestroBBS = 0;
     } else if (u.KestroBBS == 0) {
       u.KestroBBS = 1;
     }
+    keeprecordchange(app, before, "change of Kestro flag");
   }
   app.video.CursorSmall();
   showbbsdetails(app);
 }
 
 void deletebbs(App& app) {
+  const usersrec before = app.users.current->user;
   bbsrec& b = app.users.current->user.bbs;
   b.name = std::string_view("none");
   // Only the lengths: the old characters stay behind them and go to the file unchanged.
@@ -75,15 +79,18 @@ void deletebbs(App& app) {
   b.max.len = 0;
   b.phone.len = 0;
   app.users.current->user.KestroBBS = 0;
+  keeprecordchange(app, before, "clearing of BBS details");
   showbbsdetails(app);
 }
 
 void checkbbskeys(App& app) {
   int currentfield = 1;
   int ch = 0;
+  bool said = false;  // an undo or redo said what it did: that stays on the status line this turn
   do {
     showbbsdetails(app);
-    statusbar(app, "Editing " + app.users.current->user.Name.str() + "'s BBS Details");
+    if (!said) statusbar(app, "Editing " + app.users.current->user.Name.str() + "'s BBS Details");
+    said = false;
     gotobbsfield(app, currentfield);
     ch = app.crt.ReadKey();
 
@@ -93,9 +100,12 @@ void checkbbskeys(App& app) {
       case scan::kShiftTab: --currentfield; break;     // Shift-Tab, Ctrl-O
       case scan::kF1: editorhelp(app); break;          // F1, ;
       case scan::kF2:                                  // F2, <
-        saveuserdata(app, true);
-        app.crt.ClrScr();
-        showfirstuser(app.users);
+        if (saveuserdata(app, true) == SaveResult::Saved) {
+          app.crt.ClrScr();
+          showfirstuser(app.users);
+        } else {
+          said = true;  // the reason the save failed stays in sight
+        }
         break;
       case scan::kHome: currentfield = 1; break;       // Home, G
       case scan::kUp: --currentfield; break;           // Up, H
@@ -103,6 +113,14 @@ void checkbbskeys(App& app) {
       case scan::kDown: ++currentfield; break;         // Down, P
       case scan::kDelete: deletebbs(app); break;       // Delete, S
       case scan::kCtrlF5: ++currentfield; break;       // Ctrl-F5, b
+      case kUndoKey:                                   // Ctrl-Z
+        undouser(app);
+        said = true;
+        break;
+      case kRedoKey:                                   // Ctrl-Y
+        redouser(app);
+        said = true;
+        break;
       default: break;                                  // Tab among them: nothing here
     }
 

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "editor/editor.h"
@@ -99,6 +100,7 @@ void showuser(App& app, int field) {
 void edit(App& app, int field) {
   const FieldSpec* f = fieldAt(kRecordFields, field);
   if (f != nullptr && f->isText()) {
+    const usersrec before = app.users.current->user;
     FieldText value = f->member(app.users.current->user);
     Str255 instr(value.view());
     // A 16-bit difference handed over as a byte: a value longer than the area wraps round to
@@ -108,6 +110,7 @@ void edit(App& app, int field) {
     InputString(app.crt, app.video, app.kbd, instr, static_cast<std::uint8_t>(f->column),
                 static_cast<std::uint8_t>(f->row), l, 15, 3, KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey});
     value.assign(instr.view());  // cut to the field's width
+    keeprecordchange(app, before, std::string("edit of ").append(f->name));
   } else if (field == 9) {
     editbbsdetails(app);
   }
@@ -147,10 +150,11 @@ bool recordscreenkey(App& app, RecordScreen& r, std::uint8_t ch) {
     case scan::kF1:
       editorhelp(app);
       break;
-    case scan::kF2:  // the save leaves no user current
-      saveuserdata(app, true);
-      crt.ClrScr();
-      showfirstuser(s);
+    case scan::kF2:  // a save leaves no user current; a failed one leaves everything as it was
+      if (saveuserdata(app, true) == SaveResult::Saved) {
+        crt.ClrScr();
+        showfirstuser(s);
+      }
       break;
     case scan::kF6:
       sortusers(app);
@@ -178,6 +182,12 @@ bool recordscreenkey(App& app, RecordScreen& r, std::uint8_t ch) {
     case scan::kCtrlHome:
       showfirstuser(s);
       break;
+    case kUndoKey:
+      undouser(app);
+      break;
+    case kRedoKey:
+      redouser(app);
+      break;
     default:  // the zero byte of an extended key, Escape, anything unlisted
       r.valid = false;
       break;
@@ -187,15 +197,15 @@ bool recordscreenkey(App& app, RecordScreen& r, std::uint8_t ch) {
   return ch != 27;
 }
 
-// The key loop from the first user to Escape, then the question whether to save.
+// The key loop from the first user to Escape and the question whether to save. Escape at the
+// question, or a save that failed, goes back to the loop with the screen as it was.
 void runrecordscreen(App& app, std::string_view notice) {
   RecordScreen r;
   r.notice = notice;
   app.crt.ClrScr();
   showfirstuser(app.users);
   showuser(app, r.currentfield);
-  bool more = true;
-  while (more) {
+  for (;;) {
     if (r.valid) {
       showuser(app, r.currentfield);
     } else if (!r.notice.empty()) {
@@ -207,9 +217,11 @@ void runrecordscreen(App& app, std::string_view notice) {
       r.valid = true;
     }
     gotofield(app, r.currentfield);
-    more = recordscreenkey(app, r, static_cast<std::uint8_t>(app.crt.ReadKey()));
+    if (recordscreenkey(app, r, static_cast<std::uint8_t>(app.crt.ReadKey()))) continue;
+    SaveResult result = saveuserdata(app, false);
+    if (result == SaveResult::Saved || result == SaveResult::Declined) return;
+    r.valid = true;  // the status line keeps what the question left there
   }
-  saveuserdata(app, false);
 }
 
 }  // namespace

@@ -1,9 +1,18 @@
 // The questions and messages around loading, saving, deleting and sorting.
 #include "editor/user_actions.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "editor/editor.h"
 #include "console_util.h"
+#include "platform/errors.h"
 #include "user_file.h"
+#include "user_history.h"
 #include "user_list.h"
 #include "user_sort.h"
 
@@ -27,18 +36,39 @@ void assigndatatolist(App& app) {
   }
 }
 
-void saveuserdata(App& app, bool autoSave) {
-  int answer = 'Y';
+SaveResult saveuserdata(App& app, bool autoSave) {
+  Console& crt = app.crt;
   if (!autoSave) {
-    statusbar(app, "Save User Data (Y/N)? ");
-    answer = app.crt.ReadKey();
-  }
-  if (answer != 'Y' && answer != 'y') return;
+    // The status line as it stood, for going back to the editor as it was.
+    constexpr std::size_t kRow = 24 * 80 * 2, kRowBytes = 80 * 2;
+    std::array<std::uint8_t, kRowBytes> row25;
+    std::memcpy(row25.data(), crt.screen().mem.data() + kRow, kRowBytes);
 
-  SaveProgress progress(app.crt);
-  long count = writeuserdata(app.users, progress);
+    statusbar(app, "Save User Data (Y/N)? ");
+    crt.discardTypeahead();  // an answer typed before the question was seen is no answer
+    int answer = crt.ReadKey();
+    if (answer == 27) {
+      crt.screen().touch();
+      std::memcpy(crt.screen().mem.data() + kRow, row25.data(), kRowBytes);
+      return SaveResult::Back;
+    }
+    if (answer != 'Y' && answer != 'y') return SaveResult::Declined;
+  }
+
+  long count = 0;
+  try {
+    SaveProgress progress(crt);
+    count = writeuserdata(app.users, progress);
+  } catch (const RunError& e) {
+    // The old KOVA.DAT is as it was and the list holds every edit: the operator can make room
+    // and save again, or leave.
+    statusbar(app, "Save failed: " + std::string(errorMeaning(e.code())) + " (" + IntToStr(e.code()) +
+                       ") - edits kept");
+    return SaveResult::Failed;
+  }
   app.users.current = nullptr;  // the save has walked past the last user
   statusbar(app, IntToStr(count) + " users saved to disk");
+  return SaveResult::Saved;
 }
 
 void deleteuser(App& app) {
@@ -52,14 +82,37 @@ void deleteuser(App& app) {
   crt.Write("Delete ");
   crt.Write(s.current->user.Name.view());
   crt.Write(" (Y/N)? ");
+  crt.discardTypeahead();  // typing "Sydney" must not delete the user (S asks, y answers)
   int ch = crt.ReadKey();
   if (ch != 'Y' && ch != 'y') return;
-  unlinkcurrent(s);
+  ListPointer gone = s.current, prev = gone->prev, next = gone->next;
+  if (unlinkcurrent(s)) keepchange(s, deletechange(gone, prev, next, "delete of " + gone->user.Name.str()));
 }
 
 void sortusers(App& app) {
+  UserStore& s = app.users;
+  std::vector<ListPointer> before = listorder(s);
+  ListPointer current = s.current;
   SortProgress progress(app.crt);
-  sortusers(app.users, progress);
+  sortusers(s, progress);
+  // A sort that moved nobody is no change: undo has nothing to put back.
+  if (listorder(s) != before) keepchange(s, orderchange(s, std::move(before), current, "sort by surname"));
+}
+
+void keeprecordchange(App& app, const usersrec& before, std::string_view what) {
+  ListPointer node = app.users.current;
+  if (std::memcmp(&node->user, &before, sizeof before) == 0) return;
+  keepchange(app.users, recordchange(node, before, std::string(what)));
+}
+
+void undouser(App& app) {
+  const ListChange* c = undochange(app.users);
+  statusbar(app, c != nullptr ? "Undone: " + c->what : std::string("Nothing to undo"));
+}
+
+void redouser(App& app) {
+  const ListChange* c = redochange(app.users);
+  statusbar(app, c != nullptr ? "Redone: " + c->what : std::string("Nothing to redo"));
 }
 
 }  // namespace kova

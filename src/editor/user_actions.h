@@ -2,6 +2,7 @@
 // the store's list and file work (the store itself never draws).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "app.h"
@@ -32,16 +33,40 @@ class SortProgress : public ProgressReport {
 // Loads KOVA.DAT into the list; a failed read is the fatal file error with its number.
 void assigndatatolist(App& app);
 
-// With autoSave false asks "Save User Data (Y/N)? " on the status line first; on Y or y (or at
-// once with autoSave) writes the list and says how many users were saved. After a save no user is
-// current: a caller that goes on showing one sets it again.
-void saveuserdata(App& app, bool autoSave);
+// How a save ended.
+enum class SaveResult {
+  Saved,     // the list is in KOVA.DAT
+  Declined,  // the operator answered the question with anything but Y, y or Escape
+  Back,      // Escape at the question: back to the editor as it was
+  Failed,    // the write failed: KOVA.DAT as it was, the edits still in the list, the reason said
+};
 
-// Asks on row 23 whether to delete the current user and unlinks it on Y or y. The only user is
+// With autoSave false asks "Save User Data (Y/N)? " on the status line first, taking only a key
+// pressed after the question appears; on Y or y (or at once with autoSave) writes the list and
+// says how many users were saved. After a save no user is current: a caller that goes on showing
+// one sets it again. A failed write says "Save failed: <meaning> (<number>) - edits kept" on the
+// status line and changes nothing else.
+SaveResult saveuserdata(App& app, bool autoSave);
+
+// Asks on row 23 whether to delete the current user (taking only a key pressed after the question
+// appears) and unlinks it on Y or y. The only user is
 // not deleted, and nothing is asked.
 void deleteuser(App& app);
 
 // Sorts the list by surname with the progress line on row 25.
 void sortusers(App& app);
+
+// Keeps the change of the current user's record from `before` for undo, named "<what>", when the
+// record did change.
+void keeprecordchange(App& app, const usersrec& before, std::string_view what);
+
+// The plain bytes of Ctrl-Z and Ctrl-Y, which the screens' key tables leave unused.
+inline constexpr std::uint8_t kUndoKey = 26;
+inline constexpr std::uint8_t kRedoKey = 25;
+
+// Ctrl-Z and Ctrl-Y: undo the last change or redo the last undone one, make its user current and
+// say so on the status line ("Undone: edit of Address"); with nothing to undo or redo, say that.
+void undouser(App& app);
+void redouser(App& app);
 
 }  // namespace kova

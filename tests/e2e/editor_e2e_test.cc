@@ -263,7 +263,7 @@ TEST_F(EditorE2E, WithoutATerminalItRefuses) {
   EXPECT_EQ(readFile("KOVA.DAT"), original);
 }
 
-TEST_F(EditorE2E, AFailingSaveLeavesTheFileAndTheTerminal) {
+TEST_F(EditorE2E, AFailingSaveKeepsTheEditorTheFileAndTheTerminal) {
   // The child inherits a file-size limit below one record: the save runs into it like a full disk.
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
@@ -278,13 +278,18 @@ TEST_F(EditorE2E, AFailingSaveLeavesTheFileAndTheTerminal) {
   ASSERT_TRUE(p->waitForText("Press F1 for Help")) << p->screenText();
   p->settle();
   p->sendKey(kF2);
-  EXPECT_EQ(p->waitExit(), 101);
-  EXPECT_FALSE(p->altScreen());
-  EXPECT_TRUE(p->cursorVisible());
-  EXPECT_NE(p->screenText().find("Runtime error 101"), std::string::npos) << p->screenText();
-  EXPECT_EQ(p->screenText().find("KOVA <options>"), std::string::npos);
+  ASSERT_TRUE(p->waitForText("Save failed: disk write error (101) - edits kept")) << p->screenText();
+  EXPECT_TRUE(p->altScreen()) << "the editor goes on";
   EXPECT_EQ(readFile("KOVA.DAT"), original);
   EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"})) << "no temporary file left";
+  key(*p, VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(p->waitForText("Save User Data (Y/N)?")) << p->screenText();
+  p->send("n");
+  EXPECT_EQ(p->waitExit(), 0) << "the run ends as the operator ended it";
+  EXPECT_FALSE(p->altScreen());
+  EXPECT_TRUE(p->cursorVisible());
+  EXPECT_NE(p->screenText().find("KOVA <options>"), std::string::npos) << "/HELP ran after the editor";
+  EXPECT_EQ(readFile("KOVA.DAT"), original);
 }
 
 }  // namespace

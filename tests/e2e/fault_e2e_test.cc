@@ -161,11 +161,14 @@ TEST(DiskFullE2E, SaveKeepsTheOldUserFileAndRestoresTheTerminal) {
   ASSERT_TRUE(p.waitForText("Press F1 for Help")) << p.screenText();
   p.settle();
   p.sendKey(kF2);
-  EXPECT_EQ(p.waitExit(), 101);
+  ASSERT_TRUE(p.waitForText("Save failed: disk write error (101) - edits kept")) << p.screenText();
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"})) << "no temporary file left";
+  p.sendKey(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(p.waitForText("Save User Data (Y/N)?")) << p.screenText();
+  p.send("n");
+  EXPECT_EQ(p.waitExit(), 0);
   EXPECT_TRUE(leftAlternateScreen(p.rawOutput()));
   EXPECT_EQ(lastCursorVisibility(p.rawOutput()), "\x1b[?25h");
-  EXPECT_NE(p.screenText().find("Runtime error 101: disk write error (KOVA.DAT)"), std::string::npos)
-      << p.screenText();
   EXPECT_EQ(readFile("KOVA.DAT"), old);
   EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"})) << "no temporary file left";
 }
@@ -248,7 +251,7 @@ TEST(PermissionE2E, EachRefusalIsReportedAndChangesNothing) {
   }
 }
 
-TEST(PermissionE2E, ASaveThatMayNotWriteEndsWithFiveAndTheTerminalBack) {
+TEST(PermissionE2E, ASaveThatMayNotWriteSaysAccessDeniedAndChangesNothing) {
   const Unprivileged as = unprivileged();
   if (as.program.empty() || !as.whyNot.empty()) GTEST_SKIP() << as.whyNot;
   const struct {
@@ -267,10 +270,12 @@ TEST(PermissionE2E, ASaveThatMayNotWriteEndsWithFiveAndTheTerminalBack) {
     ASSERT_TRUE(p.waitForText("Press F1 for Help")) << p.screenText();
     p.settle();
     p.sendKey(kF2);
-    EXPECT_EQ(p.waitExit(), 5);
+    ASSERT_TRUE(p.waitForText("Save failed: access denied (5) - edits kept")) << p.screenText();
+    p.sendKey(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(p.waitForText("Save User Data (Y/N)?")) << p.screenText();
+    p.send("n");
+    EXPECT_EQ(p.waitExit(), 0);
     EXPECT_TRUE(leftAlternateScreen(p.rawOutput()));
-    EXPECT_NE(p.screenText().find("Runtime error 5: access denied (KOVA.DAT)"), std::string::npos)
-        << p.screenText();
     EXPECT_EQ(snapshot(), before) << "the disk changed";
   }
 }
@@ -314,7 +319,12 @@ TEST(KillE2E, KovaDatIsAlwaysTheWholeOldOrTheWholeNewFile) {
   const std::string old = importUsers(20000);
   const std::string fresh = old.substr(kRec);  // the first user deleted
   // S is the Delete key's scan code, y confirms, < is F2's scan code: delete and save at once.
-  const std::string deleteAndSave = "Sy<";
+  // The answer is typed once the question is there (keys typed ahead of it are thrown away).
+  auto deleteAndSave = [](PtySession& p) {
+    p.send("S");
+    EXPECT_TRUE(p.waitForText("(Y/N)?")) << p.screenText();
+    p.send("y<");
+  };
 
   auto start = [&]() {
     auto p = std::make_unique<PtySession>(kKova, PtySession::Options{{"/EDIT"}, dir.path(), {}});
@@ -326,8 +336,8 @@ TEST(KillE2E, KovaDatIsAlwaysTheWholeOldOrTheWholeNewFile) {
   long saveMs = 0;
   {
     auto p = start();
+    deleteAndSave(*p);
     auto t0 = Clock::now();
-    p->send(deleteAndSave);
     // The status line is cleared right after the save: the file itself tells when it is done.
     struct stat st {};
     while (::stat("KOVA.DAT", &st) == 0 && static_cast<std::size_t>(st.st_size) != fresh.size() &&
@@ -348,7 +358,7 @@ TEST(KillE2E, KovaDatIsAlwaysTheWholeOldOrTheWholeNewFile) {
   for (int i = 0; i < kKills; ++i) {
     auto p = start();
     const long us = moment(rng);
-    p->send(deleteAndSave);
+    deleteAndSave(*p);
     std::this_thread::sleep_for(std::chrono::microseconds(us));
     ASSERT_EQ(::kill(p->pid(), SIGKILL), 0);
     EXPECT_EQ(p->waitExit(), 128 + SIGKILL);

@@ -110,7 +110,8 @@ TEST(OddUserFile, TheBbsScreenShowsAnyFlagButZeroAsYesAndKeepsTheByte) {
   }
   TestApp t;
   // On the BBS screen: End (the flag), Enter on it, Escape back; F2.
-  t.type(ext(79) + "\r" + ext(79) + "\r\x1b" + ext(60) + "\x1b" + "n");
+  t.type(ext(79) + "\r" + ext(79) + "\r\x1b" + ext(60) + "\x1b");
+  t.type("n");
   displayrecord(*t.app);
   EXPECT_EQ(records(readFile("KOVA.DAT"))[0].KestroBBS, 2) << "an unknown flag byte is not guessed at";
   EXPECT_EQ(readFile("KOVA.DAT"), dat);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +34,10 @@ class RecordingTerminal : public MemoryTerminal {
   void present(const TextScreen& screen) override {
     MemoryTerminal::present(screen);
     frames.push_back(screen);
+    if (onPresent) onPresent(frames.size() - 1);
   }
   std::vector<TextScreen> frames;
+  std::function<void(std::size_t)> onPresent;  // told the number of each frame kept
 };
 
 // With `advancingDate`, every date query gives the next day: the date line then counts repaints.
@@ -63,9 +67,10 @@ struct Editor {
     video = std::make_unique<Video>(*crt, 3);
     app = std::make_unique<App>(App{*crt, *video, kbd, users, sys});
   }
-  // Runs /EDIT on these keys; the script must end the editor.
-  void run(const std::string& keys) {
-    term->type(keys);
+  // Runs /EDIT on these batches of keys (a question throws away what was typed before it, so
+  // each answer is a batch of its own); the script must end the editor.
+  void run(const std::vector<std::string>& batches) {
+    for (const std::string& b : batches) term->type(b);
     displayrecord(*app);
     EXPECT_TRUE(term->scriptDone()) << "keys left over";
   }
@@ -100,7 +105,8 @@ const std::string kEsc = "\x1b", kEnter = "\r";
 const std::string kUp = ext(72), kDown = ext(80), kLeft = ext(75), kRight = ext(77), kHome = ext(71),
                   kEnd = ext(79), kPgUp = ext(73), kPgDn = ext(81), kDel = ext(83), kF1 = ext(59), kF2 = ext(60),
                   kShiftTab = ext(15), kCtrlHome = ext(119), kCtrlEnd = ext(117);
-const std::string kQuitNoSave = kEsc + "n";
+// The keys, then Escape and the answer "n" to the question whether to save.
+std::vector<std::string> quitting(const std::string& keys) { return {keys + kEsc, "n"}; }
 
 usersrec person(const std::string& name, int index) {
   usersrec u;
@@ -154,7 +160,7 @@ int highlighted(const TextScreen& s) {
 TEST(RecordScreen, FirstUserWithFieldOneHighlighted) {
   Editor e;
   writeFile("KOVA.DAT", bytesOf(kThree));
-  e.run(kQuitNoSave);
+  e.run(quitting(""));
   const TextScreen& s = e.frame(0);
   struct Want {
     int col, row;
@@ -256,7 +262,7 @@ TEST(RecordScreen, FieldKeys) {
   for (const auto& c : cases) {
     Editor e;
     writeFile("KOVA.DAT", bytesOf(kThree));
-    e.run(c.keys + kQuitNoSave);
+    e.run(quitting(c.keys));
     const TextScreen& s = e.frame(c.keys.size());
     EXPECT_EQ(highlighted(s), c.field) << c.what;
     EXPECT_EQ(s.cursorX, pos(c.field).col) << c.what;
@@ -290,7 +296,7 @@ TEST(RecordScreen, UserKeysWrapAndKeepTheField) {
   for (const auto& c : cases) {
     Editor e;
     writeFile("KOVA.DAT", bytesOf(kThree));
-    e.run(c.keys + kQuitNoSave);
+    e.run(quitting(c.keys));
     const TextScreen& s = e.frame(c.keys.size());
     EXPECT_EQ(text(s, 14, 6, static_cast<int>(std::string(c.name).size())), c.name) << c.what;
     EXPECT_EQ(e.users.current->user.Name.str(), c.name) << c.what;
@@ -304,7 +310,7 @@ TEST(RecordScreen, AnExtendedKeyTakesTwoTurns) {
   e.sys.advancingDate = true;  // the date line tells which repaint a frame shows
   e.sys.date = {1994, 9, 1, 4};
   e.sys.draws = {500, 2, 5, 500};
-  e.run(kDown + "x" + kQuitNoSave);
+  e.run(quitting(kDown + "x"));
   // The zero byte: a new status message, no repaint.
   EXPECT_EQ(text(e.frame(0), 1, 25, 18), " Press F1 for Help");
   EXPECT_EQ(text(e.frame(1), 1, 25, 12), " I am a fish");
@@ -325,7 +331,7 @@ TEST(RecordScreen, PlainCharactersActAsScanCodes) {
   {
     Editor e;  // S is Delete: it asks
     writeFile("KOVA.DAT", bytesOf(kThree));
-    e.run("Sn" + kQuitNoSave);
+    e.run({"S", "n", kEsc, "n"});
     EXPECT_EQ(text(e.frame(1), 5, 23, 27), "Delete Alice Archer (Y/N)? ");
     EXPECT_EQ(text(e.frame(2), 1, 23, 80), std::string(80, ' ')) << "the repaint covers the question";
     EXPECT_EQ(e.users.head->user.Name.str(), "Alice Archer");
@@ -333,7 +339,7 @@ TEST(RecordScreen, PlainCharactersActAsScanCodes) {
   for (const std::string& f1 : {std::string(";"), kF1}) {
     Editor e;  // ; is F1: the help screen until Escape, then the user again
     writeFile("KOVA.DAT", bytesOf(kThree));
-    e.run(f1 + kEsc + kQuitNoSave);
+    e.run(quitting(f1 + kEsc));
     const TextScreen& help = e.frame(f1.size());
     EXPECT_EQ(text(help, 7, 5, 16), "Help \xFE Edit Mode");
     EXPECT_EQ(text(help, 1, 25, 20), " Press ESC to return");
@@ -350,7 +356,7 @@ TEST(RecordScreen, EditStoresCutToTheFieldWidth) {
     Editor e;
     writeFile("KOVA.DAT", bytesOf(kThree));
     const std::string typed = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";  // 30 characters, Suburb keeps 25
-    e.run(kDown + kDown + kEnter + typed + end + kQuitNoSave);
+    e.run(quitting(kDown + kDown + kEnter + typed + end));
     const std::size_t editing = kDown.size() * 2 + 1;  // the first key awaited by the line editor
     const TextScreen& during = e.frame(editing);
     std::string fills(51, '\xB0');
@@ -392,7 +398,7 @@ TEST(RecordScreen, LengthArgumentIsASixteenBitDifferenceModulo256) {
     writeFile("KOVA.DAT", bytesOf(one));
     std::string go;
     for (int f = 1; f < c.field; ++f) go += "P";
-    e.run(go + kEnter + kEnter + kQuitNoSave);
+    e.run(quitting(go + kEnter + kEnter));
     const TextScreen& during = e.frame(go.size() + 1);
     const std::string what = "field " + std::to_string(c.field) + ", " + std::to_string(c.value.size()) + " characters";
     EXPECT_EQ(during.ch(c.lastCol, c.lastRow), 0xB0) << what;
@@ -413,7 +419,7 @@ TEST(RecordScreen, F2SavesWithoutAQuestionAndShowsTheFirstUser) {
     Editor e;
     writeFile("KOVA.DAT", bytesOf(kThree));
     const std::string keys = kRight + kDown + kEnter + "Z" + kEnter + f2;
-    e.run(keys + kQuitNoSave);
+    e.run(quitting(keys));
     std::vector<usersrec> want = kThree;
     want[1].Address.assign("Zob Baker's Address");
     EXPECT_EQ(readFile("KOVA.DAT"), bytesOf(want)) << "F2 byte " << int(f2.back());
@@ -430,12 +436,12 @@ TEST(RecordScreen, EscapeAsksAndSavesOnlyOnY) {
   struct Case {
     std::string answer;
     bool saves;
-  } cases[] = {{"n", false}, {"N", false}, {kEsc, false}, {"y", true}, {"Y", true}};
+  } cases[] = {{"n", false}, {"N", false}, {"x", false}, {"\r", false}, {"y", true}, {"Y", true}};
   for (const auto& c : cases) {
     Editor e;
     writeFile("KOVA.DAT", bytesOf(kThree));
     // Delete Bob, then edit Carol's name (Carol is current after the deletion).
-    e.run(kRight + kDel + "y" + kEnter + "X" + kEnter + kEsc + c.answer);
+    e.run({kRight + kDel, "y" + kEnter + "X" + kEnter + kEsc, c.answer});
     std::vector<usersrec> saved = {kThree[0], kThree[2]};
     saved[1].Name.assign("Xarol Cole");
     EXPECT_EQ(readFile("KOVA.DAT"), c.saves ? bytesOf(saved) : bytesOf(kThree)) << "answer " << int(c.answer[0]);
@@ -449,23 +455,23 @@ TEST(RecordScreen, EscapeAsksAndSavesOnlyOnY) {
 
 TEST(RecordScreen, DeleteAsksAndMovesOn) {
   struct Case {
-    std::string keys;
+    std::string keys, answer;
     std::vector<std::string> left;
     const char* current;
   } cases[] = {
-      {kDel + "y", {"Bob Baker", "Carol Cole"}, "Bob Baker"},
-      {kRight + kDel + "Y", {"Alice Archer", "Carol Cole"}, "Carol Cole"},
-      {kCtrlEnd + "S" + "y", {"Alice Archer", "Bob Baker"}, "Bob Baker"},
-      {kRight + kDel + "n", {"Alice Archer", "Bob Baker", "Carol Cole"}, "Bob Baker"},
+      {kDel, "y", {"Bob Baker", "Carol Cole"}, "Bob Baker"},
+      {kRight + kDel, "Y", {"Alice Archer", "Carol Cole"}, "Carol Cole"},
+      {kCtrlEnd + "S", "y", {"Alice Archer", "Bob Baker"}, "Bob Baker"},
+      {kRight + kDel, "n", {"Alice Archer", "Bob Baker", "Carol Cole"}, "Bob Baker"},
   };
   for (const auto& c : cases) {
     Editor e;
     writeFile("KOVA.DAT", bytesOf(kThree));
-    e.run(c.keys + kQuitNoSave);
+    e.run({c.keys, c.answer + kEsc, "n"});
     std::vector<std::string> names;
     for (ListPointer p = e.users.head; p; p = p->next) names.push_back(p->user.Name.str());
     EXPECT_EQ(names, c.left);
-    const TextScreen& s = e.frame(c.keys.size());
+    const TextScreen& s = e.frame(c.keys.size() + 1);
     EXPECT_EQ(text(s, 14, 6, static_cast<int>(std::string(c.current).size())), c.current);
   }
 }
@@ -474,7 +480,7 @@ TEST(RecordScreen, TheOnlyUserCannotBeDeleted) {
   Editor e;
   writeFile("KOVA.DAT", bytesOf({kThree[0]}));
   // The Escape after Delete is read by the editor's loop, not taken as an answer.
-  e.run(kDel + kQuitNoSave);
+  e.run(quitting(kDel));
   const TextScreen& s = e.frame(2);
   EXPECT_EQ(text(s, 1, 25, 29), " Cannot delete the only user ");
   EXPECT_EQ(text(s, 1, 23, 80), std::string(80, ' '));
@@ -546,20 +552,81 @@ TEST(EditMode, NeedsAnInteractiveTerminal) {
   EXPECT_EQ(e.out, kBanner) << "the remaining switches do not run";
 }
 
-TEST(EditMode, AFailingSaveLeavesFullScreenAndTheFile) {
+TEST(RecordScreen, EscapeAtTheQuestionGoesBackAsItWas) {
   Editor e;
   writeFile("KOVA.DAT", bytesOf(kThree));
-  e.term->type(kF2);
+  // Bob's address edited, then Escape twice: the editor is still there, on Bob, field 2.
+  const std::string keys = kRight + kDown + kEnter + "Z" + kEnter + "x";
+  e.run({keys + kEsc, kEsc, kEsc, "n"});
+  const TextScreen& before = e.frame(keys.size() - 1);  // the screen the first Escape left
+  const TextScreen& asked = e.frame(keys.size() + 1);
+  const TextScreen& back = e.frame(keys.size() + 2);
+  EXPECT_EQ(text(asked, 1, 25, 23), " Save User Data (Y/N)? ");
+  EXPECT_EQ(text(back, 14, 6, 9), "Bob Baker");
+  EXPECT_EQ(highlighted(back), 2);
+  EXPECT_EQ(text(back, 14, 7, 19), "Zob Baker's Address");
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(text(back, 1, r, 80), text(before, 1, r, 80)) << "row " << r;
+  EXPECT_EQ(back.attr(2, 25), before.attr(2, 25)) << "the status line's colours too";
+  EXPECT_EQ(readFile("KOVA.DAT"), bytesOf(kThree)) << "n at the second question leaves without saving";
+}
+
+TEST(RecordScreen, AFailedSaveKeepsTheEditorAndTheEdits) {
+  const std::string edit = kRight + kDown + kEnter + "Z" + kEnter;
+  struct Case {
+    const char* what;
+    std::vector<std::string> save;  // the keys of one save
+  } cases[] = {{"F2", {kF2}}, {"the exit question", {kEsc, "y"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Editor e;
+    writeFile("KOVA.DAT", bytesOf(kThree));
+    std::size_t saveKeys = 0;
+    for (const auto& k : c.save) saveKeys += k.size();
+    // The first save runs on a full disk (one record fits, the second does not); the disk has
+    // room again once its result is on the screen.
+    std::optional<FileSizeLimit> full(std::in_place, 600);
+    const std::size_t failedAt = edit.size() + saveKeys;
+    e.term->onPresent = [&](std::size_t frame) {
+      if (frame == failedAt) full.reset();
+    };
+    std::vector<std::string> keys = {edit};
+    for (int round = 0; round < 2; ++round)
+      for (const auto& k : c.save) keys.push_back(k);
+    if (c.save.size() == 1) {
+      keys.push_back(kEsc);
+      keys.push_back("n");
+    }
+    e.run(keys);
+
+    const TextScreen& s = e.frame(failedAt);
+    EXPECT_EQ(text(s, 1, 25, 50), " Save failed: disk write error (101) - edits kept ");
+    EXPECT_EQ(text(s, 14, 6, 9), "Bob Baker") << "the same user, not the first";
+    EXPECT_EQ(text(s, 14, 7, 19), "Zob Baker's Address");
+    EXPECT_TRUE(e.term->frames.size() > failedAt) << "the editor went on after the failure";
+
+    std::vector<usersrec> want = kThree;
+    want[1].Address.assign("Zob Baker's Address");
+    EXPECT_EQ(readFile("KOVA.DAT"), bytesOf(want)) << "the second save wrote the edit";
+    EXPECT_EQ(listDir(), std::vector<std::string>{"KOVA.DAT"}) << "no temporary file left";
+    EXPECT_FALSE(e.users.modified());
+  }
+}
+
+TEST(EditMode, AFailedSaveThenLeavingEndsWithZeroAndTheOldFile) {
+  Editor e;
+  writeFile("KOVA.DAT", bytesOf(kThree));
+  e.term->type(kRight + kDel);
+  e.term->type("y" + kF2 + kEsc);
+  e.term->type("n");
   Captured c;
   {
     FileSizeLimit limit(600);
-    c = runGuardedWithStderr(e, {"/E", "/H"});
+    c = runGuardedWithStderr(e, {"/E"});
   }
-  EXPECT_EQ(c.code, 101);
-  EXPECT_EQ(c.err.rfind("Runtime error 101:", 0), 0u) << c.err;
+  EXPECT_EQ(c.code, 0) << "the run ended by the operator's choice, not by the failure";
+  EXPECT_EQ(c.err, "");
   EXPECT_EQ(e.term->enters(), 1);
   EXPECT_EQ(e.term->leaves(), 1);
-  EXPECT_FALSE(e.term->active());
   EXPECT_EQ(readFile("KOVA.DAT"), bytesOf(kThree));
   EXPECT_EQ(listDir(), std::vector<std::string>{"KOVA.DAT"});
 }
@@ -567,7 +634,8 @@ TEST(EditMode, AFailingSaveLeavesFullScreenAndTheFile) {
 TEST(EditMode, EscapeReturnsToTheCommandLine) {
   Editor e;
   writeFile("KOVA.DAT", bytesOf(kThree));
-  e.term->type(kQuitNoSave);
+  e.term->type(kEsc);
+  e.term->type("n");
   Captured c = runGuardedWithStderr(e, {"/E", "/H"});
   EXPECT_EQ(c.code, 0);
   EXPECT_EQ(e.out.substr(0, kBanner.size() + kUsageFirstLine.size()), kBanner + kUsageFirstLine);

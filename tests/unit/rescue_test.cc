@@ -59,7 +59,8 @@ TEST_F(RescueCopy, WrittenForAHangUpOrTerminationOnly) {
     TestApp t;
     // Down and Up (back on the name), Enter, Z over its first letter, Enter; Right to the second
     // user, Delete and yes; then F2.
-    t.type(ext(80) + ext(72) + "\rZ\r" + ext(77) + ext(83) + "y" + ext(60));
+    t.type(ext(80) + ext(72) + "\rZ\r" + ext(77) + ext(83));
+    t.type("y" + ext(60));
     raiseForTest(c.sig);
     int caught = 0;
     try {

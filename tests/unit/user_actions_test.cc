@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/frame.h"
 #include "file_size_limit.h"
 #include "platform/errors.h"
 #include "test_app.h"
@@ -88,48 +89,75 @@ TEST(SaveUserData, SavesWithoutAskingAndSaysHowMany) {
 TEST(SaveUserData, AsksFirstAndSavesOnlyOnY) {
   struct Case {
     std::string key;
-    bool saves;
-  } cases[] = {{"Y", true}, {"y", true}, {"n", false}, {"N", false}, {"\x1b", false}, {ext(72), false}, {"\r", false}};
+    SaveResult result;
+  } cases[] = {{"Y", SaveResult::Saved},    {"y", SaveResult::Saved},    {"n", SaveResult::Declined},
+               {"N", SaveResult::Declined}, {"\r", SaveResult::Declined}, {ext(72), SaveResult::Declined},
+               {"\x1b", SaveResult::Back}};
   for (const auto& c : cases) {
     Editing e;
     shownextuser(e.t.users);
     unlinkcurrent(e.t.users);  // a change the save would write
     ListPointer before = e.t.users.current;
+    statusbar(*e.t.app, "Press F1 for Help");
+    e.t.term->typeAhead("y");  // typed before the question appeared: thrown away
     e.t.type(c.key);
-    saveuserdata(*e.t.app, false);
     const std::string what = "answer byte " + std::to_string(static_cast<unsigned char>(c.key[0]));
+    EXPECT_EQ(saveuserdata(*e.t.app, false), c.result) << what;
     // The question, as the screen stood while the answer was awaited.
     const TextScreen& asked = e.t.term->lastPresented();
     EXPECT_EQ(textOf(asked, 1, 25, 23), " Save User Data (Y/N)? ") << what;
     EXPECT_EQ(asked.cursorX, 24) << what;
     EXPECT_EQ(asked.cursorY, 25) << what;
-    if (c.saves) {
-      EXPECT_EQ(readFile("KOVA.DAT"), bytesOf({named("Ann Lee"), named("Cy Ong")})) << what;
-      EXPECT_EQ(e.t.users.current, nullptr) << what;
-      EXPECT_EQ(e.t.text(1, 25, 22), " 2 users saved to disk") << what;
-    } else {
-      EXPECT_EQ(readFile("KOVA.DAT"), e.original) << what;
-      EXPECT_EQ(e.t.users.current, before) << what;
-      EXPECT_EQ(e.t.text(1, 25, 23), " Save User Data (Y/N)? ") << what << ": nothing further shown";
+    switch (c.result) {
+      case SaveResult::Saved:
+        EXPECT_EQ(readFile("KOVA.DAT"), bytesOf({named("Ann Lee"), named("Cy Ong")})) << what;
+        EXPECT_EQ(e.t.users.current, nullptr) << what;
+        EXPECT_EQ(e.t.text(1, 25, 22), " 2 users saved to disk") << what;
+        break;
+      case SaveResult::Declined:
+        EXPECT_EQ(readFile("KOVA.DAT"), e.original) << what;
+        EXPECT_EQ(e.t.users.current, before) << what;
+        EXPECT_EQ(e.t.text(1, 25, 23), " Save User Data (Y/N)? ") << what << ": nothing further shown";
+        break;
+      default:
+        EXPECT_EQ(readFile("KOVA.DAT"), e.original) << what;
+        EXPECT_EQ(e.t.users.current, before) << what;
+        EXPECT_EQ(e.t.text(1, 25, 19), " Press F1 for Help ") << what << ": the status line as it was";
+        break;
     }
   }
 }
 
-TEST(SaveUserData, TheProgressLineStandsOnRowTwentyFive) {
+TEST(SaveUserData, AFailedWriteSaysWhyAndKeepsEverything) {
   Editing e;
-  int code = 0;
+  e.t.type("y");
+  deleteuser(*e.t.app);  // Ann Lee goes
+  ListPointer current = e.t.users.current;
+  SaveResult result;
   {
     FileSizeLimit limit(700);  // more than one record, less than two
-    try {
-      saveuserdata(*e.t.app, true);
-    } catch (const RunError& err) {
-      code = err.code();
-    }
+    result = saveuserdata(*e.t.app, true);
   }
-  EXPECT_EQ(code, 101);
+  EXPECT_EQ(result, SaveResult::Failed);
+  EXPECT_EQ(e.t.row(25), " Save failed: disk write error (101) - edits kept" + std::string(31, ' '));
   EXPECT_EQ(readFile("KOVA.DAT"), e.original);
-  // The spinner stands at the count of records handed to the file: three turn it to -.
-  EXPECT_EQ(e.t.text(1, 25, 27), "Saving User Information...-");
+  EXPECT_EQ(testing::listDir(), std::vector<std::string>{"KOVA.DAT"}) << "no temporary file left";
+  EXPECT_EQ(e.t.users.current, current);
+  EXPECT_EQ(listNames(e.t.users), (std::vector<std::string>{"Bo Day", "Cy Ong"}));
+  EXPECT_TRUE(e.t.users.modified());
+  // The disk has room again: the same call saves.
+  EXPECT_EQ(saveuserdata(*e.t.app, true), SaveResult::Saved);
+  EXPECT_EQ(readFile("KOVA.DAT"), bytesOf({named("Bo Day"), named("Cy Ong")}));
+  EXPECT_FALSE(e.t.users.modified());
+}
+
+TEST(SaveUserData, TheProgressLineStandsOnRowTwentyFive) {
+  TestApp t;
+  t.crt->beginFullScreen();
+  t.crt->GotoXY(30, 10);
+  SaveProgress progress(*t.crt);
+  for (long n = 1; n <= 3; ++n) progress.step(n);
+  EXPECT_EQ(t.text(1, 25, 27), "Saving User Information...-") << "three records turn the spinner to -";
 }
 
 TEST(DeleteUser, AsksAtRowTwentyThreeInTheCurrentColours) {
@@ -138,8 +166,10 @@ TEST(DeleteUser, AsksAtRowTwentyThreeInTheCurrentColours) {
   buildList(t.users, {"Ann Lee", "Bo Day"});
   t.crt->TextColor(14);
   t.crt->TextBackground(1);
+  t.term->typeAhead("y");  // typed before the question appeared: thrown away
   t.type("n");
   deleteuser(*t.app);
+  EXPECT_EQ(listNames(t.users), (std::vector<std::string>{"Ann Lee", "Bo Day"}));
   EXPECT_EQ(t.text(5, 23, 22), "Delete Ann Lee (Y/N)? ");
   EXPECT_EQ(t.attr(5, 23), 0x1E);
   EXPECT_EQ(t.attr(4, 23), 0x07) << "nothing before column 5";
