@@ -39,7 +39,6 @@ Terminal* Console::terminal() {
 
 void Console::beginFullScreen() {
   emitLine(true);
-  flush();
   fullScreen_ = true;
 }
 
@@ -60,7 +59,6 @@ void Console::restore() {
     if (Terminal* t = terminal()) t->setLineCursorVisible(true);
     cursorHiddenOnTerminal_ = false;
   }
-  flush();
 }
 
 void Console::refresh() {
@@ -72,14 +70,7 @@ void Console::refresh() {
   lastRefresh_ = nowMs();
 }
 
-void Console::tick() {
-  // Long work (a sort, a search walk, a save) writes its progress for every step; the terminal
-  // sees it at most every refreshIntervalMs.
-  if ((++ops_ & 63u) != 0) return;
-  tickSlow();
-}
-
-void Console::tickSlow() {
+void Console::refreshIfDue() {
   std::uint64_t now = nowMs();
   if (now - lastRefresh_ >= static_cast<std::uint64_t>(options_.refreshIntervalMs)) refresh();
 }
@@ -155,7 +146,7 @@ void Console::Write(std::string_view s) {
         --n;
       }
     }
-    tick();
+    countScreenWrite();
     return;
   }
   // Over what the line holds from the column on, the rest appended: one copy, not a call a byte.
@@ -166,44 +157,28 @@ void Console::Write(std::string_view s) {
   emitLine(false);
 }
 
-void Console::rewriteLine(std::string_view s) {
-  const std::size_t n = s.size();
-  if (!fullScreen_ || n == 0 || n >= static_cast<std::size_t>(TextScreen::kCols)) {
+void Console::writeProgressLine(std::string_view info, char spinner) {
+  char buf[300];
+  const std::size_t m = info.size() > 255 ? 255 : info.size();
+  std::memcpy(buf, info.data(), m);
+  std::memcpy(buf + m, "...", 3);
+  buf[m + 3] = spinner;
+  const std::size_t n = m + 4;
+  if (!fullScreen_ || n >= static_cast<std::size_t>(TextScreen::kCols)) {
     GotoXY(1, WhereY());
-    Write(s);
+    Write(std::string_view(buf, n));
     return;
   }
   const int row = screen_.cursorY;
-  std::uint8_t* cells = screen_.mem.data() + TextScreen::offset(1, row);
-  // Same row, colours and text but the last character, and nothing has been written into the
-  // screen since: only the last cell changes.
-  if (screen_.serial == progSerial_ && row == progRow_ && attr_ == progAttr_ && n == progLen_ &&
-      std::memcmp(s.data(), progText_, n - 1) == 0) {
-    cells[2 * (n - 1)] = static_cast<std::uint8_t>(s[n - 1]);
-    cells[2 * (n - 1) + 1] = attr_;
-    progSerial_ = ++screen_.serial;
-    screen_.cursorX = static_cast<int>(n) + 1;
-    tick();
-    return;
-  }
   screen_.cursorX = 1;
-  Write(s);
+  Write(std::string_view(buf, n));
+  // What the next call compares with to tell a spinner turn; the serial tells whether anything
+  // else has written into the screen since.
   progRow_ = row;
   progAttr_ = attr_;
   progLen_ = n;
-  std::memcpy(progText_, s.data(), n);
+  std::memcpy(progText_, buf, n);
   progSerial_ = screen_.serial;
-}
-
-void Console::rewriteProgressSlow(std::string_view info, char spinner) {
-  char buf[300];
-  std::size_t m = info.size() > 255 ? 255 : info.size();
-  std::memcpy(buf, info.data(), m);
-  buf[m] = '.';
-  buf[m + 1] = '.';
-  buf[m + 2] = '.';
-  buf[m + 3] = spinner;
-  rewriteLine(std::string_view(buf, m + 4));
 }
 
 void Console::Write(long long n) { Write(std::string_view(std::to_string(n))); }
@@ -221,7 +196,6 @@ void Console::WriteLn(std::string_view s) {
   lineSent_ = false;
   lineDirty_ = false;
   if (outRow_ < TextScreen::kRows) ++outRow_;
-  flush();
 }
 
 void Console::emitLine(bool force) {
@@ -237,7 +211,6 @@ void Console::emitLine(bool force) {
   lineDirty_ = false;
   lastEmit_ = force ? nowMs() : now;
   if (lastEmit_ == 0) lastEmit_ = 1;
-  flush();
 }
 
 namespace {
@@ -262,8 +235,6 @@ void Console::writeOut(std::string_view s) {
   }
   writeAll(options_.outFd, s.data(), s.size());
 }
-
-void Console::flush() {}
 
 int Console::ReadKey() {
   if (fullScreen_) {

@@ -67,12 +67,10 @@ class Console {
   void Write(int n) { Write(static_cast<long long>(n)); }
   void Write(long n) { Write(static_cast<long long>(n)); }
   void WriteLn(std::string_view s = {});
-  // Writes `s` from column 1 of the cursor's row: a progress line. Rewriting the same line with
-  // only its last character changed (a turning spinner) touches a single cell, so a sort can
-  // report every one of its two million comparisons.
-  void rewriteLine(std::string_view s);
-  // The same for the line `info` + "..." + `spinner`, without building it when only the spinner
-  // turned.
+  // Writes the progress line `info` + "..." + `spinner` from column 1 of the cursor's row. When
+  // the same line is rewritten with only the spinner turned, and nothing has been written into
+  // the screen since, a single cell changes, so a sort can report every one of its two million
+  // comparisons; otherwise the whole line is written again.
   void rewriteProgress(std::string_view info, char spinner) {
     const std::size_t n = info.size() + 4;
     if (fullScreen_ && screen_.serial == progSerial_ && screen_.cursorY == progRow_ && attr_ == progAttr_ &&
@@ -82,10 +80,10 @@ class Console {
       cell[1] = attr_;
       progSerial_ = ++screen_.serial;
       screen_.cursorX = static_cast<int>(n) + 1;
-      if ((++ops_ & 63u) == 0) tickSlow();
+      if ((++screenWrites_ & kRefreshCheckMask) == 0) refreshIfDue();
       return;
     }
-    rewriteProgressSlow(info, spinner);
+    writeProgressLine(info, spinner);
   }
   void WriteLn(long long n) { Write(n); WriteLn(); }
 
@@ -115,8 +113,6 @@ class Console {
   TextScreen& screen() { return screen_; }
   // Show the text screen now (full screen only).
   void refresh();
-  // Send any pending standard-output text.
-  void flush();
   // Leave full screen and make the terminal's cursor visible: safe to call more than once.
   void restore();
 
@@ -140,13 +136,17 @@ class Console {
     std::memcpy(&y, b + n - 8, 8);
     return x == y;
   }
-  void rewriteProgressSlow(std::string_view info, char spinner);
-  void tickSlow();
+  void writeProgressLine(std::string_view info, char spinner);
+  // Counts one write into the screen; every kRefreshCheckMask + 1 of them, refreshIfDue.
+  void countScreenWrite() {
+    if ((++screenWrites_ & kRefreshCheckMask) == 0) refreshIfDue();
+  }
+  // Shows the screen when refreshIntervalMs has passed since it was last shown.
+  void refreshIfDue();
   Terminal* terminal();
   void putChar(std::uint8_t c);
   void newLine();
   void scrollUp();
-  void tick();
   void emitLine(bool force);
   void writeOut(std::string_view s);
   static std::uint64_t nowMs();
@@ -179,8 +179,10 @@ class Console {
   std::string hintLine_;
   std::string exitLine_;
 
-  // Full-screen refresh throttling.
-  unsigned ops_ = 0;
+  // Full-screen refresh throttling: long work (a sort, a search walk, a save) writes its progress
+  // for every step, and the clock is read only every 64th write.
+  static constexpr unsigned kRefreshCheckMask = 63;
+  unsigned screenWrites_ = 0;
   std::uint64_t lastRefresh_ = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "test_app.h"
 
 namespace kova {
@@ -163,26 +165,66 @@ TEST(ConsoleScreen, ReadKeyPresentsTheScreenFirstAndEntersLazily) {
 namespace kova {
 namespace {
 
-TEST(ConsoleScreen, RewriteLineTurnsTheSpinnerAndRepairsForeignWrites) {
+TEST(ConsoleScreen, ProgressLineTurnsItsSpinnerAndNewTextsReplaceIt) {
   testing::TestApp t;
   t.crt->beginFullScreen();
   t.crt->TextBackground(5);
   t.crt->TextColor(14);
   t.crt->GotoXY(1, 25);
-  t.crt->rewriteLine("Sorting.../");
-  t.crt->rewriteLine("Sorting...|");
+  t.crt->rewriteProgress("Sorting", '/');
+  t.crt->rewriteProgress("Sorting", '|');
   EXPECT_EQ(t.text(1, 25, 12), "Sorting...| ");
   EXPECT_EQ(t.crt->WhereX(), 12);
-  // Something else writes over the line: the next rewrite puts all of it back.
-  t.screen.put(3, 25, 'X', 0x07);
-  t.crt->rewriteLine("Sorting...\\");
-  EXPECT_EQ(t.text(1, 25, 11), "Sorting...\\");
-  EXPECT_EQ(t.attr(3, 25), 0x5E);
-  // Other colours or another text are new lines.
+  // Other colours or another text are a new line over the old one.
   t.crt->TextColor(15);
-  t.crt->rewriteLine("Saving.../");
-  EXPECT_EQ(t.text(1, 25, 11), "Saving.../\\");
+  t.crt->rewriteProgress("Saving", '/');
+  EXPECT_EQ(t.text(1, 25, 11), "Saving.../|");
   EXPECT_EQ(t.attr(1, 25), 0x5F);
+  t.crt->rewriteProgress("Saving", '-');
+  EXPECT_EQ(t.text(1, 25, 11), "Saving...-|");
+  EXPECT_EQ(t.crt->WhereX(), 11);
+}
+
+// Whatever else writes over the progress line's row between two turns of its spinner, the next
+// turn shows the whole line again, in its own colours.
+TEST(ConsoleScreen, ProgressLineIsRepaintedWholeAfterOtherWritesOverItsRow) {
+  struct Case {
+    const char* what;
+    void (*overwrite)(testing::TestApp&);
+  } cases[] = {
+      {"a status message written through the console",
+       [](testing::TestApp& t) {
+         t.crt->TextColor(0);
+         t.crt->TextBackground(7);
+         t.crt->GotoXY(1, 25);
+         t.crt->Write("Press F1 for Help");
+         t.crt->GotoXY(1, 25);
+         t.crt->TextBackground(5);
+         t.crt->TextColor(14);
+       }},
+      {"one cell put into the screen", [](testing::TestApp& t) { t.screen.put(3, 25, 'X', 0x07); }},
+      {"the screen cleared",
+       [](testing::TestApp& t) {
+         t.crt->ClrScr();
+         t.crt->GotoXY(1, 25);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TestApp t;
+    t.crt->beginFullScreen();
+    t.crt->TextBackground(5);
+    t.crt->TextColor(14);
+    t.crt->GotoXY(1, 25);
+    t.crt->rewriteProgress("Sorting", '/');
+    c.overwrite(t);
+    t.crt->rewriteProgress("Sorting", '|');
+    EXPECT_EQ(t.text(1, 25, 11), "Sorting...|");
+    std::vector<int> attrs;
+    for (int col = 1; col <= 11; ++col) attrs.push_back(t.attr(col, 25));
+    EXPECT_EQ(attrs, std::vector<int>(11, 0x5E));
+    EXPECT_EQ(t.crt->WhereX(), 12);
+  }
 }
 
 }  // namespace
