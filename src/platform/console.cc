@@ -237,6 +237,12 @@ void Console::writeOut(std::string_view s) {
 }
 
 int Console::ReadKey() {
+  if (peeked_ >= 0) {
+    if (fullScreen_) refresh();
+    int b = peeked_;
+    peeked_ = -1;
+    return b;
+  }
   if (fullScreen_) {
     refresh();
     Terminal* t = terminal();
@@ -249,6 +255,7 @@ int Console::ReadKey() {
 }
 
 bool Console::KeyPressed() {
+  if (peeked_ >= 0) return true;
   Terminal* t = terminal();
   return t != nullptr && t->keyWaiting();
 }
@@ -258,12 +265,21 @@ int Console::terminalColors() {
   return t ? t->colorCount() : 0;
 }
 
+int Console::peekKey() {
+  if (peeked_ < 0) {
+    Terminal* t = terminal();
+    if (t != nullptr && t->keyWaiting()) peeked_ = t->readKey();
+  }
+  return peeked_;
+}
+
 MouseEvent Console::takeMouse() {
   Terminal* t = terminal();
   return t ? t->takeMouse() : MouseEvent{};
 }
 
 void Console::discardTypeahead() {
+  peeked_ = -1;
   if (Terminal* t = terminal()) t->discardTypeahead();
 }
 

@@ -89,6 +89,10 @@ class Console {
 
   int ReadKey();     // full screen: refresh, then wait for the next DOS key byte
   bool KeyPressed();  // cheap: back ends ask the system at most every couple of milliseconds
+  // The byte the next ReadKey will give, when one is already waiting (-1 otherwise), without
+  // waiting and without showing the screen: a screen looks past a zero byte this way to see
+  // whether a mouse event follows it.
+  int peekKey();
   // The mouse event behind the last "0, scan::kMouse" that ReadKey gave.
   MouseEvent takeMouse();
   // Throws away every key typed so far: a question then acts only on a key pressed after it
@@ -99,6 +103,7 @@ class Console {
   void setPasteAsText(bool asText);
   // The text of the row below the 80x25 screen, drawn where the window has such a row.
   void setHintLine(std::string_view text);
+  const std::string& hintLine() const { return hintLine_; }
   // A line for standard output once full screen has ended and the terminal is the operator's
   // again: what the last action did stays in sight.
   void setExitLine(std::string line) { exitLine_ = std::move(line); }
@@ -178,6 +183,7 @@ class Console {
   bool pasteAsText_ = false;
   std::string hintLine_;
   std::string exitLine_;
+  int peeked_ = -1;  // the byte peekKey() took from the terminal, or -1
 
   // Full-screen refresh throttling: long work (a sort, a search walk, a save) writes its progress
   // for every step, and the clock is read only every 64th write.

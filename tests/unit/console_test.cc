@@ -278,6 +278,28 @@ TEST(ConsoleInput, MouseEventFollowsItsMarker) {
   EXPECT_EQ(t.crt->takeMouse().kind, MouseEvent::WheelDown);
 }
 
+TEST(ConsoleInput, PeekKeyLooksAheadWithoutWaitingOrTakingTheByte) {
+  TestApp t;
+  t.crt->beginFullScreen();
+  t.type(std::string("\0H", 2));
+  t.type("k");  // a later batch: not typed yet when the program looks
+  EXPECT_EQ(t.crt->ReadKey(), 0);
+  EXPECT_EQ(t.crt->peekKey(), 'H');
+  EXPECT_EQ(t.crt->peekKey(), 'H') << "looking again takes nothing";
+  EXPECT_TRUE(t.crt->KeyPressed());
+  EXPECT_EQ(t.crt->ReadKey(), 'H');
+  EXPECT_EQ(t.crt->peekKey(), -1) << "nothing typed ahead: no wait for the next batch";
+  t.crt->discardTypeahead();
+  EXPECT_EQ(t.crt->ReadKey(), 'k');
+  t.type("ab");
+  EXPECT_EQ(t.crt->ReadKey(), 'a');
+  EXPECT_EQ(t.crt->peekKey(), 'b');
+  t.crt->discardTypeahead();  // a byte looked at is still type-ahead
+  t.type("c");
+  EXPECT_EQ(t.crt->ReadKey(), 'c');
+  EXPECT_TRUE(t.term->scriptDone());
+}
+
 TEST(ConsoleInput, HintLineReachesATerminalCreatedLater) {
   TestApp t;
   t.crt->setHintLine("User 1 of 3");
