@@ -5,6 +5,7 @@
 
 #include "editor/editor.h"
 #include "editor/fields.h"
+#include "editor/mouse.h"
 #include "editor/user_actions.h"
 #include "keybrd2/line_editor.h"
 #include "platform/scan_codes.h"
@@ -92,7 +93,9 @@ void checkbbskeys(App& app) {
     if (!said) statusbar(app, "Editing " + app.users.current->user.Name.str() + "'s BBS Details");
     said = false;
     gotobbsfield(app, currentfield);
-    ch = app.crt.ReadKey();
+    KeyTurn k = readKeyTurn(app.crt);
+    ch = k.ch;
+    if (k.mouse) bbsscreenmouse(app, k.event, currentfield);
 
     // Raw bytes: an extended key's scan code and the plain character of the same value act alike.
     switch (ch) {

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "editor/editor.h"
+#include "editor/mouse.h"
+#include "platform/scan_codes.h"
 
 namespace kova {
 
@@ -82,9 +84,6 @@ std::string_view randomMessage(int x) {
 void randomstatus(App& app) { statusbar(app, randomMessage(app.sys.Random(1000))); }
 
 void editorhelp(App& app) {
-  // PgDn and PgUp turn the page only as extended keys: a typed Q or I stays ignored here, as every
-  // other key is.
-  constexpr int kPgUp = 73, kPgDn = 81;
   const ScreenImage* page = &HELP;
   bool paint = true;
   int previous = -1;
@@ -96,16 +95,22 @@ void editorhelp(App& app) {
       statusbar(app, "Press ESC to return");
       paint = false;
     }
-    int c = app.crt.ReadKey();
-    if (c == 13 || c == 27) break;
-    if (previous == 0 && c == kPgDn && page == &HELP) {
+    KeyTurn k = readKeyTurn(app.crt);
+    if (k.mouse) {
+      if (k.event.kind == MouseEvent::Press) break;  // a click returns as Enter does
+      continue;
+    }
+    if (k.ch == 13 || k.ch == 27) break;
+    // PgDn and PgUp turn the page only as extended keys: a typed Q or I stays ignored here, as
+    // every other key is.
+    if (previous == 0 && k.ch == scan::kPgDn && page == &HELP) {
       page = &HELP2;
       paint = true;
-    } else if (previous == 0 && c == kPgUp && page == &HELP2) {
+    } else if (previous == 0 && k.ch == scan::kPgUp && page == &HELP2) {
       page = &HELP;
       paint = true;
     }
-    previous = c;
+    previous = k.ch;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "editor/editor.h"
 #include "editor/fields.h"
+#include "editor/mouse.h"
 #include "editor/rescue.h"
 #include "editor/user_actions.h"
 #include "keybrd2/line_editor.h"
@@ -217,7 +218,12 @@ void runrecordscreen(App& app, std::string_view notice) {
       r.valid = true;
     }
     gotofield(app, r.currentfield);
-    if (recordscreenkey(app, r, static_cast<std::uint8_t>(app.crt.ReadKey()))) continue;
+    KeyTurn k = readKeyTurn(app.crt);
+    if (k.mouse) {
+      recordscreenmouse(app, k.event, r.currentfield);
+      continue;
+    }
+    if (recordscreenkey(app, r, k.ch)) continue;
     SaveResult result = saveuserdata(app, false);
     if (result == SaveResult::Saved || result == SaveResult::Declined) return;
     r.valid = true;  // the status line keeps what the question left there

@@ -10,6 +10,7 @@
 
 #include "editor/editor.h"
 #include "console_util.h"
+#include "editor/mouse.h"
 #include "platform/errors.h"
 #include "user_file.h"
 #include "user_history.h"
@@ -46,7 +47,7 @@ SaveResult saveuserdata(App& app, bool autoSave) {
 
     statusbar(app, "Save User Data (Y/N)? ");
     crt.discardTypeahead();  // an answer typed before the question was seen is no answer
-    int answer = crt.ReadKey();
+    int answer = readAnswerKey(crt);
     if (answer == 27) {
       crt.screen().touch();
       std::memcpy(crt.screen().mem.data() + kRow, row25.data(), kRowBytes);
@@ -83,7 +84,7 @@ void deleteuser(App& app) {
   crt.Write(s.current->user.Name.view());
   crt.Write(" (Y/N)? ");
   crt.discardTypeahead();  // typing "Sydney" must not delete the user (S asks, y answers)
-  int ch = crt.ReadKey();
+  int ch = readAnswerKey(crt);
   if (ch != 'Y' && ch != 'y') return;
   ListPointer gone = s.current, prev = gone->prev, next = gone->next;
   if (unlinkcurrent(s)) keepchange(s, deletechange(gone, prev, next, "delete of " + gone->user.Name.str()));

@@ -1,6 +1,9 @@
 // The one-line field editor of the keyboard unit.
 #include "keybrd2/line_editor.h"
 
+#include "keybrd2/field_input.h"
+#include "platform/scan_codes.h"
+
 namespace kova {
 
 namespace {
@@ -17,6 +20,7 @@ void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::u
   std::uint8_t p = 1;
   std::uint8_t ch = 0;
   bool fk = false;
+  PasteAsText paste(crt);
 
   for (;;) {
     video.XYstring(x, y, s, fg, bg);
@@ -31,6 +35,7 @@ void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::u
     kbd.Key = Keytype::nullkey;
     InKey(crt, ch, fk, kbd.Key);
     video.CursorOff();
+    if (fk && ch == scan::kMouse && lineeditorclick(crt.takeMouse(), x, y, s, p)) kbd.Key = Keytype::CarriageReturn;
 
     switch (kbd.Key) {
       case Keytype::TextKey:

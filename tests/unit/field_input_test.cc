@@ -1,0 +1,106 @@
+// What reaches the line editor besides keys: mouse clicks on and off the field, and pasted text.
+#include "keybrd2/field_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor/record_screen.h"
+#include "keybrd2/line_editor.h"
+#include "test_files.h"
+#include "user_list_check.h"
+#include "test_app.h"
+#include "video/video.h"
+
+namespace kova {
+namespace {
+
+using testing::TestApp;
+
+MouseEvent click(int col, int row, int button = 0) { return MouseEvent{MouseEvent::Press, button, col, row}; }
+
+const std::string kFill = "\xB0";
+
+TEST(LineEditorClick, MovesOnTheTextEndsOffTheField) {
+  // "Smith" and five fill characters from column 14 of row 6: cells 14 to 23.
+  const Str255 s("Smith" + kFill + kFill + kFill + kFill + kFill);
+  struct Case {
+    MouseEvent e;
+    bool ends;
+    int p;  // the position afterwards (it starts at 2)
+  } cases[] = {
+      {click(14, 6), false, 1},
+      {click(16, 6), false, 3},
+      {click(18, 6), false, 5},
+      {click(19, 6), false, 6},   // the first fill character: the end of the text
+      {click(23, 6), false, 6},   // the last fill character: still the end of the text
+      {click(24, 6), true, 2},    // just past the field
+      {click(13, 6), true, 2},    // just before it
+      {click(16, 7), true, 2},    // the row below
+      {click(0, 0), true, 2},     // outside the text screen
+      {click(16, 6, 2), false, 2},  // the right button changes nothing
+      {MouseEvent{MouseEvent::WheelDown, 0, 16, 6}, false, 2},
+  };
+  for (const Case& c : cases) {
+    std::uint8_t p = 2;
+    EXPECT_EQ(lineeditorclick(c.e, 14, 6, s, p), c.ends) << "col " << c.e.col << " row " << c.e.row;
+    EXPECT_EQ(p, c.p) << "col " << c.e.col << " row " << c.e.row;
+  }
+  // A field running past column 80 can only be clicked up to column 80.
+  std::uint8_t p = 1;
+  EXPECT_FALSE(lineeditorclick(click(80, 15), 20, 15, Str255(std::string(70, 'a')), p));
+  EXPECT_EQ(p, 61);
+}
+
+struct Edit {
+  Edit() { t.crt->beginFullScreen(); }
+  // An edit of `value` at column 10 of row 5 with l fill characters, in overwrite mode.
+  std::string run(const std::string& value, int l) {
+    Str255 s(value);
+    InputString(*t.crt, *t.video, t.kbd, s, 10, 5, static_cast<std::uint8_t>(l), 15, 3,
+                KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey});
+    return s.str();
+  }
+  TestApp t;
+};
+
+TEST(InputStringMouse, AClickMovesTheCursorAndAClickOffTheFieldEndsTheEdit) {
+  Edit e;
+  e.t.term->mouse(click(12, 5));  // on the "i" of Smith
+  e.t.type("X");
+  e.t.term->mouse(click(40, 9));  // elsewhere: ends as Enter does
+  EXPECT_EQ(e.run("Smith", 5), "SmXth");
+  EXPECT_TRUE(e.t.term->scriptDone());
+  EXPECT_EQ(e.t.kbd.Key, Keytype::CarriageReturn);
+}
+
+TEST(InputStringPaste, PastedTextIsTypedLineEndsAndControlsEndNothing) {
+  Edit e;
+  // What a terminal paste of "New addr ←Sy" then a line end decodes to: ← is byte 27 in code
+  // page 437, the line end 13; neither may end the edit.
+  e.t.term->paste("New \x1b" "addr\r\n");
+  e.t.type("\r");
+  EXPECT_EQ(e.run("", 20), "New addr");
+  EXPECT_FALSE(e.t.term->pasteAsText()) << "pasted text is thrown away again once the edit is over";
+}
+
+TEST(InputStringPaste, AfterAnEditAPasteOnTheRecordScreenIsNoKeys) {
+  testing::ScratchDir dir;
+  TestApp t;
+  UserStore made;
+  std::vector<usersrec> recs;
+  for (ListPointer n : testing::buildList(made, {"Ann Lee", "Bob Ray"})) recs.push_back(n->user);
+  testing::writeFile("KOVA.DAT", testing::recordBytes(recs));
+  // An edit of the name, then "Sy" pasted: typed, S would ask to delete the user and y confirm.
+  t.type("\r");
+  t.type("\r");
+  t.term->paste("Sy");
+  t.type("\x1b");
+  t.type("n");
+  displayrecord(*t.app);
+  EXPECT_TRUE(t.term->scriptDone());
+  EXPECT_EQ(testing::listNames(t.users), (std::vector<std::string>{"Ann Lee", "Bob Ray"}));
+}
+
+}  // namespace
+}  // namespace kova
