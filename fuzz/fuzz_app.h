@@ -186,6 +186,7 @@ class FuzzTerminal : public Terminal {
   void setHintLine(std::string_view) override {}
   int colorCount() const override { return 16; }
   void setLineCursorVisible(bool) override {}
+  void handleJobControl() override { clearJobSignal(); }
 
  private:
   std::string keys_, tail_;

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::setlocale(LC_ALL, "");
   kova::installTerminationHandlers();
+  kova::installJobControlHandlers();
 
   kova::TextScreen screen;
   kova::Console::Options options;

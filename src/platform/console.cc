@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/errors.h"
+#include "platform/signals.h"
 
 namespace kova {
 
@@ -199,6 +200,15 @@ void Console::WriteLn(std::string_view s) {
 }
 
 void Console::emitLine(bool force) {
+  // Batch work outside full screen writes lines all along: where a stop asked for is acted on.
+  if (pendingJobSignal() != 0) {
+    if (Terminal* t = terminal()) {
+      t->handleJobControl();
+    } else if (pendingJobSignal() == SIGTSTP) {
+      stopProcess();
+    }
+    clearJobSignal();
+  }
   if (!lineDirty_) return;
   std::uint64_t now = 0;
   if (!force) {

@@ -42,6 +42,13 @@ constexpr int kKeyboardLost = 162;
 // How long a lone ESC waits for the rest of a sequence when the operator has not set ESCDELAY.
 constexpr int kDefaultEscDelayMs = 50;
 
+// After a lone Escape, how long bytes that complete a key sequence are taken for the rest of a key
+// whose ESC the line delayed (and dropped) rather than for keys.
+constexpr long kSplitKeyWindowMs = 300;
+
+// How long a paste may pause before the rest of it counts as typed: its end marker never came.
+constexpr int kPasteIdleMs = 2000;
+
 // How often keyWaiting() may ask the system: a search walk over a very large list calls it for
 // every user and must not make a system call each time.
 constexpr long kKeyCheckIntervalNs = 2'000'000;
@@ -115,10 +122,14 @@ class CursesTerminal : public Terminal {
   bool keyWaiting() override;
   MouseEvent takeMouse() override { return mouse_; }
   void discardTypeahead() override;
-  void setPasteAsText(bool asText) override { pasteAsText_ = asText; }
+  void setPasteAsText(bool asText) override {
+    pasteAsText_ = asText;
+    decoder_.setPasteAsText(asText);
+  }
   void setHintLine(std::string_view text) override { hint_ = text; }
   int colorCount() const override { return lineCaps_.colors; }
   void setLineCursorVisible(bool visible) override;
+  void handleJobControl() override;
 
  private:
   // enter()'s steps.
@@ -131,6 +142,14 @@ class CursesTerminal : public Terminal {
   void setUpDirect();
   void setUpKeys();
   void addTerminfoKeys();
+  // Mouse and bracketed paste reporting: on while the program has the terminal, off whenever it
+  // is handed back.
+  void setUpReporting();
+  void startReporting();
+  void stopReporting();
+  // Hands the terminal back and takes it again, the screen drawn anew (the resumed terminal may
+  // show anything and be in any mode).
+  void suspend(bool stop);
 
   // Painting.
   void paint();
@@ -139,8 +158,19 @@ class CursesTerminal : public Terminal {
   void paintNotice();
   void leaveNotice();
   void handBackToCurses();
-  bool tooSmall() const { return LINES < TextScreen::kRows || COLS < TextScreen::kCols; }
+  bool tooSmall() const { return !view_.fits(); }
+  void updateView() { view_ = View::forWindow(COLS, LINES); }
   void checkSize();
+  void paintCursesHint();
+  cchar_t cursesCell(std::uint8_t ch, std::uint8_t attr) const;
+  // The hint row's text and colours: from setHintLine and the status line, row 25.
+  std::uint8_t hintAttr() const { return wanted_.attr(1, TextScreen::kRows); }
+  bool hintChanged() const { return !hintValid_ || hintDrawn_ != hint_ || hintAttrDrawn_ != hintAttr(); }
+  void hintPainted() {
+    hintDrawn_ = hint_;
+    hintAttrDrawn_ = hintAttr();
+    hintValid_ = true;
+  }
   // The cursor, shared by both paint paths: visibility through curses, the shape straight out.
   bool setVisibility(bool visible);
   void sendShape(CursorShape shape, bool visibilityChanged);
@@ -153,6 +183,10 @@ class CursesTerminal : public Terminal {
   // Reads what is there and decodes it; throws when the keyboard is gone.
   void readInput();
   int popKey();
+  void dropKeys();
+  int decoderDelayMs() const { return decoder_.pasting() ? kPasteIdleMs : escDelayMs_; }
+  void decoderTimeout();
+  MouseEvent onScreen(const MouseEvent& windowEvent) const;
 
   int inFd_, outFd_;
   LineCaps lineCaps_;
@@ -174,6 +208,9 @@ class CursesTerminal : public Terminal {
   View view_ = View::forWindow(TextScreen::kCols, TextScreen::kRows);
   bool noticeShown_ = false;
   int noticeRows_ = 0, noticeCols_ = 0;
+  std::string hintDrawn_;
+  std::uint8_t hintAttrDrawn_ = 0;
+  bool hintValid_ = false;
 
   // The direct path: on a UTF-8 terminal with sixteen colours the changed cells are written
   // straight from terminfo's strings. ncurses sends each colour as two sequences and resets the
@@ -202,6 +239,10 @@ class CursesTerminal : public Terminal {
   MouseEvent mouse_;
   bool pasteAsText_ = false;
   std::string hint_;
+  int lastPopped_ = -1;
+  long loneEscapeMs_ = 0;
+  std::string reportOn_, reportOff_;
+  bool lineCursorHidden_ = false;
 
   struct sigaction oldWinch_ {};
   sigset_t oldMask_{};
@@ -214,12 +255,16 @@ void CursesTerminal::enter() {
   utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
   catchWindowChanges();
   startCurses();
+  updateView();
   setInputModes();
   readCapabilities();
   setUpColors();
   setUpDirect();
   setUpKeys();
+  setUpReporting();
+  startReporting();
   drawnValid_ = false;
+  hintValid_ = false;
   noticeShown_ = false;
   visibility_ = -1;
   shapeSent_ = false;
@@ -301,6 +346,7 @@ void CursesTerminal::setUpColors() {
 
 void CursesTerminal::setUpKeys() {
   decoder_ = KeyDecoder(utf8_);
+  decoder_.setPasteAsText(pasteAsText_);
   addTerminfoKeys();
   queue_.clear();
   queueHead_ = 0;
@@ -327,6 +373,39 @@ void CursesTerminal::addTerminfoKeys() {
   for (const Named& k : kKeys) {
     if (const char* s = terminfoString(k.cap)) decoder_.addSequence(s, k.scan);
   }
+}
+
+void CursesTerminal::setUpReporting() {
+  reportOn_.clear();
+  reportOff_.clear();
+  const char* be = terminfoString("BE");
+  const char* bd = terminfoString("BD");
+  if (be != nullptr && bd != nullptr) {
+    reportOn_ += be;
+    reportOff_ += bd;
+  }
+  // The SGR mouse reports, where terminfo says the terminal has them: its XM string, or the
+  // report's own start as the mouse key. The Linux console has neither.
+  const char* mouseEnv = std::getenv("KOVA_MOUSE");
+  if (mouseEnv != nullptr && std::strcmp(mouseEnv, "0") == 0) return;
+  if (const char* xm = terminfoString("XM")) {
+    std::string on, off;
+    if (const char* v = tiparm(xm, 1)) on = v;
+    if (const char* v = tiparm(xm, 0)) off = v;
+    reportOn_ += on;
+    reportOff_ = off + reportOff_;
+  } else if (const char* km = terminfoString("kmous"); km != nullptr && std::strcmp(km, "\x1b[<") == 0) {
+    reportOn_ += "\x1b[?1000h\x1b[?1006h";
+    reportOff_ = "\x1b[?1006l\x1b[?1000l" + reportOff_;
+  }
+}
+
+void CursesTerminal::startReporting() {
+  if (!reportOn_.empty()) writeRaw(reportOn_);
+}
+
+void CursesTerminal::stopReporting() {
+  if (!reportOff_.empty()) writeRaw(reportOff_);
 }
 
 void CursesTerminal::setUpDirect() {
@@ -373,6 +452,7 @@ void CursesTerminal::handBackToCurses() {
 void CursesTerminal::leave() {
   if (screen_ == nullptr) return;
   set_term(screen_);
+  stopReporting();
   if (directDrawn_) {
     // ncurses ends by moving the cursor to the last line from where it believes it is.
     writeRaw(caps_.sgr0 + caps_.setaf[7] + caps_.setab[0]);
@@ -395,8 +475,34 @@ void CursesTerminal::leave() {
 }
 
 void CursesTerminal::setLineCursorVisible(bool visible) {
+  lineCursorHidden_ = !visible;
   if (screen_ != nullptr) return;  // full screen: the paint paths keep the cursor
   writeRaw(visible ? lineCaps_.cnorm : lineCaps_.civis);
+}
+
+void CursesTerminal::handleJobControl() {
+  const int sig = pendingJobSignal();
+  if (sig == 0) return;
+  clearJobSignal();
+  suspend(sig == SIGTSTP);
+}
+
+void CursesTerminal::suspend(bool stop) {
+  if (screen_ == nullptr) {
+    // Plain lines: the terminal is the operator's already, but for a hidden cursor.
+    if (!stop) return;
+    if (lineCursorHidden_) writeRaw(lineCaps_.cnorm);
+    stopProcess();
+    if (lineCursorHidden_) writeRaw(lineCaps_.civis);
+    return;
+  }
+  const TextScreen keep = wanted_;
+  const bool had = haveWanted_;
+  // Normal screen, cooked mode, cursor visible in the terminal's own shape, no mouse reports.
+  leave();
+  if (stop) stopProcess();
+  enter();
+  if (had) present(keep);
 }
 
 void CursesTerminal::writeRaw(std::string_view s) {
@@ -415,6 +521,9 @@ bool CursesTerminal::setVisibility(bool visible) {
   if (v == visibility_) return false;
   curs_set(v);
   visibility_ = v;
+  // ncurses may set its own colours on the way (xterm's entry does): what the terminal writes in
+  // is unknown until the next colour goes out.
+  termState_.fg = termState_.bg = -1;
   return true;
 }
 
@@ -454,6 +563,7 @@ void CursesTerminal::checkSize() {
   if (ioctl(outFd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
   if (ws.ws_row == LINES && ws.ws_col == COLS) return;
   resizeterm(ws.ws_row, ws.ws_col);
+  updateView();
   // After a resize the terminal's contents are unknown: everything is drawn anew.
   clearok(curscr, TRUE);
   werase(stdscr);
@@ -464,6 +574,7 @@ void CursesTerminal::checkSize() {
 
 void CursesTerminal::present(const TextScreen& screen) {
   if (screen_ == nullptr) return;
+  handleJobControl();
   wanted_ = screen;
   haveWanted_ = true;
   checkSize();
@@ -489,7 +600,7 @@ void CursesTerminal::paintNotice() {
   werase(stdscr);
   const std::string text[2] = {
       "kova needs a terminal of at least " + std::to_string(TextScreen::kCols) + "x" +
-          std::to_string(TextScreen::kRows),
+          std::to_string(TextScreen::kRows - 1),
       "this one is " + std::to_string(COLS) + "x" + std::to_string(LINES),
   };
   int top = LINES / 2 - 1;
@@ -535,27 +646,12 @@ void CursesTerminal::paintCurses() {
       const int start = col;
       int n = 0;
       for (; col <= TextScreen::kCols && changed(col, row); ++col, ++n) {
-        const std::uint8_t ch = s.ch(col, row);
-        const CellLook& look = looks_[s.attr(col, row)];
-        wchar_t wc[2] = {L' ', L'\0'};
-        attr_t attrs = A_NORMAL;
-        if (look.bold) attrs |= A_BOLD;
-        if (look.blink) attrs |= A_BLINK;
-        if (look.reverse) attrs |= A_REVERSE;
-        if (look.underline) attrs |= A_UNDERLINE;
-        if (utf8_) {
-          wc[0] = static_cast<wchar_t>(cp437ToUnicode(ch));
-        } else if (int acs = cp437AcsChar(ch); acs != 0 && acs_) {
-          wc[0] = static_cast<wchar_t>(acs);
-          attrs |= A_ALTCHARSET;
-        } else {
-          wc[0] = static_cast<wchar_t>(cp437Ascii(ch));
-        }
-        setcchar(&run[static_cast<std::size_t>(n)], wc, attrs, look.pair, nullptr);
+        run[static_cast<std::size_t>(n)] = cursesCell(s.ch(col, row), s.attr(col, row));
       }
       mvwadd_wchnstr(stdscr, wrow - 1, view_.windowCol(start) - 1, run.data(), n);
     }
   }
+  if (hintChanged() || !drawnValid_) paintCursesHint();
   drawn_ = s.mem;
   drawnValid_ = true;
 
@@ -567,11 +663,49 @@ void CursesTerminal::paintCurses() {
   if (visible) sendShape(s.shape, visibilityChanged);
 }
 
+cchar_t CursesTerminal::cursesCell(std::uint8_t ch, std::uint8_t attr) const {
+  ch = shownChar(ch, attr);
+  const CellLook& look = looks_[attr];
+  wchar_t wc[2] = {L' ', L'\0'};
+  attr_t attrs = A_NORMAL;
+  if (look.bold) attrs |= A_BOLD;
+  if (look.blink) attrs |= A_BLINK;
+  if (look.reverse) attrs |= A_REVERSE;
+  if (look.underline) attrs |= A_UNDERLINE;
+  if (utf8_) {
+    wc[0] = static_cast<wchar_t>(cp437ToUnicode(ch));
+  } else if (int acs = cp437AcsChar(ch); acs != 0 && acs_) {
+    wc[0] = static_cast<wchar_t>(acs);
+    attrs |= A_ALTCHARSET;
+  } else {
+    wc[0] = static_cast<wchar_t>(cp437Ascii(ch));
+  }
+  cchar_t cell;
+  setcchar(&cell, wc, attrs, look.pair, nullptr);
+  return cell;
+}
+
+void CursesTerminal::paintCursesHint() {
+  const int wrow = view_.hintRow();
+  hintPainted();
+  if (wrow == 0) return;
+  std::array<cchar_t, TextScreen::kCols> run;
+  for (int col = 1; col <= TextScreen::kCols; ++col) {
+    const std::size_t i = static_cast<std::size_t>(col - 1);
+    run[i] = cursesCell(static_cast<std::uint8_t>(i < hint_.size() ? hint_[i] : ' '), hintAttr());
+  }
+  mvwadd_wchnstr(stdscr, wrow - 1, view_.windowCol(1) - 1, run.data(), TextScreen::kCols);
+}
+
 void CursesTerminal::paintDirect() {
   const TextScreen& s = wanted_;
   out_.clear();
   const bool fresh = !drawnValid_ || !directDrawn_;
   paintCells(caps_, fresh ? nullptr : &drawn_, s, view_, termState_, out_);
+  if (fresh || hintChanged()) {
+    paintHint(caps_, hint_, hintAttr(), view_, termState_, out_);
+    hintPainted();
+  }
   drawn_ = s.mem;
   drawnValid_ = true;
 
@@ -599,13 +733,19 @@ bool CursesTerminal::waitInput(int timeoutMs) {
   // A termination signal that came while the program was busy has been handled already and will
   // not interrupt the wait: it is looked for first. The three signals are blocked from that look
   // until ppoll() lets them in again, atomically, so one that comes in between still wakes it.
+  // The job control signals are looked for the same way.
   sigset_t term, before;
   sigemptyset(&term);
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&term, sig);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT}) sigaddset(&term, sig);
   sigprocmask(SIG_BLOCK, &term, &before);
   if (pendingSignal() != 0) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
     checkInterrupted();
+  }
+  if (pendingJobSignal() != 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    handleJobControl();
+    return false;
   }
   int r = ppoll(&pfd, 1, timeoutMs >= 0 ? &ts : nullptr, screen_ != nullptr ? &waitMask_ : &before);
   const int err = errno;
@@ -614,6 +754,7 @@ bool CursesTerminal::waitInput(int timeoutMs) {
   if (r < 0) {
     if (errno != EINTR) throw RunError(kKeyboardLost, "keyboard");
     checkInterrupted();
+    handleJobControl();
     if (screen_ != nullptr) checkSize();
     return false;
   }
@@ -629,8 +770,10 @@ void CursesTerminal::readInput() {
         queue_.clear();
         queueHead_ = 0;
       }
+      if (decoder_.afterLoneEscape() && monotonicMs() - loneEscapeMs_ > kSplitKeyWindowMs) decoder_.escapeWindowOver();
       decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), queue_);
       if (decoder_.pending()) pendingSinceMs_ = monotonicMs();
+      if (noticeShown_) dropKeys();
       return;
     }
     if (n < 0 && errno == EINTR) {
@@ -649,8 +792,28 @@ void CursesTerminal::readInput() {
   }
 }
 
+void CursesTerminal::decoderTimeout() {
+  decoder_.timeout(queue_);
+  if (decoder_.afterLoneEscape()) loneEscapeMs_ = monotonicMs();
+  if (decoder_.pending()) pendingSinceMs_ = monotonicMs();
+}
+
+MouseEvent CursesTerminal::onScreen(const MouseEvent& e) const {
+  MouseEvent m = e;
+  m.col = view_.textCol(e.col);
+  m.row = view_.textRow(e.row);
+  if (m.col == 0 || m.row == 0) m.col = m.row = 0;
+  return m;
+}
+
 int CursesTerminal::popKey() {
   auto b = static_cast<unsigned char>(queue_[queueHead_++]);
+  if (b == scan::kMouse && lastPopped_ == 0) {
+    mouse_ = onScreen(decoder_.takeMouse());
+    lastPopped_ = -1;  // a scan code starts no pair
+  } else {
+    lastPopped_ = lastPopped_ == 0 ? -1 : b;
+  }
   if (queueHead_ == queue_.size()) {
     queue_.clear();
     queueHead_ = 0;
@@ -658,17 +821,26 @@ int CursesTerminal::popKey() {
   return b;
 }
 
+void CursesTerminal::dropKeys() {
+  queue_.clear();
+  queueHead_ = 0;
+  decoder_.clearMice();
+  lastPopped_ = -1;
+}
+
 int CursesTerminal::readKey() {
   for (;;) {
+    // While the notice shows the operator cannot see what a key would do: none is acted on.
+    if (noticeShown_) dropKeys();
     if (queueHead_ < queue_.size()) return popKey();
     if (decoder_.pending()) {
-      long waited = monotonicMs() - pendingSinceMs_;
-      if (waited >= escDelayMs_) {
-        decoder_.timeout(queue_);
-        if (decoder_.pending()) pendingSinceMs_ = monotonicMs();
+      const long waited = monotonicMs() - pendingSinceMs_;
+      const int delay = decoderDelayMs();
+      if (waited >= delay) {
+        decoderTimeout();
         continue;
       }
-      if (waitInput(static_cast<int>(escDelayMs_ - waited))) readInput();
+      if (waitInput(static_cast<int>(delay - waited))) readInput();
       continue;
     }
     // Nothing decoded and nothing half-read: sleep in the kernel until a byte or a signal comes.
@@ -677,6 +849,7 @@ int CursesTerminal::readKey() {
 }
 
 bool CursesTerminal::keyWaiting() {
+  if (noticeShown_) dropKeys();
   if (queueHead_ < queue_.size()) return true;
   // Even the coarse clock costs more than a step of a search walk: look at it every 16th call.
   if ((++keyChecks_ & 15u) != 0) return false;
@@ -684,8 +857,8 @@ bool CursesTerminal::keyWaiting() {
   if (now - lastKeyCheckNs_ < kKeyCheckIntervalNs) return false;
   lastKeyCheckNs_ = now;
   if (waitInput(0)) readInput();
-  if (queueHead_ == queue_.size() && decoder_.pending() && monotonicMs() - pendingSinceMs_ >= escDelayMs_) {
-    decoder_.timeout(queue_);
+  if (queueHead_ == queue_.size() && decoder_.pending() && monotonicMs() - pendingSinceMs_ >= decoderDelayMs()) {
+    decoderTimeout();
   }
   return queueHead_ < queue_.size();
 }
@@ -693,14 +866,14 @@ bool CursesTerminal::keyWaiting() {
 void CursesTerminal::discardTypeahead() {
   // Everything the terminal has sent so far, and the rest of a sequence that has begun to arrive,
   // which it sends within the escape delay.
+  // A paste under way goes on: its text is no key either way.
   while (waitInput(0)) readInput();
-  if (decoder_.pending()) {
+  if (decoder_.pending() && !decoder_.pasting()) {
     const long waited = monotonicMs() - pendingSinceMs_;
     if (waited < escDelayMs_ && waitInput(static_cast<int>(escDelayMs_ - waited))) readInput();
-    decoder_.timeout(queue_);
+    if (!decoder_.pasting()) decoderTimeout();
   }
-  queue_.clear();
-  queueHead_ = 0;
+  dropKeys();
 }
 
 }  // namespace

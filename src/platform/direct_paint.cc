@@ -82,7 +82,7 @@ int gapCost(const TextScreen& s, int row, int wrow, int wcol, const View& view, 
   for (int c = view.textCol(st.col); c < view.textCol(wcol); ++c) {
     const std::uint8_t a = s.attr(c, row);
     if (!writesAsNow(a, st)) return -1;
-    cost += utf8Glyph(s.ch(c, row)).size;
+    cost += utf8Glyph(shownChar(s.ch(c, row), a)).size;
   }
   return cost;
 }
@@ -105,7 +105,7 @@ void moveTo(const DirectCaps& caps, const TextScreen* s, int row, int wrow, int 
     if (!alt.empty() && alt.size() < best.size()) best = alt;
   }
   if (s != nullptr && gap >= 0 && static_cast<std::size_t>(gap) <= best.size()) {
-    for (int c = view.textCol(st.col); c < view.textCol(wcol); ++c) appendGlyph(out, s->ch(c, row));
+    for (int c = view.textCol(st.col); c < view.textCol(wcol); ++c) appendGlyph(out, shownChar(s->ch(c, row), s->attr(c, row)));
   } else {
     out.append(best);
   }
@@ -143,7 +143,7 @@ void paintCells(const DirectCaps& caps, const TextScreen::Cells* before, const T
       const int wcol = view.windowCol(col);
       moveTo(caps, &after, row, wrow, wcol, gapCost(after, row, wrow, wcol, view, st), view, st, out);
       setLook(caps, attr, st, out);
-      appendGlyph(out, ch);
+      appendGlyph(out, shownChar(ch, attr));
       // After the screen's last column the cursor may wait at the margin: its place is not to be
       // relied on.
       if (col == TextScreen::kCols) {
@@ -153,6 +153,19 @@ void paintCells(const DirectCaps& caps, const TextScreen::Cells* before, const T
       }
     }
   }
+}
+
+void paintHint(const DirectCaps& caps, std::string_view text, std::uint8_t attr, const View& view, DirectState& st,
+               std::string& out) {
+  const int wrow = view.hintRow();
+  if (wrow == 0) return;
+  moveTo(caps, nullptr, 0, wrow, view.windowCol(1), -1, view, st, out);
+  setLook(caps, attr, st, out);
+  for (int col = 1; col <= TextScreen::kCols; ++col) {
+    const auto ch = static_cast<std::uint8_t>(static_cast<std::size_t>(col) <= text.size() ? text[col - 1] : ' ');
+    appendGlyph(out, shownChar(ch, attr));
+  }
+  st.row = st.col = 0;  // at the margin, or past the screen's last column
 }
 
 void moveCursor(const DirectCaps& caps, int col, int row, const View& view, DirectState& st, std::string& out) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/text_screen.h"
 #include "platform/view.h"
@@ -13,6 +14,13 @@ namespace kova {
 // DOS colour numbers have blue in bit 0 and red in bit 2, ANSI (and terminfo) the other way
 // round; the bright bit 3 is the same on both sides.
 constexpr int dosToAnsi(int c) { return (c & 0x0A) | ((c & 1) << 2) | ((c & 4) >> 2); }
+
+// The character a cell shows: a blank where the foreground is the background, so that text meant
+// to be hidden stays hidden on terminals whose colours differ a little, and in a copy of the
+// screen's text.
+constexpr std::uint8_t shownChar(std::uint8_t ch, std::uint8_t attr) {
+  return (attr & 0x0F) == ((attr >> 4) & 0x07) ? ' ' : ch;
+}
 
 // The terminal's strings the direct path writes with: terminfo's, with the colours already
 // expanded (setaf and setab by ANSI number). `cup` (row, column from 0) and `cuf` (a count) are
@@ -41,6 +49,11 @@ void paintCells(const DirectCaps& caps, const TextScreen::Cells* before, const T
 // Appends the bytes that put the terminal's cursor on text cell (col, row), nothing when it is
 // there already.
 void moveCursor(const DirectCaps& caps, int col, int row, const View& view, DirectState& state, std::string& out);
+
+// Appends the bytes that write the hint row below the screen: `text` (code page 437) cut or
+// filled with blanks to the screen's 80 columns, in `attr`. Nothing when the view has no such row.
+void paintHint(const DirectCaps& caps, std::string_view text, std::uint8_t attr, const View& view, DirectState& state,
+               std::string& out);
 
 // The UTF-8 form of the glyph of code page 437 byte `b`.
 struct Utf8Glyph {

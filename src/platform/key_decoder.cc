@@ -138,8 +138,9 @@ void emitCharKey(std::string& out, unsigned code, unsigned mods) {
     emitPlain(out, static_cast<unsigned char>(code));
     return;
   }
+  // A character is never typed as a control code, whatever glyph the code page shows for it.
   const int b = unicodeToCp437(static_cast<char32_t>(code));
-  if (b > 0) out += static_cast<char>(b);
+  if (b >= 0x20 && b != 0x7F) out += static_cast<char>(b);
 }
 
 // The numeric parameters of a CSI or SS3 sequence (the bytes between the introducer and the
@@ -309,6 +310,12 @@ void decodeSs3(std::string_view body, std::string& out) {
 }
 
 bool isParamByte(unsigned char c) { return c >= 0x20 && c <= 0x3F; }
+
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
+// An SGR mouse report, ESC [ < b ; x ; y M (press) or m (release).
+bool isSgrMouse(std::string_view s) { return s.size() > 3 && s.substr(0, 3) == "\x1b[<" && (s.back() == 'M' || s.back() == 'm'); }
 bool isFinalByte(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
 
 Step parseCsi(std::string_view s, std::string& out) {
@@ -409,7 +416,7 @@ KeyDecoder::Match KeyDecoder::match(std::string_view s) const {
 void KeyDecoder::feed(std::string_view bytes, std::string& out) {
   for (char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
-    if (b >= 0x20 && b < 0x7F && seqLen_ == 0 && utfNeed_ == 0 && !skipping_) {
+    if (b >= 0x20 && b < 0x7F && seqLen_ == 0 && utfNeed_ == 0 && !skipping_ && !pasting_ && !afterEscape_) {
       out += ch;  // the common case: a printable character typed on its own
     } else {
       byte(b, out);
@@ -418,6 +425,22 @@ void KeyDecoder::feed(std::string_view bytes, std::string& out) {
 }
 
 void KeyDecoder::byte(unsigned char b, std::string& out) {
+  if (pasting_) {
+    pasteByte(b, out);
+    return;
+  }
+  if (afterEscape_ && seqLen_ == 0 && utfNeed_ == 0 && !skipping_) {
+    afterEscape_ = false;
+    if (b == '[' || b == 'O') {
+      // Perhaps the rest of a key whose Escape came too late to be seen with it: held as the
+      // sequence it would be, and dropped if it completes one.
+      seq_[0] = static_cast<char>(kEsc);
+      seq_[1] = static_cast<char>(b);
+      seqLen_ = 2;
+      orphan_ = true;
+      return;
+    }
+  }
   if (skipping_) {
     if (b >= 0x20 && b <= 0x7E) {
       skipping_ = isParamByte(b);  // the final byte ends the over-long sequence
@@ -453,17 +476,102 @@ void KeyDecoder::sequenceByte(unsigned char b, std::string& out) {
     const Match m = match(std::string_view(seq_.data(), seqLen_));
     if (m.longer) return;
     if (m.exact != nullptr) {
-      if (m.exact->scan != 0) emitScan(out, m.exact->scan);
+      if (m.exact->scan != 0 && !orphan_) emitScan(out, m.exact->scan);
       seqLen_ = 0;
+      orphan_ = false;
       return;
     }
   }
   resolveHeld(out);
 }
 
+void KeyDecoder::completed(std::string_view seq, std::string& out) {
+  if (seq == kPasteStart) {
+    pasting_ = true;
+    pasteEndMatched_ = 0;
+    utfNeed_ = 0;
+  } else if (isSgrMouse(seq) && !orphan_) {
+    mouseReport(seq.substr(3), out);
+  }
+}
+
+void KeyDecoder::mouseReport(std::string_view body, std::string& out) {
+  unsigned v[3] = {0, 0, 0};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 1 < body.size(); ++i) {
+    const char c = body[i];
+    if (c == ';') {
+      if (++n == 3) return;
+    } else if (c >= '0' && c <= '9') {
+      v[n] = std::min(v[n] * 10 + static_cast<unsigned>(c - '0'), 65535u);
+    } else {
+      return;
+    }
+  }
+  if (n != 2 || body.back() != 'M') return;  // releases are not reported
+  const unsigned b = v[0];
+  MouseEvent e;
+  if (b & 32) return;  // motion
+  if (b & 64) {
+    if ((b & 3) > 1) return;  // sideways wheels
+    e.kind = (b & 1) ? MouseEvent::WheelDown : MouseEvent::WheelUp;
+  } else {
+    if ((b & 3) == 3) return;
+    e.kind = MouseEvent::Press;
+    e.button = static_cast<int>(b & 3);
+  }
+  e.col = static_cast<int>(v[1]);
+  e.row = static_cast<int>(v[2]);
+  mice_.push_back(e);
+  emitScan(out, scan::kMouse);
+}
+
+MouseEvent KeyDecoder::takeMouse() {
+  if (mice_.empty()) return MouseEvent{};
+  MouseEvent e = mice_.front();
+  mice_.pop_front();
+  return e;
+}
+
+void KeyDecoder::pasteByte(unsigned char b, std::string& out) {
+  if (static_cast<char>(b) == kPasteEnd[pasteEndMatched_]) {
+    if (++pasteEndMatched_ == kPasteEnd.size()) {
+      pasting_ = false;
+      pasteEndMatched_ = 0;
+      utfNeed_ = 0;
+    }
+    return;
+  }
+  if (pasteEndMatched_ > 0) {
+    // Not the end after all: what looked like it was text (but its Escape, a control character).
+    const std::size_t n = pasteEndMatched_;
+    pasteEndMatched_ = 0;
+    for (std::size_t i = 1; i < n; ++i) pasteText(static_cast<unsigned char>(kPasteEnd[i]), out);
+    if (b == kEsc) {
+      pasteEndMatched_ = 1;
+      return;
+    }
+  }
+  pasteText(b, out);
+}
+
+void KeyDecoder::pasteText(unsigned char b, std::string& out) {
+  if (utfNeed_ > 0) {
+    utf8Continue(b, out);
+  } else if (b < 0x80) {
+    if (pasteAsText_ && b >= 0x20 && b != 0x7F) out += static_cast<char>(b);
+  } else if (!utf8_) {
+    if (pasteAsText_) out += static_cast<char>(b);
+  } else {
+    utf8Start(b);
+  }
+}
+
 bool KeyDecoder::resolveHeld(std::string& out) {
   const std::string_view s(seq_.data(), seqLen_);
+  const std::size_t mark = out.size();
   std::size_t used = 0;
+  bool complete = false;
   // Added sequences may have kept bytes beyond the end of a shorter match; the longest added
   // sequence among the prefixes wins, then the first prefix the built-in reading completes.
   if (!extras_.empty()) {
@@ -471,6 +579,7 @@ bool KeyDecoder::resolveHeld(std::string& out) {
       if (const Match m = match(s.substr(0, n)); m.exact != nullptr) {
         if (m.exact->scan != 0) emitScan(out, m.exact->scan);
         used = n;
+        complete = true;
       }
     }
   }
@@ -481,6 +590,7 @@ bool KeyDecoder::resolveHeld(std::string& out) {
         break;
       case Step::Done:
         used = n;
+        complete = true;
         break;
       case Step::Retry:
         used = n - 1;
@@ -488,6 +598,14 @@ bool KeyDecoder::resolveHeld(std::string& out) {
     }
   }
   if (used == 0) return false;
+  if (complete) completed(s.substr(0, used), out);
+  if (orphan_) {
+    // The rest of a key whose Escape was given out on its own: none of it is a key. When it is no
+    // sequence after all, the bytes after the Escape were typed as characters.
+    out.resize(mark);
+    if (!complete) used = 1;
+    orphan_ = false;
+  }
   // Whatever follows the resolved part is read afresh.
   std::array<char, kMaxSequence> rest{};
   const std::size_t restLen = s.size() - used;
@@ -527,14 +645,32 @@ void KeyDecoder::utf8Continue(unsigned char b, std::string& out) {
   utfLow_ = 0x80;
   utfHigh_ = 0xBF;
   if (--utfNeed_ == 0) {
+    // Typed, a character never becomes a control code (the code page's glyphs for 1-31 and 127
+    // are Enter, Escape, Alt-S ... to the screens); pasted as text it may be any byte from 32 up.
     const int c = unicodeToCp437(utfCode_);
-    if (c > 0) out += static_cast<char>(c);
+    const bool keep = pasting_ ? pasteAsText_ && c >= 0x20 : c >= 0x20 && c != 0x7F;
+    if (keep) out += static_cast<char>(c);
   }
 }
 
 void KeyDecoder::timeout(std::string& out) {
   skipping_ = false;
   utfNeed_ = 0;
+  if (pasting_) {
+    // The paste's end never came: what follows is typed again.
+    pasting_ = false;
+    pasteEndMatched_ = 0;
+    return;
+  }
+  if (orphan_) {
+    // An unfinished sequence after a lone Escape: the bytes were typed as characters.
+    orphan_ = false;
+    std::array<char, kMaxSequence> rest{};
+    const std::size_t restLen = seqLen_ - 1;
+    std::copy(seq_.begin() + 1, seq_.begin() + static_cast<std::ptrdiff_t>(seqLen_), rest.begin());
+    seqLen_ = 0;
+    for (std::size_t i = 0; i < restLen; ++i) byte(static_cast<unsigned char>(rest[i]), out);
+  }
   // Normally one pass. When the held bytes resolve into a key plus more bytes, those may leave
   // something pending again (a trailing ESC, say), which the next pass settles; every pass
   // consumes at least one byte for good.
@@ -549,6 +685,7 @@ void KeyDecoder::timeout(std::string& out) {
     if (seqLen_ == 1) {
       out += static_cast<char>(kEsc);
       seqLen_ = 0;
+      afterEscape_ = true;
       break;
     }
     if (resolveHeld(out)) continue;
@@ -559,6 +696,8 @@ void KeyDecoder::timeout(std::string& out) {
   utfNeed_ = 0;
 }
 
-bool KeyDecoder::pending() const { return seqLen_ > 0 || utfNeed_ > 0 || skipping_; }
+bool KeyDecoder::pending() const { return seqLen_ > 0 || utfNeed_ > 0 || skipping_ || pasting_; }
+
+void KeyDecoder::clearMice() { mice_.clear(); }
 
 }  // namespace kova

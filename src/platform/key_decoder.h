@@ -4,9 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/terminal.h"
 
 namespace kova {
 
@@ -41,6 +44,23 @@ namespace kova {
 // non-ASCII byte inside a sequence ends it: the sequence is dropped and the byte is read afresh. (A cursor position report reads as a modified F3; nothing here asks for one.)
 // A sequence longer than `kMaxSequence` bytes is dropped and the rest of it skipped.
 //
+// Outside a paste, a typed character never becomes a control code: one whose code page byte is
+// below 32 or 127 (the glyphs ← ♪ ▼ ...) is dropped like one the code page lacks.
+//
+// A bracketed paste (ESC [ 200 ~ text ESC [ 201 ~) is text, never keys: with `setPasteAsText(true)`
+// its characters come out as bytes 32-255 (line ends and other control characters left out), else
+// the whole paste is dropped.
+//
+// An SGR mouse report (ESC [ < b ; x ; y M) of a press or a wheel turn gives 0, scan::kMouse, and
+// the event waits in `takeMouse()` (window cells, from 1); releases, motion and other buttons are
+// swallowed.
+//
+// Over a slow link the ESC of a key may come apart from the rest, be given out as Escape at
+// `timeout()`, and the rest arrive after it. So after a lone Escape, "[" or "O" as the next byte
+// is held: when it goes on into a complete sequence, all of it is dropped, not read as keys;
+// otherwise (or at the next `timeout()`) the bytes count as typed. The caller ends this watch with
+// `escapeWindowOver()` once no byte has come for a while after the Escape.
+//
 // Escape on its own cannot be told from the start of a sequence, so it comes out only at
 // `timeout()`, or when a second ESC arrives (ESC ESC gives 27 and leaves the second ESC pending).
 // At `timeout()` a lone ESC gives 27, ESC O gives Alt-O, and any other unfinished sequence or
@@ -69,8 +89,21 @@ class KeyDecoder {
   void timeout(std::string& out);
 
   // A partial sequence or character waits for more bytes (the caller then waits ESCDELAY and
-  // calls `timeout()` if nothing comes).
+  // calls `timeout()` if nothing comes), or a paste is under way.
   bool pending() const;
+  // A paste is under way: the caller waits longer before it calls `timeout()`, which ends it.
+  bool pasting() const { return pasting_; }
+
+  void setPasteAsText(bool asText) { pasteAsText_ = asText; }
+
+  // The mouse event of the oldest "0, scan::kMouse" given out and not yet taken.
+  MouseEvent takeMouse();
+  // Forgets the events of mouse markers that were thrown away unread.
+  void clearMice();
+
+  // A lone Escape was given out at `timeout()` and the next byte may be the rest of its key.
+  bool afterLoneEscape() const { return afterEscape_; }
+  void escapeWindowOver() { afterEscape_ = false; }
 
  private:
   struct Extra {
@@ -87,6 +120,11 @@ class KeyDecoder {
   // Settles the held bytes if some prefix of them is complete: writes it out, reads the rest
   // afresh and returns true. Returns false while every prefix may still go on.
   bool resolveHeld(std::string& out);
+  // A complete sequence of the built-in reading: a paste's start and mouse reports act here.
+  void completed(std::string_view seq, std::string& out);
+  void mouseReport(std::string_view body, std::string& out);
+  void pasteByte(unsigned char b, std::string& out);
+  void pasteText(unsigned char b, std::string& out);
   void utf8Start(unsigned char b);
   void utf8Continue(unsigned char b, std::string& out);
   Match match(std::string_view s) const;
@@ -100,6 +138,12 @@ class KeyDecoder {
   std::uint8_t utfLow_ = 0x80;
   std::uint8_t utfHigh_ = 0xBF;
   std::vector<Extra> extras_;  // sorted by seq
+  bool pasting_ = false;
+  bool pasteAsText_ = false;
+  std::size_t pasteEndMatched_ = 0;  // bytes of the paste's end marker seen so far
+  bool afterEscape_ = false;  // a lone Escape was the last thing given out
+  bool orphan_ = false;       // the held sequence follows that Escape: it is dropped when complete
+  std::deque<MouseEvent> mice_;
 };
 
 }  // namespace kova

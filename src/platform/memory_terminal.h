@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/scan_codes.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace kova {
@@ -65,6 +66,11 @@ class MemoryTerminal : public Terminal {
   void setHintLine(std::string_view text) override { hint_ = text; }
   int colorCount() const override { return colors_; }
   void setLineCursorVisible(bool visible) override { lineCursorVisible_ = visible; }
+  // Nothing to hand back: a test process is never stopped.
+  void handleJobControl() override {
+    clearJobSignal();
+    ++jobControls_;
+  }
 
   // Queue a batch of DOS key bytes (0 + scan code for extended keys).
   void type(std::string_view bytes) { batches_.push_back(Batch{std::string(bytes), false, {}}); }
@@ -84,6 +90,7 @@ class MemoryTerminal : public Terminal {
   int enters() const { return enters_; }
   int leaves() const { return leaves_; }
   int discards() const { return discards_; }
+  int jobControls() const { return jobControls_; }
   bool pasteAsText() const { return pasteAsText_; }
   const std::string& hintLine() const { return hint_; }
   bool lineCursorVisible() const { return lineCursorVisible_; }
@@ -105,7 +112,7 @@ class MemoryTerminal : public Terminal {
   bool pasteAsText_ = false;
   bool lineCursorVisible_ = true;
   int colors_ = 16;
-  int presents_ = 0, enters_ = 0, leaves_ = 0, discards_ = 0;
+  int presents_ = 0, enters_ = 0, leaves_ = 0, discards_ = 0, jobControls_ = 0;
 };
 
 }  // namespace kova

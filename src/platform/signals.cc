@@ -10,6 +10,10 @@ using detail::gSignal;
 extern "C" void onTerminationSignal(int sig) {
   if (gSignal == 0) gSignal = sig;
 }
+
+extern "C" void onJobControlSignal(int sig) {
+  if (sig == SIGTSTP || detail::gJobSignal == 0) detail::gJobSignal = sig;
+}
 }  // namespace
 
 void detail::throwInterrupted() { throw Interrupted(gSignal); }
@@ -25,5 +29,31 @@ void installTerminationHandlers() {
 int pendingSignal() { return gSignal; }
 
 void raiseForTest(int sig) { gSignal = sig; }
+
+void installJobControlHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = onJobControlSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;
+  for (int sig : {SIGTSTP, SIGCONT}) sigaction(sig, &sa, nullptr);
+}
+
+void clearJobSignal() { detail::gJobSignal = 0; }
+
+void stopProcess() {
+  struct sigaction dfl {}, old {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &old);
+  sigset_t tstp, before;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, &before);
+  raise(SIGTSTP);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &old, nullptr);
+  // The SIGCONT that woke the process says nothing more.
+  detail::gJobSignal = 0;
+}
 
 }  // namespace kova

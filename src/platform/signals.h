@@ -1,4 +1,5 @@
-// Termination signals (SIGTERM, SIGHUP, SIGINT) turned into an orderly end of the program.
+// Termination signals (SIGTERM, SIGHUP, SIGINT) turned into an orderly end of the program; the job
+// control signals (SIGTSTP, SIGCONT) into a terminal handed back and taken again.
 #pragma once
 
 #include <csignal>
@@ -20,9 +21,10 @@ class Interrupted : public std::runtime_error {
 };
 
 namespace detail {
-// The one piece of process-wide mutable state: a signal handler can reach nothing else, and may do
-// nothing but store a number. Read inline, since the long passes look at it for every step.
+// The process-wide mutable state, signal numbers: a signal handler can reach nothing else, and may
+// do nothing but store a number. Read inline, since the long passes look at it for every step.
 inline volatile std::sig_atomic_t gSignal = 0;
+inline volatile std::sig_atomic_t gJobSignal = 0;  // SIGTSTP or SIGCONT, until acted on
 [[noreturn]] void throwInterrupted();
 }  // namespace detail
 
@@ -36,5 +38,16 @@ inline void checkInterrupted() {
 }
 // Tests: pretend a signal arrived, or clear it again.
 void raiseForTest(int sig);
+
+// Installs handlers that only record SIGTSTP and SIGCONT. A stop asked for from outside is acted
+// on where the terminal can be handed back in one piece: the terminal back end does it.
+void installJobControlHandlers();
+// SIGTSTP (a stop is asked for), SIGCONT (the process went on after a stop it did not see
+// coming), or 0. A stop asked for stays pending when SIGCONT follows before it is acted on.
+inline int pendingJobSignal() { return detail::gJobSignal; }
+void clearJobSignal();
+// Stops the process as SIGTSTP does by default, and returns when it is continued (at once, when
+// its process group has no job-control shell to continue it, which the system then ignores).
+void stopProcess();
 
 }  // namespace kova

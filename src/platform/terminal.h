@@ -45,6 +45,9 @@ class Terminal {
   virtual int colorCount() const = 0;
   // Outside full screen: shows or hides the terminal's cursor while plain lines are written.
   virtual void setLineCursorVisible(bool visible) = 0;
+  // Acts on a pending SIGTSTP or SIGCONT (see signals.h): for a stop, hands the terminal back as
+  // the operator had it, stops, and takes it again with the whole screen drawn anew.
+  virtual void handleJobControl() = 0;
 };
 
 }  // namespace kova

@@ -121,11 +121,13 @@ TEST_F(BadTerminalInput, ResizedTo20x5AndBackInTheMiddleOfAnEdit) {
   send(*p, "XY");
   p->resize(5, 20);
   ASSERT_TRUE(p->waitForText("kova needs")) << p->screenText();
-  send(*p, "Z");  // typed while the terminal is too small: the edit goes on
+  p->settle();
+  send(*p, "Z\x1b");  // typed while the notice shows: thrown away, and the edit goes on
+  p->settle();
   p->resize(25, 80);
   ASSERT_TRUE(p->waitForText("Kestro User Editor")) << p->screenText();
   p->settle();
-  const std::string edited = "XYZ" + address.substr(3);
+  const std::string edited = "XY" + address.substr(2);
   EXPECT_EQ(at(*p, 14, 7, edited.size() + 1), edited + "\u2591") << "the field with its fill characters, whole again";
   EXPECT_NE(p->row(2).find("Kestro User Editor"), std::string::npos);
   send(*p, "\r");

@@ -210,7 +210,7 @@ TEST_F(XyProbe, WithoutUtf8TheScreenUsesAsciiAndLineDrawing) {
 TEST_F(XyProbe, TooSmallTerminalShowsANoticeUntilItGrowsAgain) {
   start();
   pty().resize(20, 60);
-  ASSERT_TRUE(pty().waitForText("at least 80x25")) << pty().screenText();
+  ASSERT_TRUE(pty().waitForText("at least 80x24")) << pty().screenText();
   ASSERT_TRUE(pty().waitForText("60x20")) << pty().screenText();
   ASSERT_TRUE(pty().settle());
   EXPECT_EQ(pty().screenText().find("on cyan"), std::string::npos);
@@ -331,7 +331,8 @@ TEST_F(KeyProbe, XtermSequencesArriveAsDosBytes) {
       bytes("UTF-8 e acute", "\xC3\xA9", {130}),
       bytes("plain letters", "Ab", {65, 98}),
       bytes("unknown sequence then a letter", "\x1b[99;9~x", {120}),
-      bytes("mouse report then a letter", "\x1b[<0;10;5Mx", {120}),
+      bytes("mouse press then a letter", "\x1b[<0;10;5Mx", {0, 240, 120}),
+      bytes("mouse release then a letter", "\x1b[<0;10;5mx", {120}),
       bytes("two keys at once", "\x1b[A\x1b[B", {0, 72, 0, 80}),
   });
   quit();

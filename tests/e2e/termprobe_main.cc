@@ -80,6 +80,7 @@ void keysMode(Console& crt, const char* path) {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   kova::installTerminationHandlers();
+  kova::installJobControlHandlers();
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode != "xy" && !(mode == "keys" && argc > 2)) {
     std::fprintf(stderr, "usage: kova_termprobe xy | keys FILE\n");

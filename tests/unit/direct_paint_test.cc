@@ -74,12 +74,13 @@ TEST(DirectPaint, EachDosColourGoesOutAsItsTerminalIndex) {
   const int ansiOf[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
   for (int dos = 0; dos < 16; ++dos) {
     TextScreen before, after;
-    const auto attr = static_cast<std::uint8_t>(((dos & 7) << 4) | dos);
+    const int bg = 7 - (dos & 7);  // never the same as the foreground, which would blank the cell
+    const auto attr = static_cast<std::uint8_t>((bg << 4) | dos);
     after.put(1, 1, 'X', attr);
     DirectState st{1, 1, -1, -1, false};
     std::string out;
     paintCells(markerCaps(), &before.mem, after, View::forWindow(80, 25), st, out);
-    EXPECT_EQ(out, "<F" + std::to_string(ansiOf[dos]) + "><b" + std::to_string(ansiOf[dos & 7]) + ">X")
+    EXPECT_EQ(out, "<F" + std::to_string(ansiOf[dos]) + "><b" + std::to_string(ansiOf[bg]) + ">X")
         << "DOS colour " << dos;
   }
 }

@@ -1,4 +1,5 @@
 #include "platform/key_decoder.h"
+#include "platform/scan_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -289,10 +290,137 @@ TEST(KeyDecoderTest, EscapeAlone) {
   d.timeout(out);
   EXPECT_EQ(hex(out), hex(kEsc));
   EXPECT_FALSE(d.pending());
-  // The decoder starts afresh: what follows is read on its own.
+  // Once the watch for the rest of a split key is over, what follows is read on its own.
+  d.escapeWindowOver();
   d.feed("[A", out);
   EXPECT_EQ(hex(out), hex(kEsc + "[A"));
   EXPECT_FALSE(d.pending());
+}
+
+// An arrow key whose ESC came apart from its "[A" over a slow link: the ESC has been given out as
+// Escape, and the rest must not arrive as keys ("[" would answer a question "no").
+TEST(KeyDecoderTest, TheRestOfAKeyAfterALoneEscapeIsDropped) {
+  struct After {
+    std::string name, later;
+    bool timeoutAfter;  // the escape delay runs out after `later`
+    std::string want;    // after the Escape
+  };
+  const std::vector<After> cases = {
+      {"cursor key", "[A", false, ""},
+      {"application cursor key", "OB", false, ""},
+      {"numbered key", "[3~", false, ""},
+      {"modified key", "[1;5H", false, ""},
+      {"mouse report: no event either", "[<0;3;4M", false, ""},
+      {"a letter is typed", "y", false, "y"},
+      {"a second Escape waits", "\x1b", true, "\x1b"},
+      {"[ alone is typed, at the delay", "[", true, "["},
+      {"O alone is typed, not Alt-O", "O", true, "O"},
+      {"unfinished sequence is typed", "[1;", true, "[1;"},
+      {"[ before Enter is typed", "[\r", false, "[\r"},
+      {"only the first byte is watched", "y[A", false, "y[A"},
+  };
+  for (const Extras& extras : {Extras{}, Extras{{"\x1bOB", 80}, {"\x1b[3~", 83}}}) {
+    for (const After& c : cases) {
+      for (std::size_t chunk : {0, 1}) {
+        KeyDecoder d = makeDecoder(true, extras);
+        std::string out;
+        d.feed(kEsc, out);
+        d.timeout(out);
+        ASSERT_EQ(hex(out), hex(kEsc)) << c.name;
+        out.clear();
+        const std::size_t step = chunk == 0 ? c.later.size() : chunk;
+        for (std::size_t i = 0; i < c.later.size(); i += step) d.feed(std::string_view(c.later).substr(i, step), out);
+        if (c.timeoutAfter) d.timeout(out);
+        EXPECT_EQ(hex(out), hex(c.want)) << c.name << (extras.empty() ? "" : ", with terminfo keys") << ", chunk " << chunk;
+        EXPECT_EQ(hex(d.takeMouse().col == 0 ? "" : "event"), hex("")) << c.name;
+        // Afterwards keys decode as ever.
+        out.clear();
+        d.feed(csi("B"), out);
+        EXPECT_EQ(hex(out), hex(ext(80))) << c.name;
+      }
+    }
+  }
+}
+
+TEST(KeyDecoderTest, PasteIsTextOrNothing) {
+  const std::string start = csi("200~"), end = csi("201~");
+  struct Paste {
+    std::string name, text, asText;
+  };
+  const std::vector<Paste> cases = {
+      {"plain text", "New addr", "New addr"},
+      {"line ends end nothing", "one\r\ntwo\n", "onetwo"},
+      {"glyphs of control codes are left out", "\xE2\x86\x90Sy<\xE2\x99\xAA", "Sy<"},
+      {"code page letters stay", "caf\xC3\xA9 \xE2\x96\x91", "caf\x82 \xB0"},
+      {"house glyph is text here", "\xE2\x8C\x82", "\x7F"},
+      {"keys inside are characters", csi("A") + "\x1b" + "x" + "\x7f", "[Ax"},
+      {"what looks like the end is text", "\x1b[201x\x1b[20", "[201x[20"},
+      {"DOS key bytes are no keys", std::string("\0S\x1f", 3), "S"},
+  };
+  for (bool asText : {true, false}) {
+    for (const Paste& c : cases) {
+      for (std::size_t chunk : {0, 1, 2}) {
+        KeyDecoder d(true);
+        d.setPasteAsText(asText);
+        const std::string input = "a" + start + c.text + end + "b" + csi("B");
+        const std::size_t step = chunk == 0 ? input.size() : chunk;
+        std::string out;
+        for (std::size_t i = 0; i < input.size(); i += step) d.feed(std::string_view(input).substr(i, step), out);
+        EXPECT_EQ(hex(out), hex("a" + (asText ? c.asText : "") + "b" + ext(80)))
+            << c.name << (asText ? " as text" : " thrown away") << ", chunk " << chunk;
+        EXPECT_FALSE(d.pending()) << c.name;
+      }
+    }
+  }
+  // A paste whose end never comes ends at the delay; keys decode again afterwards.
+  KeyDecoder d(true);
+  d.setPasteAsText(true);
+  std::string out;
+  d.feed(start + "abc", out);
+  EXPECT_TRUE(d.pasting());
+  d.timeout(out);
+  EXPECT_FALSE(d.pending());
+  d.feed(csi("A"), out);
+  EXPECT_EQ(hex(out), hex("abc" + ext(72)));
+}
+
+TEST(KeyDecoderTest, MousePressesAndWheelTurnsAreReported) {
+  struct Report {
+    std::string name, seq;
+    bool reported;
+    MouseEvent want;
+  };
+  const std::vector<Report> cases = {
+      {"left press", csi("<0;10;5M"), true, {MouseEvent::Press, 0, 10, 5}},
+      {"middle press", csi("<1;1;1M"), true, {MouseEvent::Press, 1, 1, 1}},
+      {"right press far out", csi("<2;300;100M"), true, {MouseEvent::Press, 2, 300, 100}},
+      {"Ctrl-click is a click", csi("<16;7;8M"), true, {MouseEvent::Press, 0, 7, 8}},
+      {"wheel up", csi("<64;40;12M"), true, {MouseEvent::WheelUp, 0, 40, 12}},
+      {"wheel down", csi("<65;40;12M"), true, {MouseEvent::WheelDown, 0, 40, 12}},
+      {"release", csi("<0;10;5m"), false, {}},
+      {"drag", csi("<32;11;5M"), false, {}},
+      {"sideways wheel", csi("<66;40;12M"), false, {}},
+      {"too few numbers", csi("<0;10M"), false, {}},
+  };
+  for (const Report& c : cases) {
+    for (std::size_t chunk : {0, 1}) {
+      KeyDecoder d(true);
+      std::string out;
+      const std::string input = c.seq + "x";
+      const std::size_t step = chunk == 0 ? input.size() : chunk;
+      for (std::size_t i = 0; i < input.size(); i += step) d.feed(std::string_view(input).substr(i, step), out);
+      EXPECT_EQ(hex(out), hex((c.reported ? ext(scan::kMouse) : "") + "x")) << c.name;
+      const MouseEvent e = d.takeMouse();
+      if (!c.reported) {
+        EXPECT_EQ(e.col, 0) << c.name << ": no event waits";
+        continue;
+      }
+      EXPECT_EQ(e.kind, c.want.kind) << c.name;
+      EXPECT_EQ(e.button, c.want.button) << c.name;
+      EXPECT_EQ(e.col, c.want.col) << c.name;
+      EXPECT_EQ(e.row, c.want.row) << c.name;
+    }
+  }
 }
 
 TEST(KeyDecoderTest, EscapeEscape) {
@@ -322,13 +450,12 @@ TEST(KeyDecoderTest, EscapeBeforeOtherBytes) {
 
 TEST(KeyDecoderTest, UnknownCompleteSequencesAreSwallowed) {
   const std::vector<std::pair<std::string, std::string>> unknown = {
-      {"SGR mouse press", csi("<0;10;5M")},
       {"SGR mouse release", csi("<0;10;5m")},
+      {"SGR mouse motion", csi("<32;10;5M")},
       {"X10 mouse report", csi("M !!")},
       {"X10 mouse report with high bytes", csi("M\xE0\xFF\x80")},
       {"focus in", csi("I")},
       {"focus out", csi("O")},
-      {"paste start", csi("200~")},
       {"paste end", csi("201~")},
       {"device attributes reply", csi("?62;22c")},
       {"secondary attributes reply", csi(">41;354;0c")},
@@ -409,8 +536,11 @@ TEST(KeyDecoderTest, Utf8Input) {
           {"e acute", "\xC3\xA9", "\x82"},
           {"C cedilla", "\xC3\x87", "\x80"},
           {"light shade", "\xE2\x96\x91", "\xB0"},
-          {"smiley glyph is code 1", "\xE2\x98\xBA", "\x01"},
-          {"house glyph is code 127", "\xE2\x8C\x82", "\x7F"},
+          {"smiley glyph (code 1) is no Ctrl-A", "\xE2\x98\xBA" "x", "x"},
+          {"left arrow glyph (code 27) is no Escape", "\xE2\x86\x90" "x", "x"},
+          {"note glyph (code 13) is no Enter", "\xE2\x99\xAA" "x", "x"},
+          {"down triangle glyph (code 31) is no Alt-S", "\xE2\x96\xBC" "x", "x"},
+          {"house glyph (code 127) is no Backspace", "\xE2\x8C\x82" "x", "x"},
           {"no-break space", "\xC2\xA0", "\xFF"},
           {"beta typed for sharp s", "\xCE\xB2", "\xE1"},
           {"mixed text", "a\xC3\xA9 \xC3\xBC" "b", "a\x82 \x81" "b"},
