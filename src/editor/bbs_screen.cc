@@ -32,9 +32,7 @@ void showbbsdetails(App& app) {
   crt.TextColor(3);
   crt.TextBackground(0);
   for (const FieldSpec& f : kBbsFields) {
-    if (!f.isText()) continue;
-    crt.GotoXY(f.column, f.row);
-    crt.Write(f.member(u).view());
+    if (f.isText()) showfieldvalue(crt, f, f.member(u).view());  // cut to its area, marked, when longer
   }
   const FieldSpec& flag = kBbsFields[5];
   crt.GotoXY(flag.column, flag.row);
@@ -51,12 +49,12 @@ void changebbsdetails(App& app, int field) {
   if (f != nullptr && f->isText()) {
     FieldText value = f->member(u);
     Str255 instr(value.view());
-    // A value longer than the area gives a length argument that wraps as a byte, as on the record screen.
-    auto l = static_cast<std::uint8_t>(f->width - 1 - static_cast<int>(instr.length()));
+    // Up to what the record keeps, scrolling within the value's area when that is narrower.
     InputString(app.crt, app.video, app.kbd, instr, static_cast<std::uint8_t>(f->column),
-                static_cast<std::uint8_t>(f->row), l, 15, 3, KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey});
+                static_cast<std::uint8_t>(f->row), static_cast<std::uint8_t>(f->limit), 15, 3,
+                KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey}, static_cast<std::uint8_t>(f->width));
     if (field == 1 && instr.empty()) instr = std::string_view("none");
-    value.assign(instr.view());  // keeps the field's first N characters
+    value.assign(instr.view());
     keeprecordchange(app, before, std::string("edit of ").append(f->name));
   } else if (field == 6) {
     if (u.KestroBBS == 1) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "platform/console.h"
@@ -74,5 +75,21 @@ template <std::size_t N>
 const FieldSpec* fieldAt(const std::array<FieldSpec, N>& table, int field) {
   return field >= 1 && field <= static_cast<int>(N) ? &table[static_cast<std::size_t>(field - 1)] : nullptr;
 }
+
+// The mark in the last cell of a value cut to its area.
+inline constexpr char kCutMark = '\xAF';  // », code 175
+
+// A piece of a line in its own text colour (-1: the colour already set).
+struct LinePiece {
+  int colour;
+  std::string_view text;
+};
+
+// Writes the pieces from the cursor on the current background, cut to `room` cells: a line that
+// does not fit ends in the cut mark in its last cell, so nothing is written past its area.
+void writeclipped(Console& crt, std::initializer_list<LinePiece> pieces, int room);
+
+// Writes `value` at the field's place in the console's colours, cut to the field's width.
+void showfieldvalue(Console& crt, const FieldSpec& f, std::string_view value);
 
 }  // namespace kova

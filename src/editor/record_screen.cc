@@ -48,36 +48,31 @@ void gotofield(App& app, int field) {
 void showbbssummary(App& app) {
   Console& crt = app.crt;
   const bbsrec& b = app.users.current->user.bbs;
+  const FieldSpec& area = kRecordFields[8];
   crt.TextBackground(0);
   crt.TextColor(3);
-  crt.GotoXY(6, 17);
+  crt.GotoXY(area.column, area.row);
   // Only the exact word means "no board": "None" or an empty name is a board with that name.
   if (b.name.view() == "none") {
     crt.Write(b.name.view());
     return;
   }
-  auto sep = [&crt](std::string_view s) {
-    crt.TextColor(2);
-    crt.Write(s);
-  };
-  auto val = [&crt](std::string_view s) {
-    crt.TextColor(10);
-    crt.Write(s);
-  };
-  sep("[");
-  val(b.name.view());
-  sep("] - [");
-  val(b.hours.view());
-  sep("]");
-  crt.GotoXY(6, 18);
-  sep("[");
-  val(b.min.view());
-  sep(" to ");
-  val(b.max.view());
-  val(" baud");
-  sep("] - [");
-  val(b.phone.view());
-  sep("]");
+  // Brackets and separators in green, the values in light green; a long name is cut at the area's
+  // end rather than running over the frame.
+  constexpr int kSep = 2, kVal = 10;
+  writeclipped(crt, {{kSep, "["}, {kVal, b.name.view()}, {kSep, "] - ["}, {kVal, b.hours.view()}, {kSep, "]"}},
+               area.width);
+  crt.GotoXY(area.column, area.row + 1);
+  writeclipped(crt,
+               {{kSep, "["},
+                {kVal, b.min.view()},
+                {kSep, " to "},
+                {kVal, b.max.view()},
+                {kVal, " baud"},
+                {kSep, "] - ["},
+                {kVal, b.phone.view()},
+                {kSep, "]"}},
+               area.width);
 }
 
 void showuser(App& app, int field) {
@@ -87,9 +82,9 @@ void showuser(App& app, int field) {
   dispdate(app);
   crt.TextBackground(0);
   for (int i = 1; i <= 8; ++i) {
+    const FieldSpec& f = *fieldAt(kRecordFields, i);
     crt.TextColor(i == field ? 15 : 3);
-    gotofield(app, i);
-    crt.Write(fieldAt(kRecordFields, i)->member(u).view());
+    showfieldvalue(crt, f, f.member(u).view());  // cut to its area, marked, when longer
   }
   crt.TextBackground(7);
   crt.TextColor(field == 9 ? 15 : 8);
@@ -104,13 +99,11 @@ void edit(App& app, int field) {
     const usersrec before = app.users.current->user;
     FieldText value = f->member(app.users.current->user);
     Str255 instr(value.view());
-    // A 16-bit difference handed over as a byte: a value longer than the area wraps round to
-    // a large fill count (a 60-character Languages value gives 252).
-    auto diff = static_cast<std::int16_t>(f->width - 1 - static_cast<int>(instr.length()));
-    auto l = static_cast<std::uint8_t>(static_cast<std::uint16_t>(diff) & 0xFF);
+    // Up to what the record keeps, scrolling within the value's area when that is narrower.
     InputString(app.crt, app.video, app.kbd, instr, static_cast<std::uint8_t>(f->column),
-                static_cast<std::uint8_t>(f->row), l, 15, 3, KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey});
-    value.assign(instr.view());  // cut to the field's width
+                static_cast<std::uint8_t>(f->row), static_cast<std::uint8_t>(f->limit), 15, 3,
+                KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey}, static_cast<std::uint8_t>(f->width));
+    value.assign(instr.view());
     keeprecordchange(app, before, std::string("edit of ").append(f->name));
   } else if (field == 9) {
     editbbsdetails(app);

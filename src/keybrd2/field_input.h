@@ -21,10 +21,11 @@ class PasteAsText {
   Console& crt_;
 };
 
-// A mouse event during an edit of the working text `s` (text, then fill characters) drawn from
-// column x of row y, with the editing position p (from 1). A left click on the text moves p
-// there, on the fill characters to the end of the text; a left click anywhere else ends the edit
-// as Enter does (the result is true). The wheel and the other buttons change nothing.
-bool lineeditorclick(const MouseEvent& e, int x, int y, const BStr<255>& s, std::uint8_t& p);
+// A mouse event during an edit of a text of `len` characters whose field covers `cells` cells
+// from column x of row y, showing the text from position offset + 1 (a field scrolled sideways),
+// with the editing position p (from 1). A left click on the field moves p there, and on the fill
+// characters after the text to just after its end; a left click anywhere else ends the edit as
+// Enter does (the result is true). The wheel and the other buttons change nothing.
+bool lineeditorclick(const MouseEvent& e, int x, int y, int cells, int offset, int len, int& p);
 
 }  // namespace kova

@@ -1,30 +1,65 @@
 // The one-line field editor of the keyboard unit.
 #include "keybrd2/line_editor.h"
 
+#include <algorithm>
+
 #include "keybrd2/field_input.h"
 #include "platform/scan_codes.h"
+#include "video/video.h"
 
 namespace kova {
 
 namespace {
 
-// The shaded block that marks the free part of a field. In the working text it also marks where
-// the text ends: everything from the first one on is dropped when the edit ends.
+// The shaded block that shows the room left in a field. It only shows: the text itself is kept
+// apart from it, so a typed or stored 176 is an ordinary character.
 constexpr std::uint8_t Fill = 176;
+
+// What the field shows: the text, then fill characters up to the limit. With a room narrower than
+// text and fill (and the cursor after them), the cells from `offset` on, blanks past the end, so
+// the whole room is drawn.
+Str255 shown(const Str255& s, int limit, int offset, int cells) {
+  const int len = static_cast<int>(s.length());
+  Str255 out;
+  for (int i = offset; i < offset + cells; ++i) {
+    if (i < len) {
+      out.push_back(s.at(static_cast<std::size_t>(i + 1)));
+    } else {
+      out.push_back(i < limit ? Fill : ' ');
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
 void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::uint8_t x, std::uint8_t y,
-                 std::uint8_t l, std::uint8_t fg, std::uint8_t bg, KeySetType KeySet) {
-  for (unsigned i = 0; i < l; ++i) s.push_back(Fill);  // a full string drops the rest
-  std::uint8_t p = 1;
+                 std::uint8_t l, std::uint8_t fg, std::uint8_t bg, KeySetType KeySet, std::uint8_t room) {
+  const int limit = l;
+  // The position runs from the first character to just after the last one; typing moves it on
+  // only up to the limit.
+  int p = 1;
+  int offset = 0;  // text positions scrolled out on the left
+  int drawn = 0;   // cells the field has covered so far, so a shorter text leaves nothing behind
   std::uint8_t ch = 0;
   bool fk = false;
   PasteAsText paste(crt);
 
   for (;;) {
-    video.XYstring(x, y, s, fg, bg);
-    crt.GotoXY(x + p - 1, y);  // beyond column 80 the console ignores it and the cursor stays put
+    const int len = static_cast<int>(s.length());
+    const int box = std::max(len, limit);  // text and fill
+    int cells = std::max(box, drawn);
+    if (room != 0 && box + 1 > room) {
+      // Wider than the room: the room shows a window that always holds the cursor.
+      cells = room;
+      if (p - 1 < offset) offset = p - 1;
+      if (p - 1 >= offset + cells) offset = p - cells;
+    } else {
+      offset = 0;
+    }
+    drawn = cells;
+    video.XYstring(x, y, shown(s, limit, offset, cells), fg, bg);
+    crt.GotoXY(x + p - 1 - offset, y);  // beyond column 80 the console ignores it
     if (kbd.InsertOn) {
       video.CursorBig();
     } else {
@@ -35,64 +70,57 @@ void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::u
     kbd.Key = Keytype::nullkey;
     InKey(crt, ch, fk, kbd.Key);
     video.CursorOff();
-    if (fk && ch == scan::kMouse && lineeditorclick(crt.takeMouse(), x, y, s, p)) kbd.Key = Keytype::CarriageReturn;
+    if (fk && ch == scan::kMouse && lineeditorclick(crt.takeMouse(), x, y, cells, offset, len, p))
+      kbd.Key = Keytype::CarriageReturn;
 
     switch (kbd.Key) {
       case Keytype::TextKey:
       case Keytype::NumberKey:
-      case Keytype::SpaceKey:
+      case Keytype::SpaceKey: {
+        // Nothing typed ever pushes a character out: at the limit an insertion does nothing.
+        bool typed = true;
         if (kbd.InsertOn) {
-          s.insert(p, ch);
-          // Cutting to l keeps the field's width; the cells behind the new end are not redrawn.
-          s.truncate(l);
-        } else if (p <= s.length()) {
+          typed = len < limit;
+          if (typed) s.insert(static_cast<std::size_t>(p), ch);
+        } else if (p <= len) {
           s.chars[p - 1] = ch;
+        } else {
+          typed = len < limit;
+          if (typed) s.push_back(ch);  // over the first fill character
         }
-        if (p < l) ++p;
+        if (typed && p < limit) ++p;
         break;
+      }
       case Keytype::InsertKey:
         kbd.InsertOn = !kbd.InsertOn;
         break;
       case Keytype::DelKey:
-        s.erase(p, 1);
-        s.push_back(Fill);
+        s.erase(static_cast<std::size_t>(p), 1);
         break;
       case Keytype::BackSpaceKey:
         if (p > 1) {
           --p;
-          s.erase(p, 1);
-          s.push_back(Fill);
+          s.erase(static_cast<std::size_t>(p), 1);
         }
         break;
       case Keytype::LeftArrow:
         if (p > 1) --p;
         break;
-      case Keytype::RightArrow: {
-        std::size_t f = s.find(static_cast<char>(Fill));
-        if (f != 0) {
-          if (p < f) ++p;
-        } else if (p < l) {
-          ++p;
-        }
+      case Keytype::RightArrow:
+        if (p <= len) ++p;
         break;
-      }
       case Keytype::HomeKey:
         p = 1;
         break;
-      case Keytype::EndKey: {
-        std::size_t f = s.find(static_cast<char>(Fill));
-        if (f != 0) p = static_cast<std::uint8_t>(f);
+      case Keytype::EndKey:
+        p = len + 1;
         break;
-      }
       default:
         break;
     }
 
     if (KeySet.contains(kbd.Key)) break;
   }
-
-  std::size_t f = s.find(static_cast<char>(Fill));
-  if (f != 0) s.truncate(f - 1);
 }
 
 }  // namespace kova

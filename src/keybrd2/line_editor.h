@@ -10,9 +10,12 @@
 
 namespace kova {
 
-// Edits `s` in place at column x, row y behind l fill characters (176) until a key of KeySet;
-// kbd.Key then holds that key.
+// Edits `s` in place at column x, row y until a key of KeySet; kbd.Key then holds that key. `l` is
+// the limit: the most characters the text may hold, shown as the text followed by fill characters
+// (176) up to it. No key drops a character of the text: an insertion at the limit does nothing,
+// and overwrite at the last position replaces it. With `room` (cells from x) narrower than the
+// text and fill, the field scrolls sideways within the room; 0 means no bound.
 void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::uint8_t x, std::uint8_t y,
-                 std::uint8_t l, std::uint8_t fg, std::uint8_t bg, KeySetType KeySet);
+                 std::uint8_t l, std::uint8_t fg, std::uint8_t bg, KeySetType KeySet, std::uint8_t room = 0);
 
 }  // namespace kova

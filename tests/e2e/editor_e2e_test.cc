@@ -129,32 +129,87 @@ TEST_F(EditorE2E, DownAndTabMoveTheHighlightCheaply) {
   quitWithoutSaving(*p);
 }
 
-TEST_F(EditorE2E, AnEditIsStoredCutToItsWidth) {
+TEST_F(EditorE2E, TypingStopsAtTheFieldsLimit) {
   auto p = edit();
   key(*p, VTERM_KEY_DOWN);
   key(*p, VTERM_KEY_DOWN);
   key(*p, VTERM_KEY_ENTER);
-  // The line editor: white on cyan, the value followed by shaded fill characters.
+  // The line editor: white on cyan, the value followed by shaded fill characters up to the 25
+  // characters the suburb keeps, and nothing after them.
   EXPECT_EQ(p->cell(14, 8).bg, ansi(3));
   EXPECT_EQ(p->cell(14, 8).fg, ansi(15));
-  EXPECT_EQ(p->cell(75, 8).utf8, "\u2591");
+  EXPECT_EQ(p->cell(38, 8).bg, ansi(3));
+  EXPECT_EQ(p->cell(39, 8).bg, ansi(0));
   EXPECT_TRUE(p->cursorVisible());
   const std::string typed = "Newtown Heights and a very long suburb";  // 38 characters, Suburb keeps 25
   key(*p, VTERM_KEY_HOME);
   type(*p, typed);
   key(*p, VTERM_KEY_ENTER);
-  EXPECT_EQ(rtrim(at(*p, 14, 8, 40)), typed.substr(0, 25));
+  // Overwrite stops on the 25th character; the keys after it replace it in turn.
+  const std::string stored = typed.substr(0, 24) + typed.back();
+  EXPECT_EQ(rtrim(at(*p, 14, 8, 40)), stored);
   EXPECT_EQ(p->cell(14, 8).bg, ansi(0));
   key(*p, kF2);
   std::string saved = readFile("KOVA.DAT");
   ASSERT_EQ(saved.size(), original.size());
-  EXPECT_EQ(field(saved, 0, kSuburbAt), typed.substr(0, 25));
+  EXPECT_EQ(field(saved, 0, kSuburbAt), stored);
   // Everything else as it was, the bytes behind the new value included.
   std::string expected = original;
   expected[kSuburbAt] = 25;
-  expected.replace(kSuburbAt + 1, 25, typed.substr(0, 25));
+  expected.replace(kSuburbAt + 1, 25, stored);
   EXPECT_EQ(saved, expected);
   quitWithoutSaving(*p);
+}
+
+TEST_F(EditorE2E, AnInsertionIntoALongNameKeepsEveryCharacter) {
+  // A 39-character name: one more fits, and a second insertion changes nothing.
+  std::string dat = original;
+  const std::string name = "Bartholomew Fitzgerald-Worthington Jnr.";
+  ASSERT_EQ(name.size(), 39u);
+  dat[kNameAt] = static_cast<char>(name.size());
+  dat.replace(kNameAt + 1, name.size(), name);
+  writeFile("KOVA.DAT", dat);
+  auto p = edit();
+  key(*p, VTERM_KEY_ENTER);
+  key(*p, VTERM_KEY_INS);
+  type(*p, "S");
+  type(*p, "T");
+  key(*p, VTERM_KEY_ENTER);
+  key(*p, VTERM_KEY_INS);  // back to overwrite for the next edit
+  key(*p, VTERM_KEY_ENTER);
+  key(*p, VTERM_KEY_ENTER);
+  key(*p, kF2);
+  EXPECT_EQ(field(readFile("KOVA.DAT"), 0, kNameAt), "S" + name);
+  quitWithoutSaving(*p);
+}
+
+TEST_F(EditorE2E, DeleteYesUndoThenF2GivesTheFileBack) {
+  auto p = edit();
+  key(*p, VTERM_KEY_RIGHT);
+  key(*p, VTERM_KEY_DEL);
+  ASSERT_TRUE(p->waitForText("(Y/N)?")) << p->screenText();
+  type(*p, "y");
+  EXPECT_EQ(at(*p, 14, 6, third.size()), third);
+  type(*p, "\x1a");  // Ctrl-Z
+  EXPECT_EQ(rtrim(p->row(25)), " Undone: delete of " + second);
+  EXPECT_EQ(at(*p, 14, 6, second.size()), second) << "the user is back and current";
+  key(*p, kF2);
+  EXPECT_EQ(readFile("KOVA.DAT"), original);
+  quitWithoutSaving(*p);
+}
+
+TEST_F(EditorE2E, EscapeTwiceLeavesTheEditorRunning) {
+  auto p = edit();
+  key(*p, VTERM_KEY_DOWN);
+  key(*p, VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(p->waitForText("Save User Data (Y/N)? ")) << p->screenText();
+  key(*p, VTERM_KEY_ESCAPE);
+  EXPECT_TRUE(p->altScreen());
+  EXPECT_EQ(rtrim(p->row(25)).find("Save User Data"), std::string::npos) << "the status line as it was";
+  EXPECT_EQ(highlightedRow(*p), 7) << "the address is still selected";
+  EXPECT_EQ(at(*p, 14, 6, first.size()), first);
+  quitWithoutSaving(*p);
+  EXPECT_EQ(readFile("KOVA.DAT"), original);
 }
 
 TEST_F(EditorE2E, DeleteThenYesAndF2) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "screens/screens.h"
 #include "test_app.h"
 #include "user_list_check.h"
 
@@ -134,26 +135,48 @@ TEST(BbsScreen, EnterOnTheFlagTogglesOnlyZeroAndOne) {
   }
 }
 
-TEST(BbsScreen, EditingAFieldStoresItCut) {
+// A 74-character name and a long hours text stay inside their areas, cut with the mark in the
+// last cell; the frame and the rows around keep the image's cells.
+TEST(BbsScreen, LongValuesAreCutToTheirAreaAndMarked) {
   BbsFixture f;
-  f.t.kbd.InsertOn = true;
-  // Field 3, the minimum speed (10 wide): insert eleven digits in front of "2400".
-  f.run(ext(80) + ext(80) + "\r" + "12345678901" + "\r");
-  EXPECT_EQ(f.user().bbs.min.view(), "1234567890");
-  EXPECT_EQ(f.user().bbs.name.view(), "The Board");
-  EXPECT_EQ(rowOf(f.t.term->lastPresented(), 8).substr(15, 11), "1234567890 ");
+  std::string name;
+  for (int i = 0; i < 74; ++i) name.push_back(static_cast<char>('a' + i % 26));
+  f.user().bbs.name = name;
+  f.user().bbs.hours = std::string(40, 'h');
+  f.run("");
+  const TextScreen& s = f.t.term->lastPresented();
+  EXPECT_EQ(rowOf(s, 6).substr(15, 61), name.substr(0, 60) + "\xAF");
+  EXPECT_EQ(s.ch(77, 6), EDITBBS[((6 - 1) * 80 + 76) * 2]) << "the frame is whole";
+  EXPECT_EQ(rowOf(s, 7).substr(15, 41), std::string(40, 'h') + " ") << "40 characters fit whole";
+  // The sample line: "[" + name + "] - [" + hours + "]" from column 6, cut at column 76.
+  std::string sample = "[" + name + "] - [" + std::string(40, 'h') + "]";
+  EXPECT_EQ(rowOf(s, 17).substr(5, 71), sample.substr(0, 70) + "\xAF");
+  EXPECT_EQ(s.attr(76, 17), 0x0A) << "the mark in the colour of the value it cuts";
+  EXPECT_EQ(s.ch(77, 17), EDITBBS[((17 - 1) * 80 + 76) * 2]);
+  EXPECT_EQ(rowOf(s, 18).substr(5, 50), "[2400 to 14400 baud] - [555-1234]" + std::string(17, ' '));
 }
 
-TEST(BbsScreen, TheLineEditorFillsTheValueAreaToColumn75) {
+TEST(BbsScreen, TypingStopsAtTheFieldsLimit) {
   BbsFixture f;
-  f.t.type(ext(80) + "\r");  // Enter on the hours; the script ends inside the line editor
+  f.t.kbd.InsertOn = true;
+  // Field 3, the minimum speed (10 wide): eleven digits typed in front of "2400"; six fit.
+  f.run(ext(80) + ext(80) + "\r" + "12345678901" + "\r");
+  EXPECT_EQ(f.user().bbs.min.view(), "1234562400");
+  EXPECT_EQ(f.user().bbs.name.view(), "The Board");
+  EXPECT_EQ(rowOf(f.t.term->lastPresented(), 8).substr(15, 11), "1234562400 ");
+}
+
+TEST(BbsScreen, TheLineEditorsBoxIsTheFieldsRoom) {
+  BbsFixture f;
+  f.t.type(ext(80) + "\r");  // Enter on the hours (40 wide); the script ends inside the line editor
   EXPECT_THROW(editbbsdetails(*f.t.app), ScriptExhausted);
   const TextScreen& s = f.t.screen;
   EXPECT_EQ(rowOf(s, 7).substr(15, 8), "24 Hours");
   EXPECT_EQ(s.attr(16, 7), 0x3F);
   EXPECT_EQ(s.ch(24, 7), 176);
-  EXPECT_EQ(s.ch(75, 7), 176);
-  EXPECT_NE(s.ch(76, 7), 176);
+  EXPECT_EQ(s.ch(55, 7), 176) << "fill up to the 40th cell";
+  EXPECT_NE(s.ch(56, 7), 176);
+  EXPECT_EQ(s.attr(56, 7), 0x08) << "the rest of the area as the image has it";
 }
 
 TEST(BbsScreen, AnEmptyNameIsStoredAsNone) {

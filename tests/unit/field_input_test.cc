@@ -19,11 +19,8 @@ using testing::TestApp;
 
 MouseEvent click(int col, int row, int button = 0) { return MouseEvent{MouseEvent::Press, button, col, row}; }
 
-const std::string kFill = "\xB0";
-
 TEST(LineEditorClick, MovesOnTheTextEndsOffTheField) {
   // "Smith" and five fill characters from column 14 of row 6: cells 14 to 23.
-  const Str255 s("Smith" + kFill + kFill + kFill + kFill + kFill);
   struct Case {
     MouseEvent e;
     bool ends;
@@ -42,14 +39,17 @@ TEST(LineEditorClick, MovesOnTheTextEndsOffTheField) {
       {MouseEvent{MouseEvent::WheelDown, 0, 16, 6}, false, 2},
   };
   for (const Case& c : cases) {
-    std::uint8_t p = 2;
-    EXPECT_EQ(lineeditorclick(c.e, 14, 6, s, p), c.ends) << "col " << c.e.col << " row " << c.e.row;
+    int p = 2;
+    EXPECT_EQ(lineeditorclick(c.e, 14, 6, 10, 0, 5, p), c.ends) << "col " << c.e.col << " row " << c.e.row;
     EXPECT_EQ(p, c.p) << "col " << c.e.col << " row " << c.e.row;
   }
   // A field running past column 80 can only be clicked up to column 80.
-  std::uint8_t p = 1;
-  EXPECT_FALSE(lineeditorclick(click(80, 15), 20, 15, Str255(std::string(70, 'a')), p));
+  int p = 1;
+  EXPECT_FALSE(lineeditorclick(click(80, 15), 20, 15, 70, 0, 70, p));
   EXPECT_EQ(p, 61);
+  // A field scrolled sideways: the first cell shows text position 5.
+  EXPECT_FALSE(lineeditorclick(click(20, 15), 20, 15, 57, 4, 60, p));
+  EXPECT_EQ(p, 5);
 }
 
 struct Edit {

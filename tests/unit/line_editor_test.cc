@@ -35,12 +35,13 @@ struct Edit {
     t.kbd.Key = priorKey;
     t.crt->beginFullScreen();
   }
-  // Runs one edit of `value` with l fill characters and returns the result.
-  std::string run(const std::string& value, int l, const std::string& keys) {
+  // Runs one edit of `value` with the limit l (and a room of that many cells, 0 for no bound)
+  // and returns the result.
+  std::string run(const std::string& value, int l, const std::string& keys, int room = 0) {
     t.type(keys);
     Str255 s(value);
     InputString(*t.crt, *t.video, t.kbd, s, kX, kY, static_cast<std::uint8_t>(l), 15, 3,
-                KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey});
+                KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey}, static_cast<std::uint8_t>(room));
     return s.str();
   }
   // The editing position while the last key was awaited.
@@ -70,33 +71,48 @@ TEST_P(LineEditor, EditsAsTheTableSays) {
   EXPECT_TRUE(e.t.term->scriptDone()) << "keys left over: the edit ended too early";
 }
 
+// Values of a given length, every character different enough to tell a lost one.
+std::string letters(int n) {
+  std::string v;
+  for (int i = 0; i < n; ++i) v.push_back(static_cast<char>('A' + i % 26));
+  return v;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineEditor,
     ::testing::Values(
         Case{"Enter at once", "Smith", 5, false, kEnter, "Smith", 1},
-        Case{"End goes to the first fill", "Smith", 5, false, kEnd + kEnter, "Smith", 6},
-        Case{"Right stops at the first fill", "Smith", 5, false, kEnd + kRight + kEnter, "Smith", 6},
+        Case{"End goes after the text", "Smith", 5, false, kEnd + kEnter, "Smith", 6},
+        Case{"Right stops after the text", "Smith", 5, false, kEnd + kRight + kEnter, "Smith", 6},
         Case{"overwrite Jones", "Smith", 5, false, "Jones" + kEnter, "Jones", 5},
         Case{"sixth character replaces the fifth", "Smith", 5, false, "JonesX" + kEnter, "JoneX", 5},
-        Case{"insert cuts to l", "Smith", 5, true, "A" + kEnter, "ASmit", 2},
-        Case{"Right without fill stops at l", "Smith", 5, true, "A" + kRight + kRight + kRight + kRight + kEnter,
-             "ASmit", 5},
+        Case{"insertion at the limit does nothing", "Smith", 5, true, "A" + kEnter, "Smith", 1},
+        Case{"insertion below the limit", "Smith", 8, true, "A" + kEnd + "B" + kEnter, "ASmithB", 8},
+        Case{"overwrite typing past the limit stays on the last", "", 5, false, "abcdefg" + kEnter, "abcdg", 5},
+        Case{"insert typing past the limit keeps the first", "", 5, true, "abcdefg" + kEnter, "abcde", 5},
+        Case{"a full 40-character name keeps all 40", letters(40), 40, true, "x" + kEnter, letters(40), 1},
+        Case{"a 39-character name takes one more", letters(39), 40, true, "x" + kEnter, "x" + letters(39), 2},
+        Case{"56-character Languages, insertion", letters(56), 80, true, "x" + kEnter, "x" + letters(56), 2},
+        Case{"56-character Languages, End and typing", letters(56), 80, false, kEnd + "yz" + kEnter,
+             letters(56) + "yz", 59},
+        Case{"60-character Languages, End", letters(60), 80, true, kEnd + kEnter, letters(60), 61},
+        Case{"60-character Languages, insertion", letters(60), 80, true, "x" + kEnter, "x" + letters(60), 2},
         Case{"empty value, three letters", "", 61, false, "abc" + kEnter, "abc", 4},
         Case{"Backspace at 1", "Smith", 5, false, kBack + kEnter, "Smith", 1},
         Case{"Left at 1", "Smith", 5, false, kLeft + kEnter, "Smith", 1},
-        Case{"Delete on a fill", "Smith", 5, false, kEnd + kDel + kEnter, "Smith", 6},
+        Case{"Delete after the text", "Smith", 5, false, kEnd + kDel + kEnter, "Smith", 6},
         Case{"Delete in the middle", "Smith", 5, false, kRight + kDel + kEnter, "Sith", 2},
         Case{"Backspace", "Smith", 5, false, kRight + kRight + kBack + kEnter, "Sith", 2},
         Case{"Home", "Smith", 5, false, kEnd + kHome + kEnter, "Smith", 1},
         Case{"l 0 overwrite replaces the first", "Smith", 0, false, "ab" + kEnter, "bmith", 1},
-        Case{"l 0 insert empties", "Smith", 0, true, "a" + kEnter, "", 1},
-        Case{"a value holding 176 is cut there", "ab" + kFill + "cd", 3, false, kEnter, "ab", 1},
-        Case{"a typed 176 cuts the result", "", 5, false, "x" + kFill + "y" + kEnter, "x", 4},
+        Case{"l 0 insert does nothing", "Smith", 0, true, "a" + kEnter, "Smith", 1},
+        Case{"a value holding 176 keeps it", "ab" + kFill + "cd", 5, false, kEnd + kEnter, "ab" + kFill + "cd", 6},
+        Case{"a typed 176 is a character", "", 5, false, "x" + kFill + "y" + kEnter, "x" + kFill + "y", 4},
         Case{"Escape ends like Enter", "Smith", 5, false, "J" + kEsc, "Jmith", 2},
-        Case{"longer than l: overwrite at the first fill stays", "abcdefgh", 3, false, kEnd + "XY" + kEnter,
-             "abcdefghY", 9},
-        Case{"full string gets no fill", std::string(255, 'q'), 5, false, "a" + kEnter, std::string("a") + std::string(254, 'q'),
-             2},
+        Case{"longer than l: typing after it does nothing", "abcdefgh", 3, false, kEnd + "XY" + kEnter,
+             "abcdefgh", 9},
+        Case{"full string, overwrite", std::string(255, 'q'), 5, false, "a" + kEnter,
+             std::string("a") + std::string(254, 'q'), 2},
         // Keys the classification does not know do nothing, whatever the key before them did.
         Case{"Ctrl-Home after a letter", "", 10, false, "a" + kCtrlHome + "b" + kEnter, "ab", 3},
         Case{"Ctrl-A after a letter", "", 10, false, "a" + kCtrlA + "b" + kEnter, "ab", 3},
@@ -119,32 +135,69 @@ TEST(LineEditorKeys, KeyHoldsTheEndingKey) {
 
 TEST(LineEditorKeys, InsertModeIsToggledAndKeptAcrossEdits) {
   Edit e;
-  EXPECT_EQ(e.run("Smith", 5, kIns + "A" + kEnter), "ASmit");
+  EXPECT_EQ(e.run("Smith", 10, kIns + "A" + kEnter), "ASmith");
   EXPECT_TRUE(e.t.kbd.InsertOn);
-  EXPECT_EQ(e.run("Jones", 5, "B" + kEnter), "BJone");  // the next edit starts in insert mode
-  EXPECT_EQ(e.run("Jones", 5, kIns + "B" + kEnter), "Bones");
+  EXPECT_EQ(e.run("Jones", 10, "B" + kEnter), "BJones");  // the next edit starts in insert mode
+  EXPECT_EQ(e.run("Jones", 10, kIns + "B" + kEnter), "Bones");
   EXPECT_FALSE(e.t.kbd.InsertOn);
 }
 
-TEST(LineEditorScreen, DrawsTextAndFillInTheFieldColours) {
+TEST(LineEditorScreen, DrawsTextAndFillUpToTheLimit) {
   Edit e;
-  e.run("Smith", 5, kEnter);
+  e.run("Smith", 10, kEnter);
   EXPECT_EQ(e.t.text(kX, kY, 10), "Smith" + fills(5));
   for (int c = kX; c < kX + 10; ++c) EXPECT_EQ(e.t.attr(c, kY), 0x3F) << "column " << c;
-  EXPECT_EQ(e.t.attr(kX + 10, kY), 0x07) << "only length(s) cells are drawn";
+  EXPECT_EQ(e.t.attr(kX + 10, kY), 0x07) << "only the limit's cells are drawn";
   EXPECT_EQ(e.t.attr(kX - 1, kY), 0x07);
 }
 
-TEST(LineEditorScreen, CellsBehindACutAreNotRedrawn) {
-  Edit e(true);
-  e.run("Smith", 5, "A" + kEnter);
-  // The first draw showed ten cells; after the insertion only five are drawn again.
-  EXPECT_EQ(e.t.text(kX, kY, 10), "ASmit" + fills(5));
+TEST(LineEditorScreen, ShowsTheStoredCharacter176AsItsGlyph) {
+  Edit e;
+  e.run("a" + kFill + "b", 4, kEnter);
+  EXPECT_EQ(e.t.text(kX, kY, 4), "a" + kFill + "b" + kFill);
+}
+
+std::string times(const std::string& key, int n) {
+  std::string k;
+  for (int i = 0; i < n; ++i) k += key;
+  return k;
+}
+
+// A 60-character value with the limit 80 in a room of 57 cells (Languages from column 20).
+TEST(LineEditorScreen, ScrollsSidewaysInsideItsRoom) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    int firstShown;  // the text position (from 1) in the room's first cell
+    int cursorCell;  // the cursor's cell in the room, from 1
+  } cases[] = {
+      {"at the start", kEnter, 1, 1},
+      {"End: the cursor after the text in the last cell", kEnd + kEnter, 5, 57},
+      {"End, Home", kEnd + kHome + kEnter, 1, 1},
+      {"End, then left past the window's first cell", kEnd + times(kLeft, 58) + kEnter, 3, 1},
+      {"End, then left inside the window", kEnd + times(kLeft, 10) + kEnter, 5, 47},
+  };
+  const std::string value = letters(60);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Edit e;
+    EXPECT_EQ(e.run(value, 80, c.keys, 57), value);
+    const TextScreen& s = e.t.term->lastPresented();
+    std::string want, shown;
+    for (int i = 0; i < 57; ++i) {
+      int pos = c.firstShown + i;  // text position of this cell
+      want += pos <= 60 ? value.substr(static_cast<std::size_t>(pos - 1), 1) : (pos <= 80 ? kFill : " ");
+      shown.push_back(static_cast<char>(s.ch(kX + i, kY)));
+    }
+    EXPECT_EQ(shown, want);
+    EXPECT_EQ(s.attr(kX + 57, kY), 0x07) << "nothing is drawn past the room";
+    EXPECT_EQ(s.cursorX, kX + c.cursorCell - 1);
+  }
 }
 
 TEST(LineEditorScreen, TheEndingKeyIsNotDrawn) {
   Edit e;
-  e.run("Smith", 5, "X" + kEnter);
+  e.run("Smith", 10, "X" + kEnter);
   EXPECT_EQ(e.t.text(kX, kY, 10), "Xmith" + fills(5));
 }
 

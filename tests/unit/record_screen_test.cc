@@ -13,6 +13,7 @@
 #include "file_size_limit.h"
 #include "platform/errors.h"
 #include "shell.h"
+#include "screens/screens.h"
 #include "test_app.h"
 #include "user_list.h"
 
@@ -351,7 +352,29 @@ TEST(RecordScreen, PlainCharactersActAsScanCodes) {
 
 // ---------------------------------------------------------------- editing
 
-TEST(RecordScreen, EditStoresCutToTheFieldWidth) {
+// An 80-character Languages value and the longest name and address stay inside their areas: a
+// value longer than its area shows up to the area's last cell but one and the mark there.
+TEST(RecordScreen, LongValuesAreCutToTheirAreaAndMarked) {
+  Editor e;
+  std::vector<usersrec> one = {person("Eve", 5)};
+  std::string langs;
+  for (int i = 0; i < 80; ++i) langs.push_back(static_cast<char>('a' + i % 26));
+  one[0].Languages.assign(langs);
+  one[0].Name.assign(std::string(40, 'N'));
+  writeFile("KOVA.DAT", bytesOf(one));
+  e.run(quitting(""));
+  const TextScreen& s = e.frame(0);
+  EXPECT_EQ(text(s, 20, 15, 57), langs.substr(0, 56) + "\xAF");
+  EXPECT_EQ(s.attr(76, 15), 0x03) << "the mark in the value's colour";
+  EXPECT_EQ(s.ch(77, 15), EDITOR[((15 - 1) * 80 + 76) * 2]) << "the frame is whole";
+  EXPECT_EQ(s.attr(77, 15), 0x79);
+  for (int c = 12; c <= 77; ++c)  // the BBS ruler below, right of its highlighted label
+    EXPECT_EQ(s.ch(c, 16), EDITOR[((16 - 1) * 80 + c - 1) * 2]) << "row 16, column " << c;
+  EXPECT_EQ(text(s, 14, 6, 41), std::string(40, 'N') + " ") << "a value that fits is not marked";
+  EXPECT_EQ(e.users.head->user.Languages.view(), langs) << "the stored value is whole";
+}
+
+TEST(RecordScreen, TypingStopsAtTheFieldsLimit) {
   for (const std::string& end : {kEnter, kEsc}) {
     Editor e;
     writeFile("KOVA.DAT", bytesOf(kThree));
@@ -359,34 +382,36 @@ TEST(RecordScreen, EditStoresCutToTheFieldWidth) {
     e.run(quitting(kDown + kDown + kEnter + typed + end));
     const std::size_t editing = kDown.size() * 2 + 1;  // the first key awaited by the line editor
     const TextScreen& during = e.frame(editing);
-    std::string fills(51, '\xB0');
-    EXPECT_EQ(text(during, 14, 8, 62), "Springfield" + fills) << "ending byte " << int(end[0]);
+    std::string fills(14, '\xB0');
+    EXPECT_EQ(text(during, 14, 8, 26), "Springfield" + fills + " ") << "ending byte " << int(end[0]);
     EXPECT_EQ(during.attr(14, 8), 0x3F);
-    EXPECT_EQ(during.attr(75, 8), 0x3F);
-    EXPECT_EQ(during.attr(76, 8), 0x07);
+    EXPECT_EQ(during.attr(38, 8), 0x3F);
+    EXPECT_EQ(during.attr(39, 8), 0x07);
     EXPECT_EQ(during.cursorX, 14);
     EXPECT_EQ(during.cursorY, 8);
 
-    EXPECT_EQ(e.users.head->user.Suburb.str(), typed.substr(0, 25)) << "ending byte " << int(end[0]);
+    // Overwrite typing stops on the 25th character, which the last five keys replace in turn.
+    const std::string want = typed.substr(0, 24) + typed.back();
+    EXPECT_EQ(e.users.head->user.Suburb.str(), want) << "ending byte " << int(end[0]);
     const TextScreen& after = e.frame(editing + typed.size() + 1);
-    EXPECT_EQ(text(after, 14, 8, 26), typed.substr(0, 25) + " ");
+    EXPECT_EQ(text(after, 14, 8, 26), want + " ");
     EXPECT_EQ(highlighted(after), 3);
     EXPECT_EQ(after.shape, CursorShape::Small);
     EXPECT_EQ(readFile("KOVA.DAT"), bytesOf(kThree)) << "the file changes only on a save";
   }
 }
 
-TEST(RecordScreen, LengthArgumentIsASixteenBitDifferenceModulo256) {
+TEST(RecordScreen, TheLineEditorsBoxIsTheRoomUpToTheLimit) {
   struct Case {
     int field;
     std::string value;
-    int lastCol, lastRow;  // where the working text (value and fill) ends on screen
+    int lastCol, lastRow;  // where the field's box (value and fill) ends on screen
   } cases[] = {
-      {1, "Ten chars!", 75, 6},                // 62 - 10 = 52
-      {8, std::string(50, 'L'), 75, 15},       // 56 - 50 = 6
-      {8, std::string(60, 'L'), 34, 18},       // 56 - 60 = -4 = 252: 195 fill fit, 255 cells from column 20
-      {8, std::string(57, 'L'), 34, 18},       // 255
-      {4, std::string(20, '5'), 75, 9},        // 62 - 20 = 42
+      {1, "Ten chars!", 53, 6},                // the name keeps 40: 30 fill after the value
+      {4, std::string(20, '5'), 33, 9},        // a full phone number: no fill at all
+      {8, std::string(50, 'L'), 76, 15},       // Languages keeps 80, wider than its 57 cells
+      {8, std::string(60, 'L'), 76, 15},       // a value wider than the room scrolls inside it
+      {8, std::string(80, 'L'), 76, 15},
   };
   for (const auto& c : cases) {
     Editor e;
@@ -398,14 +423,25 @@ TEST(RecordScreen, LengthArgumentIsASixteenBitDifferenceModulo256) {
     writeFile("KOVA.DAT", bytesOf(one));
     std::string go;
     for (int f = 1; f < c.field; ++f) go += "P";
-    e.run(quitting(go + kEnter + kEnter));
-    const TextScreen& during = e.frame(go.size() + 1);
+    e.run(quitting(go + kEnter + kEnd + kEnter));
     const std::string what = "field " + std::to_string(c.field) + ", " + std::to_string(c.value.size()) + " characters";
-    EXPECT_EQ(during.ch(c.lastCol, c.lastRow), 0xB0) << what;
+    const TextScreen& during = e.frame(go.size() + 1);
+    // The box's last cell: the value's character there, or a fill character.
+    const std::size_t cells = static_cast<std::size_t>(c.lastCol - pos(c.field).col + 1);
+    EXPECT_EQ(during.ch(c.lastCol, c.lastRow), c.value.size() >= cells ? c.value[cells - 1] : 0xB0) << what;
     EXPECT_EQ(during.attr(c.lastCol, c.lastRow), 0x3F) << what;
     EXPECT_NE(during.attr(c.lastCol + 1, c.lastRow), 0x3F) << what;
     EXPECT_EQ(during.ch(pos(c.field).col, pos(c.field).row), static_cast<std::uint8_t>(c.value[0])) << what;
-    // Enter at once gives the value back.
+    for (int r = 1; r <= 24; ++r) {
+      if (r == c.lastRow) continue;
+      EXPECT_EQ(text(during, 1, r, 80), text(e.frame(go.size()), 1, r, 80)) << what << ": row " << r << " untouched";
+    }
+    // After End the cursor stands after the value, inside the room.
+    const TextScreen& atEnd = e.frame(go.size() + 1 + kEnd.size());
+    int room = kRecordFields[c.field - 1].width;
+    int want = pos(c.field).col + std::min(static_cast<int>(c.value.size()), room - 1);
+    EXPECT_EQ(atEnd.cursorX, want) << what;
+    // Enter gives the value back whole.
     ListPointer n = e.users.head;
     std::string after = c.field == 1 ? n->user.Name.str() : c.field == 4 ? n->user.Phone.str() : n->user.Languages.str();
     EXPECT_EQ(after, c.value) << what;
