@@ -5,6 +5,7 @@
 
 #include "editor/editor.h"
 #include "editor/fields.h"
+#include "editor/hint_line.h"
 #include "editor/mouse.h"
 #include "editor/user_actions.h"
 #include "keybrd2/line_editor.h"
@@ -84,6 +85,7 @@ void deletebbs(App& app) {
 
 void checkbbskeys(App& app) {
   int currentfield = 1;
+  ListPosition position;  // of the current user, for the hint row
   int ch = 0;
   bool said = false;  // an undo or redo said what it did: that stays on the status line this turn
   do {
@@ -91,6 +93,7 @@ void checkbbskeys(App& app) {
     if (!said) statusbar(app, "Editing " + app.users.current->user.Name.str() + "'s BBS Details");
     said = false;
     gotobbsfield(app, currentfield);
+    showhint(app, position, HintScreen::Bbs);
     KeyTurn k = readKeyTurn(app.crt);
     ch = k.ch;
     if (k.mouse) bbsscreenmouse(app, k.event, currentfield);

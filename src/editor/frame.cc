@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editor/editor.h"
+#include "editor/hint_line.h"
 #include "editor/mouse.h"
 #include "platform/scan_codes.h"
 
@@ -87,12 +88,14 @@ void editorhelp(App& app) {
   const ScreenImage* page = &HELP;
   bool paint = true;
   int previous = -1;
+  const std::string hintBefore = app.crt.hintLine();
   // Every byte counts, the second byte of an extended key too: F1's scan code is no way out.
   for (;;) {
     if (paint) {
       displayscreen(app, *page);
       dispdate(app);
       statusbar(app, "Press ESC to return");
+      app.crt.setHintLine(helphint(page == &HELP ? 1 : 2));
       paint = false;
     }
     KeyTurn k = readKeyTurn(app.crt);
@@ -112,6 +115,7 @@ void editorhelp(App& app) {
     }
     previous = k.ch;
   }
+  app.crt.setHintLine(hintBefore);
 }
 
 }  // namespace kova

@@ -8,6 +8,7 @@
 
 #include "editor/editor.h"
 #include "editor/fields.h"
+#include "editor/hint_line.h"
 #include "editor/mouse.h"
 #include "editor/rescue.h"
 #include "editor/user_actions.h"
@@ -118,6 +119,7 @@ struct RecordScreen {
   int currentfield = 1;
   bool valid = false;  // the last byte was a listed key: the next turn repaints
   std::string_view notice;  // shown in place of the first random message, when not empty
+  ListPosition position;    // of the current user, for the hint row
 };
 
 // One key byte of the record screen: an extended key is its zero byte in one turn and its scan
@@ -211,6 +213,7 @@ void runrecordscreen(App& app, std::string_view notice) {
       r.valid = true;
     }
     gotofield(app, r.currentfield);
+    showhint(app, r.position, HintScreen::Record);
     KeyTurn k = readKeyTurn(app.crt);
     if (k.mouse) {
       recordscreenmouse(app, k.event, r.currentfield);

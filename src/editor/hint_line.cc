@@ -1,0 +1,82 @@
+#include "editor/hint_line.h"
+
+#include <initializer_list>
+#include <string_view>
+
+namespace kova {
+
+namespace {
+
+// The hint row is as wide as the text screen; like the status line it leaves the last column free.
+constexpr std::size_t kWidth = 79;
+
+std::string fit(std::string text, std::initializer_list<std::string_view> keys) {
+  std::string_view gap = "   ";
+  for (std::string_view k : keys) {
+    if (text.size() + gap.size() + k.size() > kWidth) break;
+    text += gap;
+    text += k;
+    gap = "  ";
+  }
+  return text;
+}
+
+}  // namespace
+
+void ListPosition::update(const UserStore& s) {
+  const ListPointer c = s.current;
+  if (c != nullptr && at_ != nullptr && s.changesDone == changesDone_ && s.changes.size() == changesKept_) {
+    if (c == at_) return;
+    if (c == s.head) {
+      index_ = 1;
+    } else if (c == at_->next) {
+      ++index_;
+    } else if (c == at_->prev) {
+      --index_;
+    } else if (c->next == nullptr) {
+      index_ = count_;
+    } else {
+      walk(s);
+      return;
+    }
+    at_ = c;
+    return;
+  }
+  walk(s);
+}
+
+void ListPosition::walk(const UserStore& s) {
+  at_ = s.current;
+  changesDone_ = s.changesDone;
+  changesKept_ = s.changes.size();
+  index_ = 0;
+  count_ = 0;
+  for (ListPointer p = s.head; p != nullptr; p = p->next) {
+    ++count_;
+    if (p == at_) index_ = count_;
+  }
+  if (index_ == 0) at_ = nullptr;  // no user current: nothing to step from next time
+}
+
+std::string hinttext(HintScreen screen, long index, long count, bool modified) {
+  std::string where = " User " + std::to_string(index) + " of " + std::to_string(count);
+  if (modified) where += ", modified";
+  if (screen == HintScreen::Bbs) {
+    return fit(where, {"F1 Help", "F2 Save", "Esc Back", "^Z Undo", "^Y Redo", "Enter Edit", "Del Clear"});
+  }
+  // The ways out and back first: what a new operator needs before the keys of the work itself.
+  return fit(where, {"F1 Help", "F2 Save", "Esc Quit", "^Z Undo", "^Y Redo", "Alt-S Find", "F6 Sort",
+                     "Del Delete"});
+}
+
+std::string helphint(int page) {
+  if (page == 1) return fit(" Help page 1 of 2", {"PgDn Next page", "Enter or Esc Return"});
+  return fit(" Help page 2 of 2", {"PgUp First page", "Enter or Esc Return"});
+}
+
+void showhint(App& app, ListPosition& pos, HintScreen screen) {
+  pos.update(app.users);
+  app.crt.setHintLine(hinttext(screen, pos.index(), pos.count(), app.users.modified()));
+}
+
+}  // namespace kova

@@ -1,0 +1,42 @@
+// The hint row below the 80x25 screen (where the window has one): where the operator is, whether
+// there are unsaved changes, and the main keys of the screen in sight.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "app.h"
+#include "user_record.h"
+
+namespace kova {
+
+// Where the current user stands in the list (from 1) and how many users there are. Kept from turn
+// to turn: a step to a neighbour, the first or the last user costs nothing, and the list is only
+// walked again after it changed (every change goes through the undo history), so a key on a list
+// of a million users stays cheap.
+class ListPosition {
+ public:
+  void update(const UserStore& s);
+  long index() const { return index_; }
+  long count() const { return count_; }
+
+ private:
+  void walk(const UserStore& s);
+
+  ListPointer at_ = nullptr;
+  std::size_t changesDone_ = 0, changesKept_ = 0;
+  long index_ = 0, count_ = 0;
+};
+
+enum class HintScreen { Record, Bbs };
+
+// "User N of M", ", modified" while the list differs from KOVA.DAT, then the screen's main keys,
+// as many whole ones as fit in 79 columns (all of them are on the help screen).
+std::string hinttext(HintScreen screen, long index, long count, bool modified);
+// The help screen's hint: which page is shown and how to turn it.
+std::string helphint(int page);
+
+// Brings `pos` up to date and puts the screen's hint on the hint row.
+void showhint(App& app, ListPosition& pos, HintScreen screen);
+
+}  // namespace kova

@@ -1,0 +1,165 @@
+// The hint row: its text on each screen, and the list position it keeps cheaply from turn to turn.
+#include "editor/hint_line.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "editor/record_screen.h"
+#include "test_app.h"
+#include "test_files.h"
+#include "user_list.h"
+#include "user_list_check.h"
+
+namespace kova {
+namespace {
+
+using testing::buildList;
+using testing::ext;
+
+TEST(HintText, PositionModifiedAndAsManyWholeKeysAsFit) {
+  struct Case {
+    HintScreen screen;
+    long index, count;
+    bool modified;
+    std::string expected;
+  } cases[] = {
+      {HintScreen::Record, 3, 20, false,
+       " User 3 of 20   F1 Help  F2 Save  Esc Quit  ^Z Undo  ^Y Redo  Alt-S Find"},
+      {HintScreen::Record, 3, 20, true, " User 3 of 20, modified   F1 Help  F2 Save  Esc Quit  ^Z Undo  ^Y Redo"},
+      {HintScreen::Record, 999999, 1000000, true,
+       " User 999999 of 1000000, modified   F1 Help  F2 Save  Esc Quit  ^Z Undo"},
+      {HintScreen::Bbs, 1, 1, false,
+       " User 1 of 1   F1 Help  F2 Save  Esc Back  ^Z Undo  ^Y Redo  Enter Edit"},
+  };
+  for (const Case& c : cases) {
+    std::string got = hinttext(c.screen, c.index, c.count, c.modified);
+    EXPECT_EQ(got, c.expected);
+    EXPECT_LE(got.size(), 79u);
+  }
+  EXPECT_EQ(helphint(1), " Help page 1 of 2   PgDn Next page  Enter or Esc Return");
+  EXPECT_EQ(helphint(2), " Help page 2 of 2   PgUp First page  Enter or Esc Return");
+}
+
+// The position kept across turns must always equal a fresh count, whatever the moves and changes.
+TEST(ListPosition, FollowsMovesAndChangesLikeAFreshWalk) {
+  UserStore s;
+  std::vector<ListPointer> nodes = buildList(s, {"A", "B", "C", "D", "E", "F"});
+  auto truth = [&s] {
+    long i = 0, n = 0;
+    for (ListPointer p = s.head; p; p = p->next) {
+      ++n;
+      if (p == s.current) i = n;
+    }
+    return std::pair{i, n};
+  };
+  ListPosition pos;
+  std::mt19937 rng(1994);
+  for (int step = 0; step < 400; ++step) {
+    switch (rng() % 7) {
+      case 0: shownextuser(s); break;
+      case 1: showprevuser(s); break;
+      case 2: showfirstuser(s); break;
+      case 3: showlastuser(s); break;
+      case 4:  // a deletion, kept in the history as the editor keeps it
+        if (unlinkcurrent(s)) {
+          s.changes.push_back(ListChange{});
+          s.changesDone = s.changes.size();
+        }
+        break;
+      case 5: {  // a reorder with the same user current: the old neighbours say nothing now
+        if (s.head && s.head->next) {
+          ListPointer first = s.head, second = s.head->next;
+          first->next = second->next;
+          if (second->next) second->next->prev = first;
+          second->prev = nullptr;
+          second->next = first;
+          first->prev = second;
+          s.head = second;
+          s.changes.push_back(ListChange{});
+          s.changesDone = s.changes.size();
+        }
+        break;
+      }
+      default: {  // an undo: one change fewer in effect
+        if (s.changesDone > 0) --s.changesDone;
+        break;
+      }
+    }
+    pos.update(s);
+    auto [i, n] = truth();
+    ASSERT_EQ(pos.index(), i) << "step " << step;
+    ASSERT_EQ(pos.count(), n) << "step " << step;
+  }
+}
+
+// Keeps the hint row's text as it stood whenever the program waited for a key.
+class HintRecordingTerminal : public MemoryTerminal {
+ public:
+  int readKey() override {
+    hints.push_back(hintLine());
+    return MemoryTerminal::readKey();
+  }
+  std::vector<std::string> hints;
+};
+
+TEST(HintRow, RecordBbsAndHelpScreensSayWhereTheOperatorIs) {
+  testing::ScratchDir dir;
+  UserStore made;
+  std::vector<usersrec> recs;
+  for (ListPointer n : buildList(made, {"Ann Lee", "Bob Ray", "Cy Dunn"})) recs.push_back(n->user);
+  testing::writeFile("KOVA.DAT", testing::recordBytes(recs));
+
+  TextScreen screen;
+  std::string out;
+  Console::Options o;
+  o.capture = &out;
+  o.interactive = true;
+  auto owned = std::make_unique<HintRecordingTerminal>();
+  HintRecordingTerminal* term = owned.get();
+  auto holder = std::make_shared<std::unique_ptr<HintRecordingTerminal>>(std::move(owned));
+  Console crt(screen, [holder]() -> std::unique_ptr<Terminal> { return std::move(*holder); }, o);
+  Video video(crt, 3);
+  Keyboard kbd;
+  UserStore users;
+  testing::FakeServices sys;
+  App app{crt, video, kbd, users, sys};
+
+  term->type(ext(77));     // Right: the second user
+  term->type(ext(59));     // F1
+  term->type(ext(81));     // PgDn
+  term->type("\r");        // back
+  term->type("\rX\r");     // edit the name: a change
+  term->type(ext(79));     // End: the BBS field
+  term->type("\r");        // the details screen
+  term->type("\x1b");      // back
+  term->type("\x1b");      // leave
+  term->type("n");
+  displayrecord(app);
+  EXPECT_TRUE(term->scriptDone());
+
+  auto seen = [&](const std::string& prefix) {
+    for (const std::string& h : term->hints)
+      if (h.rfind(prefix, 0) == 0) return true;
+    return false;
+  };
+  ASSERT_FALSE(term->hints.empty());
+  EXPECT_EQ(term->hints.front().substr(0, 22), " User 1 of 3   F1 Help");
+  EXPECT_TRUE(seen(" User 2 of 3   F1 Help"));
+  EXPECT_TRUE(seen(" Help page 1 of 2"));
+  EXPECT_TRUE(seen(" Help page 2 of 2"));
+  EXPECT_TRUE(seen(" User 2 of 3, modified   F1 Help  F2 Save  Esc Quit"));
+  EXPECT_TRUE(seen(" User 2 of 3, modified   F1 Help  F2 Save  Esc Back")) << "the details screen's keys";
+  // After the help screen the record screen's hint is back before the next key.
+  for (std::size_t i = 1; i < term->hints.size(); ++i) {
+    if (term->hints[i - 1].rfind(" Help page 2", 0) == 0) {
+      EXPECT_EQ(term->hints[i].substr(0, 13), " User 2 of 3 ") << "key " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kova
