@@ -59,7 +59,6 @@ class Console {
   int WhereY() const;
   void TextColor(int color);       // 0..15
   void TextBackground(int color);  // 0..7
-  std::uint8_t textAttr() const { return attr_; }
 
   void Write(std::string_view s);
   void Write(char c) { Write(std::string_view(&c, 1)); }

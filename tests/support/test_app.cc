@@ -28,6 +28,16 @@ TestApp::TestApp(int videoMode) {
   app = std::make_unique<App>(App{*crt, *video, kbd, users, sys});
 }
 
+std::uint8_t TestApp::nextWriteColours() {
+  const int x = crt->WhereX(), y = crt->WhereY();
+  const std::uint8_t ch = screen.ch(x, y), was = screen.attr(x, y);
+  crt->Write('q');
+  const std::uint8_t colours = screen.attr(x, y);
+  screen.put(x, y, ch, was);
+  crt->GotoXY(x, y);
+  return colours;
+}
+
 std::string TestApp::row(int r) const { return text(1, r, 80); }
 
 std::string TestApp::text(int col, int r, int n) const {

@@ -45,6 +45,9 @@ struct TestApp {
   std::string row(int r) const;  // the 80 characters of a row
   std::string text(int col, int r, int n) const;
   std::uint8_t attr(int col, int r) const { return screen.attr(col, r); }
+  // Full screen: the colours the next write gets, seen in a probe character written at the
+  // cursor; the cell and the cursor are put back afterwards.
+  std::uint8_t nextWriteColours();
 };
 
 // Extended key bytes.

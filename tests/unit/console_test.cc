@@ -133,15 +133,24 @@ TEST(ConsoleScreen, ControlCharactersShowAsGlyphs) {
   EXPECT_EQ(t.crt->WhereX(), 7);
 }
 
-TEST(ConsoleScreen, ColoursMaskLikeTheRunTime) {
+TEST(ConsoleScreen, WritesTakeTheColoursMaskedLikeTheRunTime) {
   TestApp t;
+  t.crt->beginFullScreen();
+  t.crt->GotoXY(1, 1);
   t.crt->TextColor(15);
   t.crt->TextBackground(3);
-  EXPECT_EQ(t.crt->textAttr(), 0x3F);
+  t.crt->Write('a');
   t.crt->TextBackground(9);  // only 0..7 exist as backgrounds
-  EXPECT_EQ(t.crt->textAttr(), 0x1F);
+  t.crt->Write('b');
   t.crt->TextColor(2);
-  EXPECT_EQ(t.crt->textAttr(), 0x12);
+  t.crt->Write('c');
+  t.crt->TextColor(0x8C);  // the blink bit is kept
+  t.crt->Write('d');
+  EXPECT_EQ(t.text(1, 1, 4), "abcd");
+  EXPECT_EQ(t.attr(1, 1), 0x3F);
+  EXPECT_EQ(t.attr(2, 1), 0x1F);
+  EXPECT_EQ(t.attr(3, 1), 0x12);
+  EXPECT_EQ(t.attr(4, 1), 0x9C);
 }
 
 TEST(ConsoleScreen, ReadKeyPresentsTheScreenFirstAndEntersLazily) {

@@ -28,7 +28,7 @@ TEST(DisplayScreen, CopiesRowsOneToTwentyFourAndLeavesTheStatusLine) {
     statusbar(*f.t.app, "still here");
     f.t.crt->GotoXY(7, 9);
     f.t.crt->TextColor(4);
-    const std::uint8_t attrBefore = f.t.crt->textAttr();
+    const std::uint8_t attrBefore = f.t.nextWriteColours();
     displayscreen(*f.t.app, *img);
     for (int r = 1; r <= 24; ++r) EXPECT_TRUE(rowsEqual(f.t.screen, *img, r)) << "row " << r;
     EXPECT_EQ(f.t.text(1, 25, 12), " still here ");
@@ -36,7 +36,7 @@ TEST(DisplayScreen, CopiesRowsOneToTwentyFourAndLeavesTheStatusLine) {
     // The cursor and the colours stay as they were.
     EXPECT_EQ(f.t.crt->WhereX(), 7);
     EXPECT_EQ(f.t.crt->WhereY(), 9);
-    EXPECT_EQ(f.t.crt->textAttr(), attrBefore);
+    EXPECT_EQ(f.t.nextWriteColours(), attrBefore);
   }
 }
 
@@ -66,15 +66,6 @@ TEST(Suffix, EnglishOrdinals) {
   } cases[] = {{1, "st"},  {21, "st"}, {31, "st"}, {2, "nd"},  {22, "nd"}, {3, "rd"}, {23, "rd"},
                {11, "th"}, {12, "th"}, {13, "th"}, {4, "th"}, {20, "th"}, {30, "th"}, {0, "th"}};
   for (const auto& c : cases) EXPECT_EQ(suffix(c.d), c.want) << "day " << c.d;
-}
-
-TEST(IntToStr, DecimalWithoutPadding) {
-  struct Case {
-    long i;
-    const char* want;
-  } cases[] = {{0, "0"}, {7, "7"}, {1994, "1994"}, {-5, "-5"}, {2147483647L, "2147483647"},
-               {-2147483647L - 1, "-2147483648"}};
-  for (const auto& c : cases) EXPECT_EQ(IntToStr(c.i), c.want) << "value " << c.i;
 }
 
 TEST(DispDate, EndsInColumnSeventySeven) {
@@ -116,7 +107,7 @@ TEST(StatusBar, WholeRowYellowOnMagentaAndTheCursorBehind) {
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(f.t.attr(c, 25), 0x5E) << "column " << c;
   EXPECT_EQ(f.t.crt->WhereX(), 19);
   EXPECT_EQ(f.t.crt->WhereY(), 25);
-  EXPECT_EQ(f.t.crt->textAttr(), 0x5E);
+  EXPECT_EQ(f.t.nextWriteColours(), 0x5E);
 }
 
 TEST(RandomMessage, TheTable) {

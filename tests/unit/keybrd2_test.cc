@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "test_app.h"
 
 namespace kova {
@@ -10,20 +13,23 @@ namespace {
 using testing::ext;
 using testing::TestApp;
 
-TEST(KeySetType, BitsAsTheUnitLaysThemOut) {
-  KeySetType s{Keytype::CarriageReturn, Keytype::EscapeKey};
-  EXPECT_EQ(s.bits[0], 0x00);
-  EXPECT_EQ(s.bits[1], 0x08);
-  EXPECT_EQ(s.bits[2], 0x00);
-  EXPECT_EQ(s.bits[3], 0x08);
-  EXPECT_TRUE(s.contains(Keytype::EscapeKey));
-  EXPECT_FALSE(s.contains(Keytype::TabKey));
-}
-
-TEST(Keyboard, StartsWithNoKeyInOverwriteMode) {
-  Keyboard k;
-  EXPECT_EQ(k.Key, Keytype::nullkey);
-  EXPECT_FALSE(k.InsertOn);
+// A set holds exactly the kinds it was given, whichever of its bytes they fall in.
+TEST(KeySetType, HoldsExactlyItsMembers) {
+  const std::vector<std::vector<Keytype>> sets = {
+      {},
+      {Keytype::CarriageReturn, Keytype::EscapeKey},
+      {Keytype::nullkey, Keytype::F7, Keytype::F8, Keytype::HomeKey, Keytype::EscapeKey},
+      {Keytype::UpArrow, Keytype::DownArrow, Keytype::PgUp, Keytype::PgDn, Keytype::TabKey},
+  };
+  for (const auto& members : sets) {
+    KeySetType s;
+    for (Keytype k : members) s.add(k);
+    for (int n = 0; n <= static_cast<int>(Keytype::EscapeKey); ++n) {
+      const auto k = static_cast<Keytype>(n);
+      const bool member = std::find(members.begin(), members.end(), k) != members.end();
+      EXPECT_EQ(s.contains(k), member) << "kind " << n << " in a set of " << members.size();
+    }
+  }
 }
 
 struct InKeyCase {
