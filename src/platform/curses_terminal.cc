@@ -499,8 +499,12 @@ void CursesTerminal::suspend(bool stop) {
   const TextScreen keep = wanted_;
   const bool had = haveWanted_;
   // Normal screen, cooked mode, cursor visible in the terminal's own shape, no mouse reports.
+  // The plain-line cursor hidden before full screen began is shown too: a terminal may bring it
+  // back hidden when it leaves the alternate screen.
   leave();
+  if (lineCursorHidden_) writeRaw(lineCaps_.cnorm);
   if (stop) stopProcess();
+  if (lineCursorHidden_) writeRaw(lineCaps_.civis);
   enter();
   if (had) present(keep);
 }
