@@ -9,6 +9,7 @@
 #include "console_util.h"
 #include "editor/record_screen.h"
 #include "platform/errors.h"
+#include "platform/mode_lock.h"
 #include "platform/signals.h"
 
 namespace kova {
@@ -54,11 +55,15 @@ void processcommandline(App& app, const std::vector<std::string>& params) {
     Param.erase(1, 1);
     UpStr(Param);
     std::string_view word = Param.view();
+    // Each mode runs under its lock on the user file: a run that cannot have it ends there.
     if (word == "MAINT" || word == "M") {
+      ModeLock lock(app.fs, "/MAINT", true);
       readfromanswerfile(app);
     } else if (word == "EDIT" || word == "E") {
+      ModeLock lock(app.fs, "/EDIT", true);
       displayrecord(app);
     } else if (word == "CONVERT" || word == "C") {
+      ModeLock lock(app.fs, "/CONVERT", false);
       converttotext(app);
     } else if (word == "HELP" || word == "H" || word == "?") {
       commandhelp(app.crt);

@@ -146,6 +146,7 @@ class SystemFileSystem final : public FileSystem {
   int tryLock(int fd, bool exclusive) override {
     return result(::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB));
   }
+  int truncate(int fd, std::uint64_t size) override { return result(::ftruncate(fd, static_cast<off_t>(size))); }
   void startWriteback(int fd, std::uint64_t offset, std::uint64_t length) override {
     ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
   }

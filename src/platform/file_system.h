@@ -47,7 +47,7 @@ class FileSystem {
   // Each kind of call, so that a fake can be told which one to fail.
   enum class Op {
     Open, Read, Write, Fsync, Close, Fstat, Stat, Lstat, ReadLink, Rename, RenameNoReplace, Link,
-    Unlink, ListDirectory, Fchmod, Fchown, SetBlocking, SyncDirectory, MayWrite, TryLock, Count
+    Unlink, ListDirectory, Fchmod, Fchown, SetBlocking, SyncDirectory, MayWrite, TryLock, Truncate, Count
   };
 
   virtual ~FileSystem() = default;
@@ -75,6 +75,7 @@ class FileSystem {
   // An advisory lock on the open file, never waiting: EWOULDBLOCK while another process holds one
   // that conflicts. Released when the file is closed.
   virtual int tryLock(int fd, bool exclusive) = 0;
+  virtual int truncate(int fd, std::uint64_t size) = 0;
   // A hint that the first `length` bytes from `offset` may go to the disk now; never fails.
   virtual void startWriteback(int fd, std::uint64_t offset, std::uint64_t length) = 0;
   virtual unsigned creationMask() = 0;  // the umask

@@ -214,7 +214,7 @@ int MemoryFileSystem::open(const std::string& path, int flags, unsigned mode, in
       case FileInfo::Kind::Fifo:
         // With nobody at the other end, a blocking open would wait for ever.
         if ((flags & O_NONBLOCK) == 0) throw std::logic_error("blocking open of the FIFO " + where);
-        if (writable(flags)) return ENXIO;
+        if ((flags & O_ACCMODE) == O_WRONLY) return ENXIO;  // no reader at the other end
         break;
       case FileInfo::Kind::Socket: return ENXIO;
       default: break;
@@ -441,6 +441,20 @@ int MemoryFileSystem::tryLock(int fd, bool exclusive) {
   if (f->lock == 2) --n.exclusiveLocks;
   f->lock = exclusive ? 2 : 1;
   ++(exclusive ? n.exclusiveLocks : n.sharedLocks);
+  return 0;
+}
+
+}  // namespace kova
+
+namespace kova {
+
+int MemoryFileSystem::truncate(int fd, std::uint64_t size) {
+  if (int e = enter(Op::Truncate, "")) return e;
+  OpenFile* f = file(fd);
+  if (!f || !writable(f->flags)) return EBADF;
+  f->node->data.resize(size);
+  f->node->info.size = size;
+  f->node->info.mtimeNs = (clock_ += 1000);
   return 0;
 }
 

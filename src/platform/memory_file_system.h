@@ -68,6 +68,7 @@ class MemoryFileSystem final : public FileSystem {
   int syncDirectory(const std::string& dir) override;
   int mayWrite(const std::string& path) override;
   int tryLock(int fd, bool exclusive) override;
+  int truncate(int fd, std::uint64_t size) override;
   void startWriteback(int, std::uint64_t, std::uint64_t) override {}
   unsigned creationMask() override { return umask; }
   long processId() override { return pid; }

@@ -372,9 +372,10 @@ TEST(KillE2E, KovaDatIsAlwaysTheWholeOldOrTheWholeNewFile) {
       ADD_FAILURE() << "kill " << i << " after " << us << " us left KOVA.DAT with " << now.size() << " bytes";
       writeFile("KOVA.DAT", old);
     }
-    // A kill can leave the half-written temporary file; it never has the target's name.
+    // A kill can leave the half-written temporary file; it never has the target's name. The lock
+    // file of the killed run stays too; the kernel let go of its lock, so the next run takes it.
     for (const std::string& n : listDir()) {
-      if (n != "KOVA.DAT" && n != "NEWUSER2.1") {
+      if (n != "KOVA.DAT" && n != "NEWUSER2.1" && n != "KOVA.LCK") {
         EXPECT_EQ(n.rfind(".KOVA.DAT.tmp", 0), 0u) << n;
         ++leftovers;
         ::unlink(n.c_str());
