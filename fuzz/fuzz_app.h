@@ -313,8 +313,9 @@ inline std::string checkLoadSave(std::string_view input) {
     return std::string("the save stopped: ") + e.what();
   }
   if (s.current != nullptr) return "the save left a user current";
-  if (std::string bad = unexpectedFiles({"KOVA.DAT"}); !bad.empty()) return bad;
+  if (std::string bad = unexpectedFiles({"KOVA.BAK", "KOVA.DAT"}); !bad.empty()) return bad;
   if (readBytes("KOVA.DAT") != input) return "the saved file differs from the loaded one";
+  if (readBytes("KOVA.BAK") != input) return "the backup differs from the file it replaced";
   return "";
 }
 
@@ -542,14 +543,21 @@ inline std::string checkRecordScreen(std::string_view input) {
   if (a.crt->fullScreen()) return "the editor ended in full screen";
   const std::string dat = readBytes("KOVA.DAT");
   if (dat.size() % kRecordSize != 0) return "KOVA.DAT is not a whole number of records";
+  // A save kept the file it replaced as KOVA.BAK.
+  std::vector<std::string> names = {"KOVA.DAT"};
+  if (const auto have = directoryNames(); std::find(have.begin(), have.end(), "KOVA.BAK") != have.end()) {
+    if (readBytes("KOVA.BAK").size() % kRecordSize != 0) return "KOVA.BAK is not a whole number of records";
+    names.push_back("KOVA.BAK");
+  }
   if (caught != 0) {
     if (caught != sig) return "the editor ended by another signal";
-    if (std::string bad = unexpectedFiles({"KOVA.DAT", "KOVA.SAV"}); !bad.empty()) return bad;
+    names.push_back("KOVA.SAV");
+    if (std::string bad = unexpectedFiles(names); !bad.empty()) return bad;
     if (readBytes("KOVA.SAV") != listBytes(a.users)) return "KOVA.SAV differs from the list";
     return "";
   }
   // A signal that came with the last key the editor read is noticed after it, by the caller.
-  if (std::string bad = unexpectedFiles({"KOVA.DAT"}); !bad.empty()) return bad;
+  if (std::string bad = unexpectedFiles(names); !bad.empty()) return bad;
   return "";
 }
 

@@ -122,53 +122,73 @@ class AnswerSetText {
     std::memcpy(buf_ + n_, s.data(), s.size());
     n_ += s.size();
   }
-  void line(std::string_view label, std::string_view value) {
+  // A value, with every byte that would end a line or the text for a reader (carriage return,
+  // line feed, Ctrl-Z) written as a blank; `field` is noted when there was one.
+  void value(std::string_view field, std::string_view v) {
+    char* start = buf_ + n_;
+    add(v);
+    bool blanked = false;
+    for (char* p = start; p != buf_ + n_; ++p) {
+      if (*p == '\r' || *p == '\n' || *p == 26) {
+        *p = ' ';
+        blanked = true;
+      }
+    }
+    if (blanked) {
+      if (!blanked_.empty()) blanked_ += ", ";
+      blanked_ += field;
+    }
+  }
+  void line(std::string_view label, std::string_view field, std::string_view v) {
     add(label);
-    add(value);
+    value(field, v);
     add("\r\n");
   }
   std::string_view text() const { return std::string_view(buf_, n_); }
+  std::string& blanked() { return blanked_; }
 
  private:
   char buf_[2048];
   std::size_t n_ = 0;
+  std::string blanked_;
 };
 
 }  // namespace
 
-void writeanswerset(TextWriter& out, const usersrec& u) {
+std::string writeanswerset(TextWriter& out, const usersrec& u) {
   AnswerSetText t;
-  t.line(newrecord, {});
-  t.add("*** ");
-  t.add(u.Name.view());
+  t.add(newrecord);
+  t.add("\r\n*** ");
+  t.value("Name", u.Name.view());
   t.add(" completed questionnaire on ");
-  t.add(u.qcomplete.view());
+  t.value("Date", u.qcomplete.view());
   t.add(" ***\r\n");
-  t.line("Alias: ", u.Alias);
-  t.line("Address: ", u.Address);
-  t.line("Suburb: ", u.Suburb);
-  t.line("Voice: ", u.Phone);
-  t.line("Computer: ", u.Computer);
-  t.line("Modem: ", u.Modem);
-  t.line("Comms Program: ", u.Comms);
-  t.line("Languages: ", u.Languages);
+  t.line("Alias: ", "Alias", u.Alias);
+  t.line("Address: ", "Address", u.Address);
+  t.line("Suburb: ", "Suburb", u.Suburb);
+  t.line("Voice: ", "Voice", u.Phone);
+  t.line("Computer: ", "Computer", u.Computer);
+  t.line("Modem: ", "Modem", u.Modem);
+  t.line("Comms Program: ", "Comms Program", u.Comms);
+  t.line("Languages: ", "Languages", u.Languages);
   if (u.bbs.name == "none") {
-    t.line("BBS: none", {});
+    t.add("BBS: none\r\n");
   } else {
     // Every line of a Kestro board's block carries the mark, though the reader looks at the first.
     std::string_view mark = u.KestroBBS ? "+" : "";
     t.add(mark);
-    t.line("BBS Name: ", u.bbs.name);
+    t.line("BBS Name: ", "BBS Name", u.bbs.name);
     t.add(mark);
-    t.line("BBS Hours: ", u.bbs.hours);
+    t.line("BBS Hours: ", "BBS Hours", u.bbs.hours);
     t.add(mark);
-    t.line("BBS Min Speed: ", u.bbs.min);
+    t.line("BBS Min Speed: ", "BBS Min Speed", u.bbs.min);
     t.add(mark);
-    t.line("BBS Max Speed: ", u.bbs.max);
+    t.line("BBS Max Speed: ", "BBS Max Speed", u.bbs.max);
     t.add(mark);
-    t.line("BBS Phone: ", u.bbs.phone);
+    t.line("BBS Phone: ", "BBS Phone", u.bbs.phone);
   }
   out.write(t.text());
+  return std::move(t.blanked());
 }
 
 }  // namespace kova

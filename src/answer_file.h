@@ -1,6 +1,7 @@
 // The questionnaire answer text NEWUSER2.1: the line rules of the reader and the answer set the writer writes.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "bstring.h"
@@ -51,7 +52,10 @@ void readbbsblock(TextReader& in, Str255& info, usersrec& u);
 
 // Writes one record as an answer set: separator, header, the eight labelled lines and the BBS
 // block ("BBS: none" for a bbs.name of exactly "none", else five lines, with "+" for a Kestro
-// board). Every value goes out whole, as stored.
-void writeanswerset(TextWriter& out, const usersrec& u);
+// board). Every value goes out whole, as stored, but for a carriage return, line feed or Ctrl-Z in
+// it (from a KOVA.DAT written by another program): such a byte would end the line or the text for
+// the reader and put every later user out of step, so it goes out as a blank. Returns the names
+// of the fields where that happened, as "Address, Suburb", or "" (nearly always).
+std::string writeanswerset(TextWriter& out, const usersrec& u);
 
 }  // namespace kova

@@ -6,6 +6,8 @@
 #include "answer_file.h"
 #include "console_util.h"
 #include "platform/files.h"
+#include "platform/signals.h"
+#include "user_file.h"
 
 namespace kova {
 
@@ -16,11 +18,13 @@ void readfromanswerfile(App& app) {
 
   TextReader usersinfo(app.fs);
   int x = usersinfo.open("newuser2.1");
-  if (x != 0) error(x);  // KOVA.DAT has not been touched
+  if (x != 0) error(x, usersinfo.problem());  // KOVA.DAT has not been touched
 
   // The new records go beside the old file and replace it only once the last one is written: an
-  // import that stops half-way (a bad read, a full disk, a signal) leaves the old users alone.
-  ReplacingWriter usersdata(app.fs, "kova.dat");
+  // import that stops half-way (a bad read, a full disk, a signal) leaves the old users alone. The
+  // old file is kept as KOVA.BAK.
+  ReplacingWriter usersdata(app.fs, "kova.dat",
+                            ReplaceOptions().keepingBackupAs(std::string(kUserFileBackup)).cancelledBySignal());
 
   // One line of look-ahead: at the top of each turn `info` holds the line that should start the
   // next answer set. The record buffer is never cleared, only every field assigned anew.
@@ -61,6 +65,13 @@ void readfromanswerfile(App& app) {
   crt.WriteLn();
   crt.WriteLn();
   crt.WriteLn(std::to_string(s.numusers) + " users processed");
+  if (usersdata.oldHadOtherLinks()) crt.WriteLn("KOVA.DAT had other links; they keep the old contents");
+  // The new KOVA.DAT is in place: a signal that came after the rename ends the run as the signal,
+  // but only once the pass has said what it did.
+  if (int sig = pendingSignal()) {
+    crt.WriteLn("Signal " + std::to_string(sig) + " arrived after KOVA.DAT was replaced; the pass had completed");
+    checkInterrupted();
+  }
 }
 
 }  // namespace kova

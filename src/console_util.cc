@@ -17,12 +17,16 @@ void UpStr(std::string& S) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
 }
 
-void error(int x) {
+void error(int x, std::string_view cause) {
   std::string line;
   switch (x) {
     case 2: line = "File Not Found - Check that NEWUSER2.1 is in the current directory"; break;
     case 100: line = "Disk Read Error - Please Run KOVA /MAINT"; break;
     default: line = "Unkown Error #" + std::to_string(x); break;
+  }
+  if (!cause.empty()) {
+    line.push_back('\n');
+    line.append(cause);
   }
   throw ProgramExit(x, line, ProgramExit::Stream::Out);
 }

@@ -24,7 +24,9 @@ inline void working(Console& crt, std::string_view info, long x) {
   crt.rewriteProgress(info, kSpinner[x & 3]);  // x mod 4, also for a negative count
 }
 
-// Reports a fatal file error in one line and ends the program with `x` as exit code.
-[[noreturn]] void error(int x);
+// Reports a fatal file error in one line and ends the program with `x` as exit code. Where the
+// number alone hides what is wrong (a directory in the file's place), `cause` follows on a line of
+// its own.
+[[noreturn]] void error(int x, std::string_view cause = {});
 
 }  // namespace kova

@@ -107,6 +107,13 @@ int runGuarded(App& app, const std::vector<std::string>& params, int errFd) {
     } catch (...) {
     }
   };
+  // A report starts on a line of its own, not behind a progress line that the pass left open.
+  auto endProgressLine = [&app] {
+    try {
+      if (!app.crt.fullScreen() && app.crt.WhereX() > 1) app.crt.WriteLn();
+    } catch (...) {
+    }
+  };
   int code = 0;
   try {
     code = runProgram(app, params);
@@ -114,6 +121,7 @@ int runGuarded(App& app, const std::vector<std::string>& params, int errFd) {
     checkInterrupted();
   } catch (const ProgramExit& e) {
     restore();
+    endProgressLine();
     if (e.stream() == ProgramExit::Stream::Out) {
       try {
         app.crt.WriteLn(e.line());
@@ -125,8 +133,15 @@ int runGuarded(App& app, const std::vector<std::string>& params, int errFd) {
     code = e.code();
   } catch (const RunError& e) {
     restore();
-    toErr(e.report());
-    code = e.code();
+    if (int sig = pendingSignal()) {
+      // A write or an open cut short by a termination signal: the signal ends the run, not the
+      // failure it caused.
+      code = 128 + sig;
+    } else {
+      endProgressLine();
+      toErr(e.report());
+      code = e.code();
+    }
   } catch (const Interrupted& e) {
     restore();
     code = 128 + e.signal();

@@ -1,6 +1,8 @@
 // Loading KOVA.DAT into the user list, and writing the list back.
 #include "user_file.h"
 
+#include <memory>
+
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "user_history.h"
@@ -13,7 +15,18 @@ void assigndatatolist(UserStore& s) {
   s.head->prev = nullptr;
   s.list = s.head;
 
-  RecordReader f("kova.dat");  // missing or unreadable: a run-time stop, the editor never starts
+  // Missing or unreadable: a run-time stop, the editor never starts. A missing file is one that
+  // the import has not made yet.
+  auto open = [] {
+    try {
+      return std::make_unique<RecordReader>("kova.dat");
+    } catch (const RunError& e) {
+      if (e.code() == 2 && e.hint().empty()) throw RunError(2, e.file(), "Run KOVA /MAINT first");
+      throw;
+    }
+  };
+  const std::unique_ptr<RecordReader> file = open();
+  RecordReader& f = *file;
   while (!f.eof()) {
     try {
       f.read(&s.user, sizeof s.user);
@@ -37,7 +50,7 @@ void assigndatatolist(UserStore& s) {
 }
 
 long writeuserdata(UserStore& s, ProgressReport& progress) {
-  ReplacingWriter w("kova.dat");
+  ReplacingWriter w("kova.dat", ReplaceOptions().keepingBackupAs(std::string(kUserFileBackup)));
   long count = 0;
   for (ListPointer p = s.head; p != nullptr; p = p->next) {
     ++count;

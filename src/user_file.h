@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "user_record.h"
 
@@ -21,6 +22,10 @@ class UserFileReadError : public std::runtime_error {
   int code_;
 };
 
+// Every replace of KOVA.DAT (a save, the import) first keeps the old file under this name, so a
+// replace made by mistake can be undone by hand.
+inline constexpr std::string_view kUserFileBackup = "KOVA.BAK";
+
 // Builds a new list from KOVA.DAT: head the first record's node (null for a file with no records),
 // `list` the reserve node, `user` a copy of the last record, no change history; current and
 // numusers stay. A file
@@ -30,7 +35,8 @@ void assigndatatolist(UserStore& s);
 // Writes the list from head, in list order, as the new KOVA.DAT and returns the number of records.
 // `progress` hears the count after each record. The bytes go to a temporary file that replaces the
 // old one only once it is whole, so a failure (a RunError) leaves the old file and no temporary
-// file. The list and current are not changed; once written, the list counts as unmodified.
+// file; the old file is kept as KOVA.BAK. The list and current are not changed; once written, the
+// list counts as unmodified.
 long writeuserdata(UserStore& s, ProgressReport& progress);
 
 }  // namespace kova

@@ -103,13 +103,18 @@ int openRegularForReading(FileSystem& fs, const std::string& path, const std::st
       checkInterrupted();
       continue;
     }
+    FileInfo st;
+    if (fs.stat(path, st) == 0 && st.kind != FileInfo::Kind::Regular) {
+      why = notRegular(display, st.kind);  // a socket cannot be opened at all
+      return 5;
+    }
     std::string final;
     if (r == ENOENT && followLinks(fs, path, final) == ENOENT && final != path)
       why = display + " is a symbolic link to the missing " + final;
     return dosError(r, false);
   }
   int r = fs.fstat(fd, info);
-  if (r == 0 && info.kind == FileInfo::Kind::Directory) {
+  if (r == 0 && info.kind != FileInfo::Kind::Regular) {
     why = notRegular(display, info.kind);
     fs.close(fd);
     fd = -1;
@@ -501,7 +506,7 @@ int TextReader::open(std::string_view name) {
   buf_.resize(kBufSize);
   bufPos_ = bufLen_ = 0;
   atEnd_ = false;
-  ends_ = LineEnds::CarriageReturn;
+  ends_ = LineEnds::Undecided;
   return 0;
 }
 
@@ -588,60 +593,6 @@ void TextReader::close() {
     fs_.close(fd_);
     fd_ = -1;
   }
-}
-
-// ---------------------------------------------------------------- TextWriter
-
-TextWriter::TextWriter(FileSystem& fs, std::string_view name) : fs_(fs), name_(upper(name)), buf_(kBufSize) {
-  const std::string path = resolveName(fs_, name);
-  FileInfo info;
-  if (fs_.stat(path, info) == 0 && info.kind == FileInfo::Kind::Directory) throw RunError(5, name_, name_ + " is a directory");
-  int r;
-  while ((r = fs_.open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, fd_)) == EINTR) checkInterrupted();
-  if (r != 0) throwRunError(r, Access::Writing, name_);
-}
-
-TextWriter::~TextWriter() {
-  if (fd_ < 0) return;
-  // A pass stopped part of the way leaves the lines it wrote on disk, not only those that happened
-  // to fill a whole buffer; only close() reports a failure.
-  try {
-    flushBuffer();
-  } catch (...) {
-  }
-  fs_.close(fd_);
-}
-
-void TextWriter::flushBuffer() {
-  std::size_t off = 0;
-  while (off < bufLen_) {
-    std::size_t put = 0;
-    int r = fs_.write(fd_, buf_.data() + off, bufLen_ - off, put);
-    if (r == EINTR) continue;
-    if (r != 0) throwRunError(r, Access::Writing, name_);
-    if (put == 0) throw RunError(101, name_);
-    off += put;
-  }
-  bufLen_ = 0;
-}
-
-void TextWriter::write(std::string_view s) {
-  if (fd_ < 0) throw RunError(103, name_);
-  while (!s.empty()) {
-    if (bufLen_ == buf_.size()) flushBuffer();
-    std::size_t take = std::min(s.size(), buf_.size() - bufLen_);
-    std::memcpy(buf_.data() + bufLen_, s.data(), take);
-    bufLen_ += take;
-    s.remove_prefix(take);
-  }
-}
-
-void TextWriter::close() {
-  if (fd_ < 0) return;
-  flushBuffer();
-  int r = fs_.close(fd_);
-  fd_ = -1;
-  if (r != 0 && r != EINTR) throwRunError(r, Access::Writing, name_);
 }
 
 // ---------------------------------------------------------------- rename

@@ -198,29 +198,24 @@ class TextReader {
   LineEnds ends_ = LineEnds::Undecided;
 };
 
-// Writes text, every line ended by carriage return and line feed; buffered.
+// Writes a text file, every line ended by carriage return and line feed; buffered. The file
+// appears under its name only at close(), whole (a ReplacingWriter underneath); a writer destroyed
+// before that leaves no trace.
 class TextWriter {
  public:
-  TextWriter(FileSystem& fs, std::string_view name);  // creates the file anew
-  explicit TextWriter(std::string_view name) : TextWriter(systemFileSystem(), name) {}
-  ~TextWriter();
-  TextWriter(const TextWriter&) = delete;
-  TextWriter& operator=(const TextWriter&) = delete;
+  TextWriter(FileSystem& fs, std::string_view name, ReplaceOptions options = {}) : out_(fs, name, std::move(options)) {}
+  explicit TextWriter(std::string_view name, ReplaceOptions options = {})
+      : TextWriter(systemFileSystem(), name, std::move(options)) {}
 
-  void write(std::string_view s);
+  void write(std::string_view s) { out_.write(s.data(), s.size()); }
   void writeLine(std::string_view s) {
     write(s);
     write("\r\n");
   }
-  void close();
+  void close() { out_.commit(); }
 
  private:
-  void flushBuffer();
-  FileSystem& fs_;
-  std::string name_;
-  int fd_ = -1;
-  std::vector<char> buf_;
-  std::size_t bufLen_ = 0;
+  ReplacingWriter out_;
 };
 
 // Renames without ever replacing: the target exists → 5, the source is missing → 2.

@@ -226,9 +226,10 @@ TEST_F(EditorE2E, DeleteThenYesAndF2) {
   EXPECT_EQ(at(*p, 14, 6, first.size()), first);
   EXPECT_EQ(rtrim(p->row(25)), "");
   // While the editor runs, its lock file stands beside the user file.
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "KOVA.LCK", "NEWUSER2.1"}));
+  EXPECT_EQ(readFile("KOVA.BAK"), original) << "the file the save replaced";
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "KOVA.LCK", "NEWUSER2.1"}));
   quitWithoutSaving(*p);
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"}));
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "NEWUSER2.1"}));
 }
 
 TEST_F(EditorE2E, F2WritesTheSameBytesBack) {

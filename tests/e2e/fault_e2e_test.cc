@@ -44,6 +44,7 @@ constexpr uid_t kNobody = 65534;
 const std::string kKova = KOVA_BINARY;
 const VTermKey kF2 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(2));
 const std::string kSeparator = "<---New User--->\r\n";
+constexpr std::size_t kManyAnswers = 100000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -148,10 +149,9 @@ TEST(DiskFullE2E, ExportKeepsTheBackupAndTheUserFile) {
   e2e::RunResult r = runCaptured("/bin/sh", limited("/CONVERT"), dir.path());
   EXPECT_EQ(r.exitCode, 101) << r.out << r.err;
   EXPECT_EQ(r.err, "Runtime error 101: disk write error (NEWUSER2.1)\n");
-  EXPECT_EQ(readFile("NEWUSER2.OLD"), oldAnswers);
+  EXPECT_EQ(readFile("NEWUSER2.1"), oldAnswers) << "the answers are back under their name";
   EXPECT_EQ(readFile("KOVA.DAT"), dat);
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1", "NEWUSER2.OLD"}))
-      << "no temporary file left";
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"})) << "no temporary file left";
 }
 
 TEST(DiskFullE2E, SaveKeepsTheOldUserFileAndRestoresTheTerminal) {
@@ -300,13 +300,12 @@ TEST(DirectoryE2E, KovaDatAsADirectoryIsAccessDenied) {
       << edit.screenText();
   EXPECT_EQ(snapshot(), before);
 
-  // The export has made its backup and an empty answer file before it opens KOVA.DAT, as a
-  // normal export does them in that order; the old answers are all in the backup.
+  // The export has renamed the answers to NEWUSER2.OLD before it opens KOVA.DAT; failing there, it
+  // puts them back.
   e2e::RunResult convert = runCaptured(kKova, {"/CONVERT"}, dir.path());
   EXPECT_EQ(convert.exitCode, 5);
   EXPECT_EQ(convert.err, "Runtime error 5: access denied (KOVA.DAT)\nKOVA.DAT is a directory\n");
-  EXPECT_EQ(readFile("NEWUSER2.OLD"), oldAnswers);
-  EXPECT_EQ(readFile("NEWUSER2.1"), "");
+  EXPECT_EQ(snapshot(), before);
 }
 
 // ---------------------------------------------------------------------------------------------- SIGKILL during a save
@@ -375,8 +374,8 @@ TEST(KillE2E, KovaDatIsAlwaysTheWholeOldOrTheWholeNewFile) {
     // A kill can leave the half-written temporary file; it never has the target's name. The lock
     // file of the killed run stays too; the kernel let go of its lock, so the next run takes it.
     for (const std::string& n : listDir()) {
-      if (n != "KOVA.DAT" && n != "NEWUSER2.1" && n != "KOVA.LCK") {
-        EXPECT_EQ(n.rfind(".KOVA.DAT.tmp", 0), 0u) << n;
+      if (n != "KOVA.DAT" && n != "NEWUSER2.1" && n != "KOVA.LCK" && n != "KOVA.BAK") {
+        EXPECT_TRUE(n.rfind(".KOVA.DAT.tmp", 0) == 0 || n.rfind(".KOVA.BAK.tmp", 0) == 0) << n;
         ++leftovers;
         ::unlink(n.c_str());
       }
@@ -441,20 +440,14 @@ TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
   const std::string oldAnswers = readFile("NEWUSER2.1");
   std::vector<std::string> files = {"KOVA.DAT", "NEWUSER2.1"};
   std::string expectedSav;
-  int fifo = -1;
 
   std::string args;
   switch (c.mode) {
     case Mode::Editor: args = "/EDIT"; break;
     case Mode::Import: {
-      // The answers come through a pipe: the import has read the first part and waits for the rest
-      // (which never comes) when the signal arrives.
-      ::unlink("NEWUSER2.1");
-      ASSERT_EQ(::mkfifo("NEWUSER2.1", 0644), 0);
-      fifo = ::open("NEWUSER2.1", O_RDWR | O_CLOEXEC);
-      ASSERT_GE(fifo, 0);
-      const std::string part = answers(40);
-      ASSERT_EQ(::write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+      // Many answers keep the import busy for a while. The signal may still come after the
+      // rename: then the pass completes and says so, and the exit code is the signal's all the same.
+      writeFile("NEWUSER2.1", answers(kManyAnswers));
       args = "/MAINT";
       break;
     }
@@ -488,22 +481,13 @@ TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
       }
       break;
     }
-    case Mode::Import: {
-      // The pipe drained: kova has read every answer given so far and waits for more.
-      const auto deadline = Clock::now() + std::chrono::seconds(10);
-      int queued = 1;
-      while ((::ioctl(fifo, FIONREAD, &queued) != 0 || queued > 0) && Clock::now() < deadline) p.settle(10, 100);
-      ASSERT_EQ(queued, 0) << "the import never read its answers";
-      break;
-    }
+    case Mode::Import: ASSERT_TRUE(p.waitForText("Processing User Information")) << p.screenText(); break;
     case Mode::Export: ASSERT_TRUE(p.waitForText("Converting KOVA.DAT to NEWUSER2.1")) << p.screenText(); break;
   }
   const pid_t kova = kovaChildOf(p.pid());
   ASSERT_GT(kova, 0);
   ASSERT_EQ(::kill(kova, c.sig), 0);
-  // The import waits in its read of the pipe: the signal alone must end it.
   EXPECT_EQ(p.waitExit(), 0) << p.screenText();
-  if (fifo >= 0) ::close(fifo);
 
   EXPECT_EQ(trimmed(readFile(side.file("code"))), std::to_string(128 + c.sig));
   EXPECT_EQ(readFile(side.file("after")), readFile(side.file("before"))) << "terminal settings differ";
@@ -512,6 +496,16 @@ TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
     EXPECT_TRUE(leftAlternateScreen(p.rawOutput()));
   }
 
+  if (c.mode == Mode::Import && readFile("KOVA.DAT") != oldDat) {
+    // The signal came after the rename: the new users are in place, the old ones in the backup.
+    EXPECT_NE(p.screenText().find("arrived after KOVA.DAT was replaced; the pass had completed"), std::string::npos)
+        << p.screenText();
+    EXPECT_EQ(readFile("KOVA.DAT").size(), kRec * kManyAnswers);
+    EXPECT_EQ(readFile("KOVA.BAK"), oldDat);
+    EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "NEWUSER2.1"}));
+    return;
+  }
+  EXPECT_EQ(p.screenText().find("the pass had completed"), std::string::npos) << p.screenText();
   std::sort(files.begin(), files.end());
   EXPECT_EQ(listDir(), files) << "no temporary file, no backup left";
   struct stat datAfter {};

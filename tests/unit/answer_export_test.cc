@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "answer_export.h"
 #include "answer_import.h"
+#include "platform/memory_file_system.h"
+#include "platform/signals.h"
 #include "shell.h"
 #include "test_app.h"
 
@@ -213,50 +218,122 @@ TEST(Export, AnEmptyUserFileStillRenamesAndWritesAnEmptyAnswerFile) {
   EXPECT_EQ(readFile("NEWUSER2.OLD"), kOldAnswers);
 }
 
-// What each failing step leaves behind.
-TEST(ExportErrors, TheDiskAsEachStepLeftIt) {
+// Every failure puts the directory back as it was: the new answer file goes, the old one takes its
+// name again, and the run ends with the error's number as before.
+TEST(ExportErrors, EveryFailureLeavesTheDirectoryAsItWas) {
   const std::string twoUsers = recordBytes({makeUser(kKestro), makeUser(kPlain)});
-  const std::string twoSets = kExpectedText.substr(0, setStart(kExpectedText, 2));
-  ASSERT_EQ(twoSets.substr(twoSets.size() - 21), "BBS Phone: 555-0198\r\n");
   const struct {
     const char* what;
-    std::vector<std::pair<std::string, std::string>> before;
+    std::vector<std::pair<std::string, std::string>> files;
     int code;
     std::string out;  // after the banner
-    std::vector<std::pair<std::string, std::string>> after;
+    std::string hint;
   } cases[] = {
       {"backup already there",
        {{"KOVA.DAT", twoUsers}, {"NEWUSER2.1", kOldAnswers}, {"NEWUSER2.OLD", "older"}},
        5,
        kBackup,
-       {{"KOVA.DAT", twoUsers}, {"NEWUSER2.1", kOldAnswers}, {"NEWUSER2.OLD", "older"}}},
-      {"no answer file", {{"KOVA.DAT", twoUsers}}, 2, kBackup, {{"KOVA.DAT", twoUsers}}},
-      {"no user file",
-       {{"NEWUSER2.1", kOldAnswers}},
-       2,
-       kBackup,
-       {{"NEWUSER2.1", ""}, {"NEWUSER2.OLD", kOldAnswers}}},
+       "NEWUSER2.OLD already exists - move it away first"},
+      {"no answer file", {{"KOVA.DAT", twoUsers}}, 2, kBackup, ""},
+      {"no user file", {{"NEWUSER2.1", kOldAnswers}}, 2, kBackup, ""},
       {"cut-off last record",
        {{"KOVA.DAT", twoUsers + std::string(100, 'x')}, {"NEWUSER2.1", kOldAnswers}},
        100,
-       kBackup + progress({"|", "\\", "-"}),
-       {{"KOVA.DAT", twoUsers + std::string(100, 'x')}, {"NEWUSER2.1", twoSets}, {"NEWUSER2.OLD", kOldAnswers}}},
+       kBackup + progress({"|", "\\", "-"}) + "\n",  // the report starts on a line of its own
+       ""},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
     TestApp t;
-    for (const auto& [name, bytes] : c.before) writeFile(name, bytes);
+    for (const auto& [name, bytes] : c.files) writeFile(name, bytes);
     std::string report;
     EXPECT_EQ(runWithReport(t, {"/CONVERT", "/MAINT"}, report), c.code) << c.what;
     EXPECT_EQ(report.rfind("Runtime error " + std::to_string(c.code) + ":", 0), 0u) << c.what << ": " << report;
+    if (!c.hint.empty()) {
+      EXPECT_NE(report.find("\n" + c.hint + "\n"), std::string::npos) << report;
+    }
     EXPECT_EQ(t.out, kBanner + c.out) << c.what;
     std::vector<std::string> names;
-    for (const auto& [name, bytes] : c.after) {
+    for (const auto& [name, bytes] : c.files) {
       names.push_back(name);
       EXPECT_EQ(readFile(name), bytes) << c.what << ": " << name;
     }
     EXPECT_EQ(listDir(), names) << c.what;
   }
+}
+
+// The faults that are hard to make on a real disk, made in the in-memory file system.
+TEST(ExportErrors, ADiskFaultOrASignalLeavesTheDirectoryAsItWas) {
+  const std::string users = recordBytes({makeUser(kKestro), makeUser(kPlain), makeUser(kKestro)});
+  using Op = FileSystem::Op;
+  struct Case {
+    const char* what;
+    std::function<void(MemoryFileSystem&)> fault;
+    int code;
+  } cases[] = {
+      {"a full disk", [](MemoryFileSystem& fs) { fs.failAt(Op::Write, 2, ENOSPC); }, 101},  // the first signs the lock file
+      {"a failed flush", [](MemoryFileSystem& fs) { fs.failAt(Op::Fsync, 1, EIO); }, 101},
+      {"a failed close", [](MemoryFileSystem& fs) { fs.failAt(Op::Close, 2, EIO); }, 101},  // after the lock file's own
+      {"a failed rename into place", [](MemoryFileSystem& fs) { fs.failAt(Op::RenameNoReplace, 2, EIO); }, 101},
+      {"a read error", [](MemoryFileSystem& fs) { fs.failAt(Op::Read, 1, EIO); }, 100},
+      {"a signal while writing",
+       [](MemoryFileSystem& fs) {
+         fs.beforeCall = [](Op op, const std::string&) {
+           if (op == Op::Write) raiseForTest(SIGTERM);
+         };
+         fs.failAt(Op::Write, 1, EINTR);
+       },
+       128 + SIGTERM},
+  };
+  for (const auto& c : cases) {
+    TestApp t;
+    MemoryFileSystem fs;
+    fs.addFile("KOVA.DAT", users);
+    fs.addFile("newuser2.1", kOldAnswers, 0600, 65534, 65533);
+    App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
+    c.fault(fs);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int code = runGuarded(app, {"/CONVERT"}, fds[1]);
+    ::close(fds[1]);
+    ::close(fds[0]);
+    raiseForTest(0);
+    EXPECT_EQ(code, c.code) << c.what;
+    EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "newuser2.1"})) << c.what;
+    EXPECT_EQ(fs.contents("newuser2.1"), kOldAnswers) << c.what;
+    EXPECT_EQ(fs.info("newuser2.1").mode, 0600u) << c.what;
+    EXPECT_EQ(fs.openFiles(), 0) << c.what;
+  }
+}
+
+// The answers are never lost: should even the way back fail, they are still in NEWUSER2.OLD.
+TEST(ExportErrors, WhenTheWayBackFailsTooTheAnswersStayInTheBackup) {
+  TestApp t;
+  MemoryFileSystem fs;
+  fs.addFile("KOVA.DAT", recordBytes({makeUser(kPlain)}));
+  fs.addFile("NEWUSER2.1", kOldAnswers);
+  fs.failAt(FileSystem::Op::Fsync, 1, EIO);
+  fs.failAt(FileSystem::Op::RenameNoReplace, 2, EIO);  // the rename back
+  App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
+  EXPECT_EQ(runGuarded(app, {"/CONVERT"}, -1), 101);
+  EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.OLD"}));
+  EXPECT_EQ(fs.contents("NEWUSER2.OLD"), kOldAnswers);
+}
+
+// The new answer file follows the old one: its mode, owner and group, so that the board can go on
+// appending to it and nobody else can read what it could not.
+TEST(Export, TheNewAnswerFileTakesTheOldOnesAttributes) {
+  TestApp t;
+  MemoryFileSystem fs;
+  fs.addFile("KOVA.DAT", recordBytes({makeUser(kPlain)}));
+  fs.addFile("NEWUSER2.1", kOldAnswers, 0600, 65534, 65533);
+  App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
+  converttotext(app);
+  const FileInfo i = fs.info("NEWUSER2.1");
+  EXPECT_EQ(i.mode, 0600u);
+  EXPECT_EQ(i.uid, 65534u);
+  EXPECT_EQ(i.gid, 65533u);
+  EXPECT_EQ(fs.contents("NEWUSER2.OLD"), kOldAnswers);
 }
 
 TEST(ExportErrors, ASecondConvertInOneRunChangesNothing) {

@@ -349,7 +349,8 @@ TEST(Import, AnEmptyAnswerFileLeavesAnEmptyUserFile) {
   writeFile("KOVA.DAT", std::string(545, 'x'));
   EXPECT_EQ(importOf("", t), "\n\n0 users processed\n");
   EXPECT_EQ(readFile("KOVA.DAT"), "");
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"}));
+  EXPECT_EQ(readFile("KOVA.BAK"), std::string(545, 'x')) << "the file replaced is kept";
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "NEWUSER2.1"}));
 }
 
 TEST(Import, TheExampleFileUnderAnyCaseOfItsName) {
@@ -358,7 +359,7 @@ TEST(Import, TheExampleFileUnderAnyCaseOfItsName) {
   writeFile("newuser2.1", readFile(KOVA_SOURCE_DIR "/examples/NEWUSER2.1"));
   writeFile("Kova.Dat", "old");
   readfromanswerfile(*t.app);
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"Kova.Dat", "newuser2.1"}));  // the old name stays
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "Kova.Dat", "newuser2.1"}));  // the old name stays
   std::string bytes = readFile("Kova.Dat");
   ASSERT_EQ(bytes.size(), 20 * sizeof(usersrec));
   std::vector<usersrec> recs(20);
@@ -410,7 +411,7 @@ TEST(ImportErrors, AnAnswerFileThatCannotBeOpened) {
   ASSERT_EQ(::mkdir("NEWUSER2.1", 0755), 0);
   std::string report;
   EXPECT_EQ(runWithReport(t, {"/M"}, report), 5);
-  EXPECT_EQ(t.out, kBanner + "Unkown Error #5\n");
+  EXPECT_EQ(t.out, kBanner + "Unkown Error #5\nNEWUSER2.1 is a directory\n");
   EXPECT_EQ(readFile("KOVA.DAT"), kOldUsers);
 }
 

@@ -167,6 +167,8 @@ std::vector<AnswerCase> answerCases() {
   // Code page 437 bytes, and sequences that are no UTF-8 at all or are cut short.
   const std::string oddBytes = "M\x81nchen \xc3\x28 \xff\xfe \xe2\x82";
   const std::string lfOnly = answerSet("Ann Lee", "Ann", "Testville", "\n") + answerSet("Bob Lee", "Bob", "Testville", "\n");
+  std::string lfMixed = answerSet("Ann Lee", "Ann", "Test\rville", "\n");
+  lfMixed.replace(lfMixed.find("Ann\n"), 4, "Ann\r\n");
   return {
       {"NUL bytes in values", answerSet(name, nul, nul + nul), 1, 1,
        [=](const std::vector<usersrec>& r) {
@@ -190,12 +192,18 @@ std::vector<AnswerCase> answerCases() {
          EXPECT_EQ(r[1].Alias.str(), "Bo") << "the text ends at the Ctrl-Z";
          EXPECT_EQ(r[1].Address.str(), "");
        }},
-      {"only line feeds", lfOnly, 1, 0,
+      {"only line feeds", lfOnly, 2, 2,
        [](const std::vector<usersrec>& r) {
-         // No carriage return: the file is one line, cut to 255 characters, taken as a header.
-         EXPECT_NE(r[0].Name.view().find('\n'), std::string_view::npos) << "a line feed stays an ordinary byte";
-         EXPECT_EQ(r[0].index.get(), 0);
-         EXPECT_EQ(restOf(r[0]), kEmpty);
+         // The first line end is a lone line feed: every line feed ends a line.
+         EXPECT_EQ(r[0].Name.str(), "Ann Lee");
+         EXPECT_EQ(r[1].Alias.str(), "Bob");
+         EXPECT_EQ(r[1].bbs.phone.str(), "555-0199");
+         EXPECT_EQ(r[1].index.get(), 2);
+       }},
+      {"line feeds, some lines with a carriage return before them", lfMixed, 1, 1,
+       [](const std::vector<usersrec>& r) {
+         EXPECT_EQ(r[0].Alias.str(), "Ann") << "the carriage return before a line feed is dropped";
+         EXPECT_EQ(r[0].Suburb.str(), "Test\rville") << "one anywhere else stays";
        }},
       {"no line ends at all", "<---New User---> *** Ann Lee completed questionnaire on 03-Jan-1994 *** Alias: Ann", 1,
        0,

@@ -464,7 +464,7 @@ TEST(RecordScreen, F2SavesWithoutAQuestionAndShowsTheFirstUser) {
     EXPECT_EQ(highlighted(s), 2) << "the same field stays selected";
     EXPECT_EQ(text(s, 1, 25, 80), std::string(80, ' ')) << "a blank status line";
     EXPECT_EQ(e.users.current, e.users.head);
-    EXPECT_EQ(listDir(), std::vector<std::string>{"KOVA.DAT"});
+    EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT"}));
   }
 }
 

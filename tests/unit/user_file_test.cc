@@ -159,7 +159,8 @@ TEST(WriteUserData, LoadThenWriteIsIdenticalByteForByte) {
   EXPECT_EQ(readFile("KOVA.DAT"), original);
   EXPECT_EQ(l.counts.seen, (std::vector<long>{1, 2, 3}));
   EXPECT_EQ(l.s.current, current) << "writing leaves current to the caller";
-  EXPECT_EQ(listDir(), std::vector<std::string>{"KOVA.DAT"}) << "no temporary file left";
+  EXPECT_EQ(readFile("KOVA.BAK"), "something else") << "the file replaced is kept";
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT"})) << "no temporary file left";
 }
 
 TEST(WriteUserData, WritesTheListInItsOrderWithoutUnlinkedUsers) {
