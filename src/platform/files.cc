@@ -406,27 +406,40 @@ void ReplacingWriter::commit() {
   fd_ = -1;
   // EINTR: the descriptor is gone and the data were flushed above.
   if (r != 0 && r != EINTR) fail(r, display_);
+  checkCancelled();
+  const std::string backup = old_ && !options_.backupName.empty() ? prepareBackup() : std::string();
   // The last moment a signal leaves the old file in place.
-  checkCancelled();
-  if (old_ && !options_.backupName.empty()) keepBackup();
-  checkCancelled();
-  r = options_.mayReplace ? fs_.rename(temp_, target_) : fs_.renameNoReplace(temp_, target_);
-  if (r == EEXIST) {
-    discard();
-    throw RunError(5, display_, display_ + " already exists");
+  if (options_.signalCancels && pendingSignal() != 0) {
+    if (!backup.empty()) fs_.unlink(backup);
+    checkCancelled();
   }
-  if (r != 0) fail(r, display_);
+  r = options_.mayReplace ? fs_.rename(temp_, target_) : fs_.renameNoReplace(temp_, target_);
+  if (r != 0) {
+    if (!backup.empty()) fs_.unlink(backup);
+    if (r == EEXIST) {
+      discard();
+      throw RunError(5, display_, display_ + " already exists");
+    }
+    fail(r, display_);
+  }
   temp_.clear();
   done_ = true;
+  if (!backup.empty()) finishBackup(backup);
   fs_.syncDirectory(directoryOf(target_));  // the rename itself on disk; a failure loses nothing
 }
 
-// The old file stays reachable under the backup name: a hard link made under a temporary name and
-// renamed over an older backup, so nothing is copied; a copy where the file system has no hard
-// links (or will not link a file of another owner).
-void ReplacingWriter::keepBackup() {
+// The old file is made reachable under a temporary name beside the backup: a hard link, so nothing
+// is copied, or a copy where the file system has no hard links (or will not link a file of another
+// owner). Only once the new file is in place does it take the backup's name, replacing an older
+// backup; a replace that fails before that takes it away again, so the directory is as it was.
+std::string ReplacingWriter::prepareBackup() {
   const std::string bakDisplay = upper(options_.backupName);
   const std::string bak = resolveName(fs_, options_.backupName);
+  FileInfo there;
+  if (fs_.lstat(bak, there) == 0 && there.kind == FileInfo::Kind::Directory) {
+    discard();
+    throw RunError(5, bakDisplay, notRegular(bakDisplay, there.kind));
+  }
   std::string temp;
   int r = 0;
   for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
@@ -441,16 +454,13 @@ void ReplacingWriter::keepBackup() {
   } else if (r != 0) {
     fail(r, bakDisplay);
   }
-  FileInfo there;
-  if (fs_.lstat(bak, there) == 0 && there.kind == FileInfo::Kind::Directory) {
-    fs_.unlink(temp);
-    discard();
-    throw RunError(5, bakDisplay, notRegular(bakDisplay, there.kind));
-  }
-  if ((r = fs_.rename(temp, bak)) != 0) {
-    fs_.unlink(temp);
-    fail(r, bakDisplay);
-  }
+  return temp;
+}
+
+// The new file is in place; the old one takes the backup's name. Should that fail, the replace
+// still stands and the older backup stays as it was; the old contents go with the temporary name.
+void ReplacingWriter::finishBackup(const std::string& temp) {
+  if (fs_.rename(temp, resolveName(fs_, options_.backupName)) != 0) fs_.unlink(temp);
 }
 
 // Copies the file being replaced into the empty file `path`, open as `out` (made by us a moment

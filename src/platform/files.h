@@ -141,7 +141,8 @@ class ReplacingWriter {
   void takeAttributes();
   // commit()'s own steps.
   void flushBuffer();
-  void keepBackup();
+  std::string prepareBackup();  // returns the temporary name the old file is reachable under
+  void finishBackup(const std::string& temp);
   void copyOldFileTo(int out, const std::string& path);
   [[noreturn]] void fail(int err, const std::string& file);
   void checkCancelled();  // with signalCancels: the temporary file goes and Interrupted is thrown

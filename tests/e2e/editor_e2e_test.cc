@@ -339,7 +339,8 @@ TEST_F(EditorE2E, AFailingSaveKeepsTheEditorTheFileAndTheTerminal) {
   ASSERT_TRUE(p->waitForText("Save failed: disk write error (101) - edits kept")) << p->screenText();
   EXPECT_TRUE(p->altScreen()) << "the editor goes on";
   EXPECT_EQ(readFile("KOVA.DAT"), original);
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"})) << "no temporary file left";
+  // Only the lock file of the running editor beside the old file.
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "KOVA.LCK", "NEWUSER2.1"})) << "no temporary file left";
   key(*p, VTERM_KEY_ESCAPE);
   ASSERT_TRUE(p->waitForText("Save User Data (Y/N)?")) << p->screenText();
   p->send("n");

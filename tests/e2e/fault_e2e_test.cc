@@ -162,7 +162,8 @@ TEST(DiskFullE2E, SaveKeepsTheOldUserFileAndRestoresTheTerminal) {
   p.settle();
   p.sendKey(kF2);
   ASSERT_TRUE(p.waitForText("Save failed: disk write error (101) - edits kept")) << p.screenText();
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"})) << "no temporary file left";
+  // Only the lock file of the running editor beside the old file.
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "KOVA.LCK", "NEWUSER2.1"})) << "no temporary file left";
   p.sendKey(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(p.waitForText("Save User Data (Y/N)?")) << p.screenText();
   p.send("n");

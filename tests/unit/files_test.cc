@@ -407,15 +407,19 @@ TEST(ReplacingWriter, KeepsTheOldFileAsABackupReplacingAnOlderOne) {
   }
 }
 
-TEST(ReplacingWriter, AFailedBackupStopsBeforeAnythingIsReplaced) {
+// A replace that fails at any step, the backup's own among them, leaves the directory as it was:
+// the old file, the older backup, nothing else.
+TEST(ReplacingWriter, AFailedReplaceLeavesTheOlderBackup) {
   struct Case {
     bool hardLinks;
     Op op;
     int nth, err, code;
+    const char* file;
   } cases[] = {
-      {true, Op::Link, 1, EIO, 101},     {true, Op::Link, 1, ENOSPC, 101}, {true, Op::Rename, 1, EACCES, 5},
-      {false, Op::Read, 1, EIO, 101},    {false, Op::Write, 2, ENOSPC, 101},  // the first write is the new file's
-      {false, Op::Fsync, 2, EIO, 101},
+      {true, Op::Link, 1, EIO, 101, "KOVA.BAK"},     {true, Op::Link, 1, ENOSPC, 101, "KOVA.BAK"},
+      {true, Op::Rename, 1, EACCES, 5, "KOVA.DAT"},  {false, Op::Read, 1, EIO, 101, "KOVA.BAK"},
+      {false, Op::Write, 2, ENOSPC, 101, "KOVA.BAK"},  // the first write is the new file's
+      {false, Op::Fsync, 2, EIO, 101, "KOVA.BAK"},   {false, Op::Rename, 1, EIO, 101, "KOVA.DAT"},
   };
   for (const auto& c : cases) {
     ReplaceFixture f;
@@ -429,12 +433,26 @@ TEST(ReplacingWriter, AFailedBackupStopsBeforeAnythingIsReplaced) {
     });
     const std::string what = "call " + std::to_string(static_cast<int>(c.op)) + " errno " + std::to_string(c.err);
     EXPECT_EQ(s.code, c.code) << what;
-    EXPECT_EQ(s.file, "KOVA.BAK") << what;
+    EXPECT_EQ(s.file, c.file) << what;
     EXPECT_EQ(f.fs.contents("KOVA.DAT"), "old") << what;
     EXPECT_EQ(f.fs.contents("KOVA.BAK"), "older backup") << what;
     EXPECT_EQ(f.fs.names(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT"})) << what;
     EXPECT_EQ(f.fs.openFiles(), 0) << what;
   }
+}
+
+// Once the new file is in place the replace stands, even when the old one cannot take the backup's
+// name: then the older backup stays, and no temporary name is left behind.
+TEST(ReplacingWriter, ABackupThatCannotTakeItsNameLeavesTheReplaceStanding) {
+  ReplaceFixture f;
+  f.fs.addFile("KOVA.BAK", "older backup");
+  f.fs.failAt(Op::Rename, 2, EIO);
+  ReplacingWriter w(f.fs, "KOVA.DAT", ReplaceOptions().keepingBackupAs("KOVA.BAK"));
+  w.write("new", 3);
+  w.commit();
+  EXPECT_EQ(f.fs.contents("KOVA.DAT"), "new");
+  EXPECT_EQ(f.fs.contents("KOVA.BAK"), "older backup");
+  EXPECT_EQ(f.fs.names(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT"}));
 }
 
 TEST(ReplacingWriter, TellsWhetherTheOldFileHadOtherNames) {

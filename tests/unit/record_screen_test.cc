@@ -643,7 +643,8 @@ TEST(RecordScreen, AFailedSaveKeepsTheEditorAndTheEdits) {
     std::vector<usersrec> want = kThree;
     want[1].Address.assign("Zob Baker's Address");
     EXPECT_EQ(readFile("KOVA.DAT"), bytesOf(want)) << "the second save wrote the edit";
-    EXPECT_EQ(listDir(), std::vector<std::string>{"KOVA.DAT"}) << "no temporary file left";
+    EXPECT_EQ(readFile("KOVA.BAK"), bytesOf(kThree)) << "the file it replaced";
+    EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT"})) << "no temporary file left";
     EXPECT_FALSE(e.users.modified());
   }
 }
