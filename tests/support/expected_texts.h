@@ -1,14 +1,18 @@
 // What the program prints at start-up and for its usage text, as the tests expect it byte for byte.
+// The version in the banner is the one CMake gives the program (KOVA_VERSION_TEXT), so a new
+// version needs no change here.
 #pragma once
 
 #include <string>
 
 namespace kova::testing {
 
-inline const std::string kBanner =
-    "Kestro User Editor v0.01 beta 2\n"
-    "Written by the Kestro User Editor developers\n"
-    "\n";
+// The first banner line alone is what --version prints.
+inline const std::string kVersionLine = "Kestro User Editor " KOVA_VERSION_TEXT "\n";
+
+inline const std::string kBanner = kVersionLine +
+                                   "Written by the Kestro User Editor developers\n"
+                                   "\n";
 
 inline const std::string kUsage =
     "KOVA <options>\n"

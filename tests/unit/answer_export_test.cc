@@ -14,10 +14,13 @@
 #include "platform/memory_file_system.h"
 #include "platform/signals.h"
 #include "shell.h"
+#include "expected_texts.h"
 #include "test_app.h"
 
 namespace kova {
 namespace {
+
+using testing::kBanner;
 
 using testing::fileExists;
 using testing::listDir;
@@ -28,10 +31,6 @@ using testing::ScratchDir;
 using testing::TestApp;
 using testing::writeFile;
 
-const std::string kBanner =
-    "Kestro User Editor v0.01 beta 2\n"
-    "Written by the Kestro User Editor developers\n"
-    "\n";
 const std::string kBackup = "Backing Up NEWUSER2.1 to NEWUSER2.OLD\n";
 const std::string kProgress = "Converting KOVA.DAT to NEWUSER2.1...";
 const std::string kOldAnswers = "the old answers\r\n";

@@ -11,10 +11,13 @@
 #include "platform/signals.h"
 #include "answer_import.h"
 #include "shell.h"
+#include "expected_texts.h"
 #include "test_app.h"
 
 namespace kova {
 namespace {
+
+using testing::kBanner;
 
 using testing::listDir;
 using testing::readFile;
@@ -24,10 +27,6 @@ using testing::ScratchDir;
 using testing::TestApp;
 using testing::writeFile;
 
-const std::string kBanner =
-    "Kestro User Editor v0.01 beta 2\n"
-    "Written by the Kestro User Editor developers\n"
-    "\n";
 const std::string kProgress = "Processing User Information...";
 
 std::string lines(const std::vector<std::string>& ls) {

@@ -14,11 +14,14 @@
 #include "platform/errors.h"
 #include "shell.h"
 #include "screens/screens.h"
+#include "expected_texts.h"
 #include "test_app.h"
 #include "user_list.h"
 
 namespace kova {
 namespace {
+
+using testing::kBanner;
 
 using testing::ext;
 using testing::FakeServices;
@@ -545,7 +548,6 @@ Captured runGuardedWithStderr(Editor& e, const std::vector<std::string>& params)
   return c;
 }
 
-const std::string kBanner = "Kestro User Editor v0.01 beta 2\nWritten by the Kestro User Editor developers\n\n";
 const std::string kUsageFirstLine = "KOVA <options>\n";
 
 TEST(EditMode, AnEmptyFileEndsOnlyTheMode) {

@@ -65,7 +65,7 @@ TEST(CommandLine, LongHelpAndVersionStandAlone) {
   {
     TestApp t;
     EXPECT_EQ(runGuarded(*t.app, {"--version"}), 0);
-    EXPECT_EQ(t.out, "Kestro User Editor v0.01 beta 2\n");
+    EXPECT_EQ(t.out, testing::kVersionLine);
   }
   {
     // Beside other parameters they are just switch words that match nothing.
