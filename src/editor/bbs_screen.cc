@@ -90,7 +90,7 @@ void checkbbskeys(App& app) {
   bool said = false;  // an undo or redo said what it did: that stays on the status line this turn
   do {
     showbbsdetails(app);
-    if (!said) statusbar(app, "Editing " + app.users.current->user.Name.str() + "'s BBS Details");
+    if (!said) statusprompt(app, "Editing " + app.users.current->user.Name.str() + "'s BBS Details");
     said = false;
     gotobbsfield(app, currentfield);
     showhint(app, position, HintScreen::Bbs);

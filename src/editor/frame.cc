@@ -56,7 +56,7 @@ void dispdate(App& app) {
   crt.WriteLn(line);
 }
 
-void statusbar(App& app, std::string_view message) {
+void statusprompt(App& app, std::string_view message) {
   Console& crt = app.crt;
   crt.TextBackground(5);
   crt.TextColor(14);
@@ -64,6 +64,16 @@ void statusbar(App& app, std::string_view message) {
   crt.ClrEol();
   crt.Write(' ');
   crt.Write(message);
+}
+
+void statusbar(App& app, std::string_view message) {
+  statusprompt(app, message);
+  // What the last action did is printed once the terminal is the operator's again; a question is
+  // no outcome of anything.
+  constexpr std::string_view kQuestion = "(Y/N)? ";
+  bool question =
+      message.size() >= kQuestion.size() && message.substr(message.size() - kQuestion.size()) == kQuestion;
+  if (!question) app.crt.setExitLine(std::string(message));
 }
 
 std::string_view randomMessage(int x) {
@@ -82,7 +92,7 @@ std::string_view randomMessage(int x) {
   }
 }
 
-void randomstatus(App& app) { statusbar(app, randomMessage(app.sys.Random(1000))); }
+void randomstatus(App& app) { statusprompt(app, randomMessage(app.sys.Random(1000))); }
 
 void editorhelp(App& app) {
   const ScreenImage* page = &HELP;
@@ -94,7 +104,7 @@ void editorhelp(App& app) {
     if (paint) {
       displayscreen(app, *page);
       dispdate(app);
-      statusbar(app, "Press ESC to return");
+      statusprompt(app, "Press ESC to return");
       app.crt.setHintLine(helphint(page == &HELP ? 1 : 2));
       paint = false;
     }

@@ -19,7 +19,12 @@ inline constexpr std::array<std::string_view, 7> days = {"Sunday", "Monday", "Tu
 inline constexpr std::array<std::string_view, 12> months = {"January", "February", "March",     "April",
                                                             "May",     "June",     "July",      "August",
                                                             "September", "October", "November", "December"};
+// The status line on row 25. The last message that is not a Y/N question is also the line the
+// editor leaves on standard output when it ends.
 void statusbar(App& app, std::string_view message);
+// The same line for a prompt or a passing remark (the random messages, "Press ESC to return"):
+// never the line left at the end.
+void statusprompt(App& app, std::string_view message);
 std::string_view randomMessage(int x);  // the status text for a draw of 0..999
 void randomstatus(App& app);
 void editorhelp(App& app);

@@ -77,7 +77,7 @@ void search(App& app, int field) {
   app.crt.ClrScr();
   displayscreen(app, EDITOR);
   gotofield(app, field);
-  statusbar(app, "Enter search string");
+  statusprompt(app, "Enter search string");
 
   const FieldSpec* f = fieldAt(kRecordFields, field);
   if (f != nullptr && f->isText()) {

@@ -17,7 +17,15 @@ using e2e::field;
 using e2e::PtySession;
 using testing::ScratchDir;
 
-constexpr std::size_t kNameAt = 15;
+constexpr std::size_t kNameAt = 15, kAddressAt = 97, kSuburbAt = 138;
+
+// SGR mouse reports as xterm sends them, at a window cell counted from 1.
+std::string press(int col, int row) { return "\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + "M"; }
+std::string release(int col, int row) { return "\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + "m"; }
+std::string clickAt(int col, int row) { return press(col, row) + release(col, row); }
+std::string wheelDown(int col, int row) { return "\x1b[<65;" + std::to_string(col) + ";" + std::to_string(row) + "M"; }
+std::string wheelUp(int col, int row) { return "\x1b[<64;" + std::to_string(col) + ";" + std::to_string(row) + "M"; }
+std::string pasted(const std::string& utf8) { return "\x1b[200~" + utf8 + "\x1b[201~"; }
 const VTermKey kF1 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(1));
 
 class OperatorAidsE2E : public ::testing::Test {
@@ -39,6 +47,17 @@ class OperatorAidsE2E : public ::testing::Test {
     p.sendKey(k);
     p.settle();
   }
+  static void send(PtySession& p, const std::string& bytes) {
+    p.send(bytes);
+    p.settle();
+  }
+  // The field shown highlighted (white) on the record screen, by its value's row; 0 for none.
+  static int highlightedRow(const PtySession& p, int top = 0, int left = 0) {
+    int found = 0;
+    for (auto [col, row] : {std::pair{14, 6}, {14, 7}, {14, 8}, {14, 9}, {20, 12}, {20, 13}, {20, 14}, {20, 15}})
+      if (p.cell(col + left, row + top).fg == e2e::ansi(15)) found = found ? -1 : row;
+    return found;
+  }
   static void quitWithoutSaving(PtySession& p) {
     key(p, VTERM_KEY_ESCAPE);
     EXPECT_TRUE(p.waitForText("Save User Data (Y/N)? ")) << p.screenText();
@@ -49,6 +68,77 @@ class OperatorAidsE2E : public ::testing::Test {
   ScratchDir dir;
   std::string original, first;
 };
+
+TEST_F(OperatorAidsE2E, ClicksSelectAndEditFieldsAndTheWheelTurnsUsers) {
+  auto p = edit();
+  const std::string second = field(original, 1, kNameAt);
+  send(*p, clickAt(40, 8));  // on Suburb's value
+  EXPECT_EQ(highlightedRow(*p), 8) << p->screenText();
+  send(*p, clickAt(9, 7));  // on the label "Address"
+  EXPECT_EQ(highlightedRow(*p), 7) << p->screenText();
+  send(*p, clickAt(80, 25));  // the status line: nothing
+  EXPECT_EQ(highlightedRow(*p), 7);
+
+  // A click on the selected field edits it; a click on its text moves the cursor there; typing
+  // goes in there (overwrite mode); a click off the field ends the edit as Enter does.
+  send(*p, clickAt(20, 7));
+  EXPECT_EQ(p->cell(14, 7).bg, e2e::ansi(3)) << "the line editor's white on cyan: " << p->screenText();
+  send(*p, clickAt(14, 7));
+  EXPECT_EQ(p->cursor(), (std::pair{14, 7}));
+  send(*p, "Q");
+  send(*p, clickAt(40, 12));
+  const std::string address = field(original, 0, kAddressAt);
+  EXPECT_NE(p->row(7).find("Q" + address.substr(1)), std::string::npos) << p->screenText();
+
+  send(*p, wheelDown(40, 10));
+  EXPECT_NE(p->row(6).find(second), std::string::npos) << p->screenText();
+  send(*p, wheelUp(40, 10));
+  EXPECT_NE(p->row(6).find(first), std::string::npos) << p->screenText();
+  quitWithoutSaving(*p);
+  EXPECT_EQ(testing::readFile(dir.path() + "/KOVA.DAT"), original);
+}
+
+TEST_F(OperatorAidsE2E, InALargeWindowClicksFollowTheCentredScreen) {
+  // 100x40: the 80x25 screen starts at column 11, row 8.
+  auto p = edit(40, 100);
+  send(*p, clickAt(10 + 40, 7 + 8));  // Suburb's value, moved by the offsets
+  EXPECT_EQ(highlightedRow(*p, 7, 10), 8) << p->screenText();
+  send(*p, clickAt(5, 8));  // the margin left of the screen: nothing
+  EXPECT_EQ(highlightedRow(*p, 7, 10), 8);
+  EXPECT_NE(p->row(33).find("User 1 of"), std::string::npos) << "the hint row: " << p->screenText();
+  quitWithoutSaving(*p);
+}
+
+TEST_F(OperatorAidsE2E, APasteIsTypedInTheLineEditorAndIgnoredOnTheRecordScreen) {
+  auto p = edit();
+  // On the record screen: typed, S would ask to delete and y confirm.
+  send(*p, pasted("Sy"));
+  EXPECT_EQ(p->row(23).find("Delete"), std::string::npos) << p->screenText();
+  // In the line editor on Address: the text goes in, the arrow (code page 437 byte 27, Escape)
+  // and the line end end nothing; Enter then stores it.
+  key(*p, VTERM_KEY_DOWN);
+  key(*p, VTERM_KEY_ENTER);
+  key(*p, VTERM_KEY_END);
+  send(*p, pasted(" New addr \u2190Sy<\r\n"));
+  key(*p, VTERM_KEY_ENTER);
+  key(*p, static_cast<VTermKey>(VTERM_KEY_FUNCTION(2)));
+  quitWithoutSaving(*p);
+  const std::string dat = testing::readFile(dir.path() + "/KOVA.DAT");
+  EXPECT_EQ(field(dat, 0, kAddressAt), field(original, 0, kAddressAt) + " New addr Sy<");
+  EXPECT_EQ(dat.size(), original.size()) << "nobody was deleted";
+}
+
+TEST_F(OperatorAidsE2E, TheLastStatusMessageStaysOnTheTerminalAfterTheEditorEnds) {
+  auto p = edit();
+  // F2 saves and clears the whole screen, its message too: the line must still come at the end.
+  key(*p, static_cast<VTermKey>(VTERM_KEY_FUNCTION(2)));
+  EXPECT_EQ(p->screenText().find("users saved to disk"), std::string::npos);
+  quitWithoutSaving(*p);
+  EXPECT_FALSE(p->altScreen());
+  EXPECT_NE(p->screenText().find("20 users saved to disk"), std::string::npos) << p->screenText();
+  EXPECT_NE(p->rawOutput().rfind("20 users saved to disk\r\n"), std::string::npos)
+      << "a line of its own on standard output";
+}
 
 TEST_F(OperatorAidsE2E, HelpPgDnShowsTheSecondPageAndPgUpTheFirst) {
   auto p = edit();

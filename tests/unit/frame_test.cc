@@ -6,6 +6,8 @@
 
 #include "editor/editor.h"
 #include "test_app.h"
+#include "test_files.h"
+#include "user_list_check.h"
 
 namespace kova {
 namespace {
@@ -181,6 +183,34 @@ TEST(EditorHelp, PgDnAndPgUpTurnBetweenTheTwoPages) {
       EXPECT_EQ(f.t.text(48, 21, 30), "Wednesday 21st September, 1994") << c.what;
       EXPECT_EQ(f.t.text(1, 25, 20), " Press ESC to return") << c.what;
     }
+  }
+}
+
+// The line left on standard output when the editor ends: its last status message that is no
+// question and no prompt.
+TEST(ExitLine, TheLastOutcomeOfTheSessionFollowsTheEditor) {
+  struct Case {
+    std::vector<std::string> batches;  // each a key batch typed after the program looked
+    std::string out;                  // standard output after the editor ended
+    const char* what;
+  } cases[] = {
+      {{ext(60), "\x1b", "n"}, "3 users saved to disk\n", "F2, then leave: the save's line"},
+      {{"\x1b", "y"}, "3 users saved to disk\n", "the save at the question"},
+      {{"x", ext(59), "\x1b", "\x1b", "n"}, "", "random messages, help and the question are no outcome"},
+      {{ext(60), "\r", "Z\r", "\x1b", "n"}, "", "an edit after the save, not saved: no stale saved line"},
+      {{"\r", "Z\r", "\x1a", "\x1b", "n"}, "Undone: edit of Name\n", "an edit undone: nothing to save"},
+  };
+  for (const Case& c : cases) {
+    testing::ScratchDir dir;
+    TestApp t;
+    UserStore made;
+    std::vector<usersrec> recs;
+    for (ListPointer n : testing::buildList(made, {"Ann Lee", "Bob Ray", "Cy Dunn"})) recs.push_back(n->user);
+    testing::writeFile("KOVA.DAT", testing::recordBytes(recs));
+    for (const std::string& b : c.batches) t.type(b);
+    displayrecord(*t.app);
+    EXPECT_TRUE(t.term->scriptDone()) << c.what;
+    EXPECT_EQ(t.out, c.out) << c.what;
   }
 }
 
