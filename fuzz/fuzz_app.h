@@ -494,7 +494,8 @@ inline std::string listBytes(const UserStore& s) {
 // which a hang-up (bit 2 clear) or SIGTERM (bit 2 set) arrives, as the terminal back end reports
 // it: the next progress step or key read throws. The list rules hold at every
 // key the program asks for and at the end; the file is always a whole number of records with no
-// temporary file beside it; after a signal, KOVA.SAV holds the list as it stands.
+// temporary file beside it; after a signal, KOVA.SAV holds the list as it stands when it differs
+// from the file, and there is no KOVA.SAV when it does not.
 inline std::string checkRecordScreen(std::string_view input) {
   if (input.empty()) return "";
   const auto control = static_cast<std::uint8_t>(input[0]);
@@ -551,6 +552,11 @@ inline std::string checkRecordScreen(std::string_view input) {
   }
   if (caught != 0) {
     if (caught != sig) return "the editor ended by another signal";
+    // A rescue copy only when the list differs from what was loaded or last saved.
+    if (!a.users.modified()) {
+      if (std::string bad = unexpectedFiles(names); !bad.empty()) return "nothing to rescue, yet " + bad;
+      return "";
+    }
     names.push_back("KOVA.SAV");
     if (std::string bad = unexpectedFiles(names); !bad.empty()) return bad;
     if (readBytes("KOVA.SAV") != listBytes(a.users)) return "KOVA.SAV differs from the list";

@@ -144,6 +144,7 @@ int runGuarded(App& app, const std::vector<std::string>& params, int errFd) {
     }
   } catch (const Interrupted& e) {
     restore();
+    if (!e.note().empty()) toErr(e.note());  // a failed write (the line is gone) is let go
     code = 128 + e.signal();
   } catch (const std::bad_alloc&) {
     restore();

@@ -243,16 +243,23 @@ void displayrecord(App& app) {
     return;
   }
 
-  // Edits kept by an earlier session that was cut off: the operator hears of them first.
-  std::string_view notice = rescueCopyExists() ? kRescueNotice : std::string_view();
+  // Edits kept by earlier sessions that were cut off: the operator hears of them first.
+  const std::string notice = rescueNotice(rescueCopies(app.fs));
 
-  FullScreenMode mode(crt);
+  std::string rescued;  // where this session's edits went, if a signal ends it
   try {
-    runrecordscreen(app, notice);
+    FullScreenMode mode(crt);
+    try {
+      runrecordscreen(app, notice);
+    } catch (const Interrupted& e) {
+      // Still in full screen: the terminal is given back when the exception leaves this block.
+      if ((e.signal() == SIGHUP || e.signal() == SIGTERM) && app.users.modified())
+        rescued = writeRescueCopy(app.fs, app.users);
+      throw;
+    }
   } catch (const Interrupted& e) {
-    // Still in full screen: the terminal is given back when the exception leaves this function.
-    if (e.signal() == SIGHUP || e.signal() == SIGTERM) writeRescueCopy(app.users);
-    throw;
+    if (rescued.empty()) throw;
+    throw Interrupted(e.signal(), "The unsaved edits are in " + rescued + " - rename it to KOVA.DAT to use them");
   }
 }
 

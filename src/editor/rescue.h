@@ -1,23 +1,31 @@
-// Rescue copies: where the edits go when a hang-up or SIGTERM ends the editor before they are saved.
+// Rescue copies: where the edits go when a hang-up or SIGTERM ends the editor before they are
+// saved. A copy holds edits of its session and is never replaced: each goes to the next free name.
 #pragma once
 
 #include <string>
-#include <string_view>
+#include <vector>
 
+#include "platform/file_system.h"
 #include "user_record.h"
 
 namespace kova {
 
-inline constexpr std::string_view kRescueFile = "KOVA.SAV";
-inline constexpr std::string_view kRescueNotice =
-    "KOVA.SAV holds unsaved edits - rename it to KOVA.DAT to use them";
+// The n-th name a rescue copy may take: KOVA.SAV for 0, then KOVA.SA1, KOVA.SA2, ... KOVA.SA99.
+std::string rescueName(int n);
+inline constexpr int kRescueNames = 100;
 
-// The whole list, in list order and in the KOVA.DAT format, goes to KOVA.SAV beside it, written as
-// safely as a save. KOVA.DAT itself is never touched: whether the edits are wanted is the
-// operator's decision. Never throws: a failure only means there is no copy.
-void writeRescueCopy(const UserStore& s) noexcept;
+// The rescue copies in the current directory, whatever the case of their names, in the order of
+// rescueName.
+std::vector<std::string> rescueCopies(FileSystem& fs);
 
-// Whether a rescue copy of an earlier session is present.
-bool rescueCopyExists();
+// The start-up notice naming them all, at most 78 characters; empty for none.
+std::string rescueNotice(const std::vector<std::string>& names);
+
+// Writes the whole list, in list order and in the KOVA.DAT format, under the first free rescue
+// name: created exclusively under a temporary name and renamed to a name that is free (never
+// replacing, never through a link), with KOVA.DAT's mode, owner and group. KOVA.DAT itself is
+// never touched: whether the edits are wanted is the operator's decision. Returns the name
+// written, or empty when no copy could be made. Never throws.
+std::string writeRescueCopy(FileSystem& fs, const UserStore& s) noexcept;
 
 }  // namespace kova

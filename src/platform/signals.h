@@ -13,11 +13,15 @@ namespace kova {
 // signal's number.
 class Interrupted : public std::runtime_error {
  public:
-  explicit Interrupted(int sig) : std::runtime_error("interrupted by signal " + std::to_string(sig)), sig_(sig) {}
+  explicit Interrupted(int sig, std::string note = {})
+      : std::runtime_error("interrupted by signal " + std::to_string(sig)), sig_(sig), note_(std::move(note)) {}
   int signal() const { return sig_; }
+  // A line for standard error once the terminal is restored (where a rescue copy went), or empty.
+  const std::string& note() const { return note_; }
 
  private:
   int sig_;
+  std::string note_;
 };
 
 namespace detail {

@@ -666,5 +666,41 @@ TEST(RescueCopyE2E, AHangUpKeepsTheEditsInKovaSav) {
   }
 }
 
+// Nothing changed, or every change taken back: nothing to rescue, and the next /EDIT says nothing
+// of a rescue copy.
+TEST(RescueCopyE2E, AHangUpWithoutChangesLeavesNoRescueCopy) {
+  for (bool undone : {false, true}) {
+    SCOPED_TRACE(undone ? "an edit taken back with Ctrl-Z" : "no edit");
+    ScratchDir dir;
+    const std::string old = importUsers(3);
+    auto p = std::make_unique<PtySession>(kKova, PtySession::Options{{"/EDIT"}, dir.path(), {}});
+    ASSERT_TRUE(p->waitForText("Press F1 for Help")) << p->screenText();
+    p->settle();
+    p->sendKey(VTERM_KEY_DOWN);
+    p->settle();
+    if (undone) {
+      p->send("\r");
+      p->settle();
+      p->send("Z\r");
+      p->settle();
+      p->send("\x1a");
+      ASSERT_TRUE(p->waitForText("Undone: edit of Address")) << p->screenText();
+    }
+    ASSERT_EQ(::kill(p->pid(), SIGHUP), 0);
+    EXPECT_EQ(p->waitExit(), 128 + SIGHUP);
+    EXPECT_EQ(readFile("KOVA.DAT"), old);
+    EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"})) << "no KOVA.SAV";
+
+    p = std::make_unique<PtySession>(kKova, PtySession::Options{{"/EDIT"}, dir.path(), {}});
+    EXPECT_TRUE(p->waitForText("Press F1 for Help")) << p->screenText();
+    EXPECT_EQ(p->screenText().find("unsaved edits"), std::string::npos);
+    p->settle();
+    p->sendKey(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(p->waitForText("Save User Data (Y/N)? ")) << p->screenText();
+    p->send("n");
+    EXPECT_EQ(p->waitExit(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace kova

@@ -1,5 +1,11 @@
-// The rescue copy: unsaved edits written to KOVA.SAV when a hang-up or SIGTERM ends the editor, and the notice the next /EDIT shows.
+// Rescue copies: unsaved edits written when a hang-up or SIGTERM ends the editor, only when there
+// are any, never over an earlier copy or through a link; the notice the next /EDIT shows; the
+// line on standard error that says where the edits went.
+#include "editor/rescue.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -7,6 +13,7 @@
 
 #include "editor/record_screen.h"
 #include "platform/signals.h"
+#include "shell.h"
 #include "test_app.h"
 #include "user_record.h"
 
@@ -40,76 +47,163 @@ std::string userFile(const std::vector<std::string>& names) {
 class RescueCopy : public ::testing::Test {
  protected:
   void TearDown() override { raiseForTest(0); }
-  ScratchDir dir;
-};
-
-struct SignalCase {
-  int sig;
-  bool copy;
-};
-
-// The signal comes while F2 saves, after an edit that only the list holds: the save stops before
-// it replaces KOVA.DAT, and for a hang-up or SIGTERM the list goes to KOVA.SAV in list order.
-TEST_F(RescueCopy, WrittenForAHangUpOrTerminationOnly) {
-  const std::string dat = userFile({"Ann Brown", "Bob Brown", "Cid Adams"});
-  for (SignalCase c : {SignalCase{SIGHUP, true}, SignalCase{SIGTERM, true}, SignalCase{SIGINT, false}}) {
-    SCOPED_TRACE("signal " + std::to_string(c.sig));
-    writeFile("KOVA.DAT", dat);
-    ::unlink("KOVA.SAV");
-    TestApp t;
-    // Down and Up (back on the name), Enter, Z over its first letter, Enter; Right to the second
-    // user, Delete and yes; then F2.
-    t.type(ext(80) + ext(72) + "\rZ\r" + ext(77) + ext(83));
-    t.type("y" + ext(60));
-    raiseForTest(c.sig);
+  // Runs /EDIT on the keys, then pretends `sig` arrived: the next place that looks for a signal
+  // (the F2 at the end of the keys) ends the editor. Returns the signal it ended with.
+  int runUntil(TestApp& t, int sig, const std::string& keys) {
+    t.type(keys + ext(60));
+    raiseForTest(sig);
     int caught = 0;
     try {
       displayrecord(*t.app);
     } catch (const Interrupted& e) {
       caught = e.signal();
+      note = e.note();
     }
     raiseForTest(0);
-    EXPECT_EQ(caught, c.sig);
-    EXPECT_FALSE(t.crt->fullScreen());
+    return caught;
+  }
+  ScratchDir dir;
+  std::string note;
+};
+
+// An edit of the first name: Enter, Z over its first letter, Enter.
+const std::string kEditName = "\rZ\r";
+// The same edit taken back with Ctrl-Z: the list is as loaded again.
+const std::string kEditUndone = kEditName + "\x1a";
+
+TEST_F(RescueCopy, WrittenOnlyForAHangUpOrTerminationWithSomethingChanged) {
+  const std::string dat = userFile({"Ann Brown", "Bob Brown", "Cid Adams"});
+  struct Case {
+    int sig;
+    std::string keys;
+    bool copy;
+  } cases[] = {
+      {SIGHUP, kEditName, true},     {SIGTERM, kEditName, true},   {SIGINT, kEditName, false},
+      {SIGHUP, "", false},           {SIGTERM, "", false},         {SIGHUP, kEditUndone, false},
+      {SIGHUP, ext(80), false},  // a move changes nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("signal " + std::to_string(c.sig) + " after " + std::to_string(c.keys.size()) + " key bytes");
+    writeFile("KOVA.DAT", dat);
+    TestApp t;
+    EXPECT_EQ(runUntil(t, c.sig, c.keys), c.sig);
     EXPECT_FALSE(t.term->active()) << "the terminal is left";
     EXPECT_EQ(readFile("KOVA.DAT"), dat) << "KOVA.DAT is never touched";
     if (c.copy) {
-      // The first record with its edit and the third one, every other byte as the file had it.
-      std::string expected = dat.substr(0, 545) + dat.substr(2 * 545);
+      std::string expected = dat;
       expected[kNameAt + 1] = 'Z';
-      ASSERT_TRUE(fileExists("KOVA.SAV"));
       EXPECT_EQ(readFile("KOVA.SAV"), expected);
       EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "KOVA.SAV"})) << "no temporary file left";
+      EXPECT_EQ(note, "The unsaved edits are in KOVA.SAV - rename it to KOVA.DAT to use them");
     } else {
       EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT"}));
+      EXPECT_EQ(note, "");
+    }
+    for (const std::string& n : listDir()) {
+      if (n != "KOVA.DAT") ::unlink(n.c_str());
     }
   }
 }
 
-// A rescue copy already there is replaced by the newer one, as a save replaces KOVA.DAT.
-TEST_F(RescueCopy, ReplacesAnEarlierCopy) {
+TEST_F(RescueCopy, NeverReplacesAnEarlierCopyOrFollowsALink) {
   const std::string dat = userFile({"Ann Brown"});
-  writeFile("KOVA.DAT", dat);
-  writeFile("KOVA.SAV", "an older copy");
+  writeFile("victim", "not ours");
+  struct Case {
+    const char* what;
+    std::vector<std::string> present;  // files there before; "->" plants a link to victim
+    std::string written;
+  } cases[] = {
+      {"KOVA.SAV there", {"KOVA.SAV"}, "KOVA.SA1"},
+      {"kova.sav there", {"kova.sav"}, "KOVA.SA1"},
+      {"KOVA.SAV and KOVA.SA1 there", {"KOVA.SAV", "KOVA.SA1"}, "KOVA.SA2"},
+      {"a gap is used", {"KOVA.SAV", "KOVA.SA2"}, "KOVA.SA1"},
+      {"KOVA.SAV a link to another file", {"->KOVA.SAV"}, "KOVA.SA1"},
+      {"KOVA.SAV a dangling link", {"->dangling"}, "KOVA.SA1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir here;
+    writeFile("KOVA.DAT", dat);
+    writeFile("victim", "not ours");
+    for (const std::string& p : c.present) {
+      if (p == "->KOVA.SAV") {
+        ASSERT_EQ(::symlink("victim", "KOVA.SAV"), 0);
+      } else if (p == "->dangling") {
+        ASSERT_EQ(::symlink("nowhere", "KOVA.SAV"), 0);
+      } else {
+        writeFile(p, "an older copy " + p);
+      }
+    }
+    TestApp t;
+    EXPECT_EQ(runUntil(t, SIGHUP, kEditName), SIGHUP);
+    std::string expected = dat;
+    expected[kNameAt + 1] = 'Z';
+    EXPECT_EQ(readFile(c.written), expected);
+    EXPECT_EQ(note, "The unsaved edits are in " + c.written + " - rename it to KOVA.DAT to use them");
+    for (const std::string& p : c.present) {
+      if (p[0] != '-') {
+        EXPECT_EQ(readFile(p), "an older copy " + p) << "an earlier copy is kept";
+      }
+    }
+    EXPECT_EQ(readFile("victim"), "not ours") << "the link's target is untouched";
+    struct stat st {};
+    if (c.present[0][0] == '-') {
+      ASSERT_EQ(::lstat("KOVA.SAV", &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the planted link stays a link";
+    }
+  }
+}
+
+TEST_F(RescueCopy, TakesTheModeOfKovaDat) {
+  writeFile("KOVA.DAT", userFile({"Ann Brown"}));
+  ASSERT_EQ(::chmod("KOVA.DAT", 0640), 0);
+  const mode_t old = ::umask(0);  // a permissive umask must not make the copy world-readable
   TestApp t;
-  t.type(ext(60));
-  raiseForTest(SIGHUP);
-  EXPECT_THROW(displayrecord(*t.app), Interrupted);
-  raiseForTest(0);
-  EXPECT_EQ(readFile("KOVA.SAV"), dat);
+  runUntil(t, SIGTERM, kEditName);
+  ::umask(old);
+  struct stat st {};
+  ASSERT_EQ(::stat("KOVA.SAV", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(RescueNotice, NamesEveryCopyInAtMostOneStatusLine) {
+  struct Case {
+    std::vector<std::string> names;
+    std::string notice;
+  } cases[] = {
+      {{}, ""},
+      {{"KOVA.SAV"}, kNotice},
+      {{"KOVA.SA1"}, "KOVA.SA1 holds unsaved edits - rename it to KOVA.DAT to use them"},
+      {{"KOVA.SAV", "KOVA.SA1"}, "KOVA.SAV and KOVA.SA1 hold unsaved edits - rename one to KOVA.DAT"},
+      {{"KOVA.SAV", "KOVA.SA1", "KOVA.SA2"}, "KOVA.SAV, KOVA.SA1 and KOVA.SA2 hold unsaved edits - rename one to KOVA.DAT"},
+      {{"KOVA.SAV", "KOVA.SA1", "KOVA.SA2", "KOVA.SA3", "KOVA.SA4"},
+       "5 files KOVA.SAV to KOVA.SA4 hold unsaved edits - rename one to KOVA.DAT"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rescueNotice(c.names), c.notice);
+    EXPECT_LE(rescueNotice(c.names).size(), 78u);
+  }
 }
 
 // The next /EDIT shows the notice instead of the first random message; the random messages go on
 // from the first draw afterwards.
-TEST_F(RescueCopy, TheNextEditShowsTheNoticeInPlaceOfTheFirstRandomMessage) {
+TEST_F(RescueCopy, TheNextEditNamesEveryCopyInPlaceOfTheFirstRandomMessage) {
   writeFile("KOVA.DAT", userFile({"Ann Brown", "Bob Brown"}));
-  for (const char* name : {"KOVA.SAV", "kova.sav"}) {
-    SCOPED_TRACE(name);
-    writeFile(name, readFile("KOVA.DAT"));
+  struct Case {
+    std::vector<std::string> files;
+    std::string notice;
+  } cases[] = {
+      {{"KOVA.SAV"}, kNotice},
+      {{"kova.sav"}, "kova.sav holds unsaved edits - rename it to KOVA.DAT to use them"},
+      {{"KOVA.SA2", "KOVA.SAV"}, "KOVA.SAV and KOVA.SA2 hold unsaved edits - rename one to KOVA.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    for (const std::string& f : c.files) writeFile(f, readFile("KOVA.DAT"));
     TestApp t;
     t.sys.draws = {2};  // "I am a fish"
     EXPECT_THROW(displayrecord(*t.app), ScriptExhausted);  // stops at the first key
-    EXPECT_EQ(t.row(25), " " + kNotice + std::string(80 - 1 - kNotice.size(), ' '));
+    EXPECT_EQ(t.row(25), " " + c.notice + std::string(80 - 1 - c.notice.size(), ' '));
     EXPECT_EQ(t.text(14, 6, 9), "Ann Brown") << "the editor opens as usual";
 
     TestApp u;
@@ -117,13 +211,36 @@ TEST_F(RescueCopy, TheNextEditShowsTheNoticeInPlaceOfTheFirstRandomMessage) {
     u.type("x");  // an unlisted key: the next turn draws a message
     EXPECT_THROW(displayrecord(*u.app), ScriptExhausted);
     EXPECT_EQ(u.text(1, 25, 13), " I am a fish ");
-    ::unlink(name);
+    for (const std::string& f : c.files) ::unlink(f.c_str());
   }
 
   TestApp t;
   t.sys.draws = {2};
   EXPECT_THROW(displayrecord(*t.app), ScriptExhausted);
   EXPECT_EQ(t.text(1, 25, 13), " I am a fish ") << "without a copy, the first message is drawn";
+}
+
+// The whole run: the terminal given back first, then the line on standard error, the signal's
+// exit status.
+TEST_F(RescueCopy, TheRunEndsWithALineSayingWhereTheEditsAre) {
+  writeFile("KOVA.DAT", userFile({"Ann Brown"}));
+  writeFile("KOVA.SAV", "earlier");
+  TestApp t;
+  t.type(kEditName + ext(60));
+  raiseForTest(SIGHUP);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  int code = runGuarded(*t.app, {"/E"}, fds[1]);
+  raiseForTest(0);
+  ::close(fds[1]);
+  std::string err;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) err.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  EXPECT_EQ(code, 128 + SIGHUP);
+  EXPECT_EQ(err, "The unsaved edits are in KOVA.SA1 - rename it to KOVA.DAT to use them\n");
+  EXPECT_FALSE(t.term->active());
 }
 
 }  // namespace
