@@ -559,7 +559,7 @@ TEST(SignalE2E, ASignalThatCameEarlierEndsTheEditorBeforeItWaits) {
   p.send("\x11");  // XON: the banner goes out, the editor starts
   EXPECT_EQ(p.waitExit(5000), 128 + SIGTERM) << p.screenText();
   EXPECT_EQ(readFile("KOVA.DAT"), dat);
-  EXPECT_EQ(readFile("KOVA.SAV"), dat) << "the list as loaded";
+  EXPECT_FALSE(fileExists("KOVA.SAV")) << "the list as loaded: nothing to rescue";
 }
 
 std::vector<SignalCase> signalCases() {
