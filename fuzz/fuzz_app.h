@@ -37,7 +37,7 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "answer_import.h"
-#include "shell.h"
+#include "program_harness.h"
 #include "editor/user_actions.h"
 #include "user_list.h"
 #include "user_sort.h"
@@ -209,30 +209,13 @@ class FuzzServices : public SystemServices {
   int draw_ = 0;
 };
 
-// The whole program state on a FuzzTerminal; standard output is collected in `out`.
-struct FuzzApp {
-  TextScreen screen;
-  std::string out;
-  std::unique_ptr<Console> crt;
-  std::unique_ptr<Video> video;
-  Keyboard kbd;
-  UserStore users;
-  FuzzServices sys;
-  std::unique_ptr<App> app;
-
+// The whole program state on a FuzzTerminal; standard output is collected in `out`. The progress
+// line is rewritten in memory and not sent: the fuzzer spends its time in the program.
+struct FuzzApp : harness::Program<FuzzTerminal, FuzzServices> {
   explicit FuzzApp(std::string keys = {}, std::string tail = {}, std::size_t tailLimit = 0,
-                   std::function<void()> onRead = {}) {
-    Console::Options o;
-    o.capture = &out;
-    o.interactive = true;
-    o.progressIntervalMs = 1 << 30;  // the progress line is rewritten in memory, not sent
-    o.refreshIntervalMs = 1 << 30;
-    auto term = std::make_shared<std::unique_ptr<Terminal>>(
-        std::make_unique<FuzzTerminal>(std::move(keys), std::move(tail), tailLimit, std::move(onRead)));
-    crt = std::make_unique<Console>(screen, [term]() { return std::move(*term); }, o);
-    video = std::make_unique<Video>(*crt, 3);
-    app = std::make_unique<App>(App{*crt, *video, kbd, users, sys});
-  }
+                   std::function<void()> onRead = {})
+      : Program(harness::ProgramOptions{.progressIntervalMs = 1 << 30}, std::move(keys), std::move(tail), tailLimit,
+                std::move(onRead)) {}
 };
 
 // The directory holds exactly `names`: a temporary file left behind shows here.

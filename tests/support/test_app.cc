@@ -1,32 +1,6 @@
 #include "test_app.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <gtest/gtest.h>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-
 namespace kova::testing {
-
-TestApp::TestApp(int videoMode) {
-  Console::Options o;
-  o.capture = &out;
-  o.interactive = true;
-  o.progressIntervalMs = 0;  // every progress rewrite goes out: deterministic
-  o.refreshIntervalMs = 1 << 30;
-  auto t = std::make_unique<MemoryTerminal>();
-  term = t.get();
-  auto holder = std::make_shared<std::unique_ptr<MemoryTerminal>>(std::move(t));
-  crt = std::make_unique<Console>(screen, [holder]() -> std::unique_ptr<Terminal> { return std::move(*holder); }, o);
-  video = std::make_unique<Video>(*crt, videoMode);
-  app = std::make_unique<App>(App{*crt, *video, kbd, users, sys});
-}
 
 std::uint8_t TestApp::nextWriteColours() {
   const int x = crt->WhereX(), y = crt->WhereY();

@@ -8,6 +8,7 @@
 
 #include "app.h"
 #include "platform/memory_terminal.h"
+#include "program_harness.h"
 #include "test_files.h"
 
 namespace kova::testing {
@@ -27,18 +28,8 @@ class FakeServices : public SystemServices {
 };
 
 // The program on an in-memory terminal: standard output captured, keys scripted.
-struct TestApp {
-  TextScreen screen;
-  std::string out;  // what went to standard output
-  MemoryTerminal* term = nullptr;  // owned by the console once created
-  std::unique_ptr<Console> crt;
-  std::unique_ptr<Video> video;
-  Keyboard kbd;
-  UserStore users;
-  FakeServices sys;
-  std::unique_ptr<App> app;
-
-  explicit TestApp(int videoMode = 3);
+struct TestApp : harness::Program<MemoryTerminal, FakeServices> {
+  explicit TestApp(int videoMode = 3) : Program(harness::ProgramOptions{.videoMode = videoMode}) {}
   // Keys for the program: each call is one batch (see MemoryTerminal).
   void type(const std::string& bytes) { term->type(bytes); }
   // Screen helpers (columns and rows from 1).

@@ -57,20 +57,8 @@ class Services : public FakeServices {
 };
 
 // The program on a recording in-memory terminal, in a scratch directory.
-struct Editor {
-  explicit Editor(bool interactive = true) {
-    Console::Options o;
-    o.capture = &out;
-    o.interactive = interactive;
-    o.progressIntervalMs = 0;
-    o.refreshIntervalMs = 1 << 30;
-    auto t = std::make_unique<RecordingTerminal>();
-    term = t.get();
-    auto holder = std::make_shared<std::unique_ptr<RecordingTerminal>>(std::move(t));
-    crt = std::make_unique<Console>(screen, [holder]() -> std::unique_ptr<Terminal> { return std::move(*holder); }, o);
-    video = std::make_unique<Video>(*crt, 3);
-    app = std::make_unique<App>(App{*crt, *video, kbd, users, sys});
-  }
+struct Editor : harness::Program<RecordingTerminal, Services> {
+  explicit Editor(bool interactive = true) : Program(harness::ProgramOptions{.interactive = interactive}) {}
   // Runs /EDIT on these batches of keys (a question throws away what was typed before it, so
   // each answer is a batch of its own); the script must end the editor.
   void run(const std::vector<std::string>& batches) {
@@ -85,15 +73,6 @@ struct Editor {
   }
 
   ScratchDir dir;
-  TextScreen screen;
-  std::string out;
-  RecordingTerminal* term = nullptr;
-  std::unique_ptr<Console> crt;
-  std::unique_ptr<Video> video;
-  Keyboard kbd;
-  UserStore users;
-  Services sys;
-  std::unique_ptr<App> app;
 };
 
 std::string text(const TextScreen& s, int col, int row, int n) {
