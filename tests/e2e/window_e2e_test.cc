@@ -214,6 +214,21 @@ TEST_F(WindowE2E, KovaMouse0LeavesTheMouseToTheTerminal) {
   quitWithoutSaving(*p);
 }
 
+// A stop the program could not see coming (SIGSTOP), then SIGCONT: the screen is taken and drawn
+// again, since whoever had the terminal meanwhile may have left anything on it.
+TEST_F(WindowE2E, AContinueAfterAnUnseenStopDrawsTheScreenAgain) {
+  auto p = edit();
+  const std::size_t before = p->rawOutput().size();
+  ASSERT_EQ(::kill(p->pid(), SIGSTOP), 0);
+  ASSERT_EQ(::kill(p->pid(), SIGCONT), 0);
+  ASSERT_TRUE(p->settle());
+  EXPECT_NE(p->rawOutput().find("\x1b[?1049h", before), std::string::npos) << "the terminal taken again";
+  EXPECT_NE(p->rawOutput().find("ditor", before), std::string::npos) << "the title (in two colours) sent again";
+  EXPECT_NE(p->row(2).find("Kestro User Editor"), std::string::npos) << p->screenText();
+  EXPECT_EQ(cells(*p, 14, 6, field(original, 0, kNameAt).size()), field(original, 0, kNameAt));
+  quitWithoutSaving(*p);
+}
+
 // The pid of the one child of `parent`, or 0.
 pid_t childOf(pid_t parent) {
   std::ifstream f("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");

@@ -320,6 +320,16 @@ TEST(ConsoleInput, HintLineReachesATerminalCreatedLater) {
   EXPECT_EQ(t.term->hintLine(), "User 2 of 3  modified");
 }
 
+TEST(ConsoleStdout, AStopAskedForDuringBatchWorkGoesToTheTerminal) {
+  TestApp t;
+  detail::gJobSignal = SIGTSTP;  // as the handler records it
+  t.crt->Write("Processing User Information...|");
+  t.crt->WriteLn();
+  EXPECT_EQ(t.term->jobControls(), 1);
+  EXPECT_EQ(pendingJobSignal(), 0);
+  EXPECT_EQ(t.out, "Processing User Information...|\n");
+}
+
 TEST(ConsoleStdout, ExitLineFollowsTheEndOfFullScreenOnce) {
   TestApp t;
   t.crt->beginFullScreen();
