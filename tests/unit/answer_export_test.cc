@@ -408,3 +408,42 @@ TEST(RoundTrip, TheListedDifferences) {
 
 }  // namespace
 }  // namespace kova
+
+namespace kova {
+namespace {
+
+// A KOVA.DAT from another program may hold line ends or Ctrl-Z inside values. They go out as
+// blanks, once said per user, and every user comes back through the import, none out of step.
+TEST(RoundTrip, ControlCharactersInValuesGoOutAsBlanks) {
+  ScratchDir dir;
+  TestApp t;
+  Values bad = kPlain;
+  bad.name = "Ima\x1aSample";
+  bad.address = "2 Example\r\nRoad";
+  bad.hours = "all\nday";
+  Values alsoBad = kKestro;
+  alsoBad.alias = "Tes\rter";
+  writeFile("KOVA.DAT", recordBytes({makeUser(kKestro), makeUser(bad), makeUser(kPlain), makeUser(alsoBad)}));
+  writeFile("NEWUSER2.1", "");
+  converttotext(*t.app);
+  const std::string note2 = "User 2: control characters in Name, Address, BBS Hours written as blanks\n";
+  const std::string note4 = "User 4: control characters in Alias written as blanks\n";
+  EXPECT_NE(t.out.find("\n" + note2), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("\n" + note4), std::string::npos) << t.out;
+  EXPECT_EQ(t.out.find("User 1:"), std::string::npos);
+  EXPECT_EQ(t.out.find("User 3:"), std::string::npos);
+  EXPECT_EQ(t.out.substr(t.out.size() - 29), "\n4 users saved to NEWUSER2.1\n");
+
+  readfromanswerfile(*t.app);
+  const std::vector<usersrec> back = readRecords();
+  ASSERT_EQ(back.size(), 4u) << "no user lost";
+  EXPECT_EQ(back[1].Name.str(), "Ima Sample");
+  EXPECT_EQ(back[1].Address.str(), "2 Example  Road");
+  EXPECT_EQ(back[1].bbs.hours.str(), "all day");
+  EXPECT_EQ(back[1].Suburb.str(), kPlain.suburb) << "the lines after it in step";
+  EXPECT_EQ(back[3].Alias.str(), "Tes ter");
+  EXPECT_EQ(fields(back[2]), fields(makeUser(kPlain)));
+}
+
+}  // namespace
+}  // namespace kova

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_file_system.h"
 #include "platform/signals.h"
 #include "answer_import.h"
 #include "shell.h"
@@ -452,6 +453,91 @@ TEST(ImportErrors, AUserFileThatCannotBeReplaced) {
   EXPECT_EQ(runWithReport(t, {"/M"}, report), 5);
   EXPECT_EQ(report.rfind("Runtime error 5", 0), 0u) << report;
   EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"}));
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+// The outcome of an import is decided at the rename that puts the new KOVA.DAT in place: a signal
+// before it leaves the old file; one after it lets the pass finish and say so, and the run still
+// ends as the signal.
+TEST(ImportSignal, DecidedAtTheRename) {
+  using Op = FileSystem::Op;
+  struct Case {
+    const char* what;
+    Op at;  // the signal arrives during the first such call
+    bool replaced;
+  } cases[] = {
+      {"while the records are flushed", Op::Fsync, false},
+      {"while the backup is made", Op::Link, false},
+      {"during the rename", Op::Rename, true},
+      {"while the directory is flushed", Op::SyncDirectory, true},
+  };
+  const std::string answers = readFile(KOVA_SOURCE_DIR "/examples/NEWUSER2.1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestApp t;
+    MemoryFileSystem fs;
+    fs.addFile("KOVA.DAT", kOldUsers);
+    fs.addFile("NEWUSER2.1", answers);
+    bool sent = false;
+    fs.beforeCall = [&](Op op, const std::string&) {
+      if (op == c.at && !sent) {
+        raiseForTest(SIGTERM);
+        sent = true;
+      }
+    };
+    App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
+    const int code = runGuarded(app, {"/MAINT", "/HELP"}, -1);
+    raiseForTest(0);
+    EXPECT_EQ(code, 128 + SIGTERM);
+    const std::string completed = "Signal 15 arrived after KOVA.DAT was replaced; the pass had completed\n";
+    if (c.replaced) {
+      EXPECT_EQ(fs.contents("KOVA.DAT").size(), 20 * sizeof(usersrec));
+      EXPECT_EQ(fs.contents("KOVA.BAK"), kOldUsers);
+      const std::string closing = "\n\n20 users processed\n" + completed;
+      ASSERT_GE(t.out.size(), closing.size());
+      EXPECT_EQ(t.out.substr(t.out.size() - closing.size()), closing);
+      EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "NEWUSER2.1"}));
+    } else {
+      EXPECT_EQ(fs.contents("KOVA.DAT"), kOldUsers);
+      EXPECT_EQ(t.out.find("users processed"), std::string::npos);
+      EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"}));
+    }
+    EXPECT_EQ(t.out.find("KOVA <options>"), std::string::npos) << "the switches after it are not run";
+  }
+}
+
+TEST(Import, TellsWhenTheReplacedFileHadOtherNames) {
+  TestApp t;
+  MemoryFileSystem fs;
+  fs.addFile("KOVA.DAT", kOldUsers);
+  fs.addHardLink("KOVA.DAT", "board/../users.dat");
+  fs.addFile("NEWUSER2.1", "");
+  App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
+  readfromanswerfile(app);
+  EXPECT_EQ(t.out, "\n\n0 users processed\nKOVA.DAT had other links; they keep the old contents\n");
+  EXPECT_EQ(fs.contents("board/../users.dat"), kOldUsers);
+}
+
+TEST(Import, AnAnswerFileThatIsNoRegularFileIsRefusedUntouched) {
+  for (FileInfo::Kind kind : {FileInfo::Kind::Fifo, FileInfo::Kind::CharacterDevice, FileInfo::Kind::Socket}) {
+    TestApp t;
+    MemoryFileSystem fs;
+    fs.addFile("KOVA.DAT", kOldUsers);
+    fs.addSpecial("answers", kind);
+    fs.addSymlink("NEWUSER2.1", "answers");
+    App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
+    EXPECT_EQ(runGuarded(app, {"/MAINT"}, -1), 5) << describeKind(kind);
+    EXPECT_NE(t.out.find(std::string("Unkown Error #5\nNEWUSER2.1 is ") + describeKind(kind) + ", not a regular file\n"),
+              std::string::npos)
+        << t.out;
+    EXPECT_EQ(fs.contents("KOVA.DAT"), kOldUsers);
+    EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1", "answers"}));
+  }
 }
 
 }  // namespace
