@@ -47,8 +47,8 @@ void converttotext(App& app) {
   try {
     // The new answers appear under their name whole or not at all, with the mode, owner and group
     // of the file they follow, so the board can go on appending to it.
-    TextWriter textfile(app.fs, "NEWUSER2.1",
-                        ReplaceOptions().mustBeNew().takingAttributesOf(backup).cancelledBySignal());
+    TextWriter textfile(app.fs, answers,
+                        ReplaceOptions().mustBeNew().underExactName().takingAttributesOf(backup).cancelledBySignal());
     RecordReader binfile(app.fs, "KOVA.DAT");
     // End of file by byte position: a cut-off last record still counts, and its read stops the
     // pass.

@@ -279,7 +279,7 @@ ReplacingWriter::ReplacingWriter(FileSystem& fs, std::string_view name, ReplaceO
 // which is the one to replace. A chain that ends nowhere is refused as a missing file: creating
 // what a stray link names would put a file wherever that link points.
 void ReplacingWriter::locateTarget(std::string_view name) {
-  target_ = resolveName(fs_, name);
+  target_ = options_.exactName ? std::string(name) : resolveName(fs_, name);
   if (!options_.mayReplace) return;  // a name that must be new is never followed
   std::string final;
   int r = followLinks(fs_, target_, final);

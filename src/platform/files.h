@@ -81,6 +81,9 @@ struct ReplaceOptions {
   // stays, Interrupted is thrown). false for what is written because of such a signal, as the
   // rescue copy is.
   bool signalCancels = false;
+  // true: `name` is the path to write as it stands, not matched whatever its case (a name just
+  // freed by a rename, whose spelling is known).
+  bool exactName = false;
 
   // The same options with one changed, to be chained: ReplaceOptions().mustBeNew().takingAttributesOf("KOVA.DAT").
   ReplaceOptions mustBeNew() const { return with([](ReplaceOptions& o) { o.mayReplace = false; }); }
@@ -91,6 +94,7 @@ struct ReplaceOptions {
     return with([&name](ReplaceOptions& o) { o.attributesFrom = std::move(name); });
   }
   ReplaceOptions cancelledBySignal() const { return with([](ReplaceOptions& o) { o.signalCancels = true; }); }
+  ReplaceOptions underExactName() const { return with([](ReplaceOptions& o) { o.exactName = true; }); }
 
  private:
   template <class F>

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <map>
 #include <string>
 
 #include "pty_harness.h"
@@ -32,6 +35,20 @@ inline void importExample(const std::string& dir, std::string& kovaDat) {
   RunResult r = runCaptured(KOVA_BINARY, {"/MAINT"}, dir);
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   kovaDat = testing::readFile("KOVA.DAT");
+}
+
+// Every entry of the current directory with its type, permission bits and (for a file) bytes: two
+// snapshots are equal when nothing in the directory changed.
+inline std::map<std::string, std::string> snapshot() {
+  std::map<std::string, std::string> m;
+  for (const std::string& name : testing::listDir()) {
+    struct stat st {};
+    ::lstat(name.c_str(), &st);
+    std::string v = std::to_string(st.st_mode) + ":" + std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + ":";
+    if (S_ISREG(st.st_mode)) v += testing::readFile(name);
+    m[name] = v;
+  }
+  return m;
 }
 
 }  // namespace kova::e2e

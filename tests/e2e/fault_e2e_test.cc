@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e_util.h"
 #include "pty_harness.h"
 #include "test_app.h"
 
@@ -32,6 +33,7 @@ namespace {
 using e2e::lastCursorVisibility;
 using e2e::PtySession;
 using e2e::runCaptured;
+using e2e::snapshot;
 using testing::fileExists;
 using testing::listDir;
 using testing::readFile;
@@ -78,19 +80,6 @@ std::string importUsers(int n) {
 }
 
 std::string shQuote(const std::string& s) { return "'" + s + "'"; }
-
-// Every entry of the current directory with its type, permission bits and (for a file) bytes.
-std::map<std::string, std::string> snapshot() {
-  std::map<std::string, std::string> m;
-  for (const std::string& name : listDir()) {
-    struct stat st {};
-    ::lstat(name.c_str(), &st);
-    std::string v = std::to_string(st.st_mode) + ":";
-    if (S_ISREG(st.st_mode)) v += readFile(name);
-    m[name] = v;
-  }
-  return m;
-}
 
 // Leaves the alternate screen after the last time it entered it.
 bool leftAlternateScreen(const std::string& raw) {

@@ -1,0 +1,314 @@
+// Files that stay safe and shared, on the real binary: what a replace refuses and keeps, two runs
+// on one file, failed exports put back, Linux line ends, both spellings, the backup, the messages.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "e2e_util.h"
+#include "pty_harness.h"
+#include "test_app.h"
+
+namespace kova {
+namespace {
+
+using e2e::PtySession;
+using e2e::RunResult;
+using e2e::runCaptured;
+using e2e::snapshot;
+using testing::listDir;
+using testing::readFile;
+using testing::ScratchDir;
+using testing::writeFile;
+
+const std::string kKova = KOVA_BINARY;
+constexpr std::size_t kRec = 545;
+
+std::string example() { return readFile(std::string(KOVA_SOURCE_DIR) + "/examples/NEWUSER2.1"); }
+
+// KOVA.DAT made from the example answers by the program's own import; NEWUSER2.1 stays.
+std::string importedExample() {
+  writeFile("NEWUSER2.1", example());
+  RunResult r = runCaptured(kKova, {"/MAINT"}, ".");
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  ::unlink("KOVA.BAK");
+  return readFile("KOVA.DAT");
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// ---------------------------------------------------------------------------------------------- refused
+
+// A symbolic link to a device, a FIFO or a socket where a file is read or replaced: refused with
+// 5 and a line naming it, at once (a FIFO without a writer never holds the run up), nothing changed.
+TEST(SpecialFileE2E, DevicesFifosAndSocketsAreRefusedAndLeftAlone) {
+  struct Case {
+    const char* what;
+    const char* name;
+    mode_t type;
+    std::vector<std::string> args;
+    std::string err, out;
+  } cases[] = {
+      {"KOVA.DAT a link to a character device", "KOVA.DAT", S_IFCHR, {"/MAINT"},
+       "Runtime error 5: access denied (KOVA.DAT)\nKOVA.DAT is a character device, not a regular file\n", ""},
+      {"KOVA.DAT a link to a FIFO", "KOVA.DAT", S_IFIFO, {"/MAINT"},
+       "Runtime error 5: access denied (KOVA.DAT)\nKOVA.DAT is a FIFO, not a regular file\n", ""},
+      {"KOVA.DAT a FIFO for the export", "KOVA.DAT", S_IFIFO, {"/CONVERT"},
+       "Runtime error 5: access denied (KOVA.DAT)\nKOVA.DAT is a FIFO, not a regular file\n", ""},
+      {"NEWUSER2.1 a FIFO for the import", "NEWUSER2.1", S_IFIFO, {"/MAINT"}, "",
+       "Unkown Error #5\nNEWUSER2.1 is a FIFO, not a regular file\n"},
+      {"NEWUSER2.1 a device for the export", "NEWUSER2.1", S_IFCHR, {"/CONVERT"},
+       "Runtime error 5: access denied (NEWUSER2.1)\nNEWUSER2.1 is a character device, not a regular file\n", ""},
+      {"NEWUSER2.1 a socket for the import", "NEWUSER2.1", S_IFSOCK, {"/MAINT"}, "",
+       "Unkown Error #5\nNEWUSER2.1 is a socket, not a regular file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string dat = importedExample();
+    ::unlink(c.name);
+    ASSERT_EQ(::mknod("node", c.type | 0666, c.type == S_IFCHR ? makedev(1, 5) : 0), 0);
+    ASSERT_EQ(::symlink("node", c.name), 0);
+    const auto before = snapshot();
+    const auto t0 = std::chrono::steady_clock::now();
+    RunResult r = runCaptured(kKova, c.args, dir.path());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << "no wait for a writer";
+    EXPECT_EQ(r.exitCode, 5);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(endsWith(r.out, c.out)) << r.out;
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+TEST(SpecialFileE2E, TheEditorRefusesAUserFileThatIsAFifo) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo("KOVA.DAT", 0644), 0);
+  const auto before = snapshot();
+  PtySession p(kKova, PtySession::Options{{"/EDIT"}, dir.path(), {}});
+  EXPECT_EQ(p.waitExit(5000), 5);
+  EXPECT_NE(p.screenText().find("KOVA.DAT is a FIFO, not a regular file"), std::string::npos) << p.screenText();
+  EXPECT_EQ(snapshot(), before);
+}
+
+// ---------------------------------------------------------------------------------------------- links
+
+TEST(LinkE2E, AChainIsFollowedToTheFileAtItsEndAndADanglingOneIsAMissingFile) {
+  ScratchDir dir;
+  const std::string old = importedExample();
+  ASSERT_EQ(::mkdir("data", 0755), 0);
+  ASSERT_EQ(::rename("KOVA.DAT", "data/users.bin"), 0);
+  ASSERT_EQ(::symlink("users.bin", "data/L2"), 0);
+  ASSERT_EQ(::symlink("data/L2", "KOVA.DAT"), 0);
+  writeFile("NEWUSER2.1", example().substr(0, example().find("<---New User--->", 10)));  // one user
+  RunResult r = runCaptured(kKova, {"/MAINT"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(::lstat("KOVA.DAT", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::lstat("data/L2", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(readFile("data/users.bin").size(), kRec) << "the file at the end of the chain is replaced";
+  EXPECT_EQ(readFile("KOVA.BAK"), old);
+  EXPECT_EQ(listDir("data"), (std::vector<std::string>{"L2", "users.bin"}));
+
+  ::unlink("data/users.bin");
+  const auto before = snapshot();
+  r = runCaptured(kKova, {"/MAINT"}, dir.path());
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "Runtime error 2: file not found (KOVA.DAT)\nKOVA.DAT is a symbolic link to the missing data/users.bin\n");
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(listDir("data"), std::vector<std::string>{"L2"}) << "nothing made where the link points";
+}
+
+// The other names of a file keep the old contents when it is replaced; the import says so.
+TEST(LinkE2E, AHardLinkKeepsTheOldContentsAndTheImportSaysSo) {
+  ScratchDir dir;
+  const std::string old = importedExample();
+  ASSERT_EQ(::link("KOVA.DAT", "users.copy"), 0);
+  RunResult r = runCaptured(kKova, {"/MAINT"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(endsWith(r.out, "\n20 users processed\nKOVA.DAT had other links; they keep the old contents\n")) << r.out;
+  EXPECT_EQ(readFile("users.copy"), old);
+  // The backup is a third name of the old file now; the next import finds no other link.
+  r = runCaptured(kKova, {"/MAINT"}, dir.path());
+  EXPECT_TRUE(endsWith(r.out, "\n20 users processed\n")) << r.out;
+}
+
+// ---------------------------------------------------------------------------------------------- mode and owner
+
+uid_t nobody() { return ::getpwnam("nobody")->pw_uid; }
+gid_t nogroup() { return ::getgrnam("nogroup")->gr_gid; }
+
+std::vector<std::string> asNobody(const std::string& args) {
+  return {"--reuid=nobody", "--regid=nogroup", "--clear-groups", kKova, args};
+}
+
+// A root run keeps the board account's files its own: KOVA.DAT, its backup and the new NEWUSER2.1
+// keep mode, owner and group, so the board can still read and append to them afterwards.
+TEST(OwnerE2E, ARootRunKeepsModeOwnerAndGroupOfEveryFileItReplaces) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+  if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv";
+  ScratchDir dir;
+  ::chmod(dir.path().c_str(), 0777);
+  importedExample();
+  for (const char* name : {"KOVA.DAT", "NEWUSER2.1"}) {
+    ASSERT_EQ(::chown(name, nobody(), nogroup()), 0);
+  }
+  ::chmod("KOVA.DAT", 0640);
+  ::chmod("NEWUSER2.1", 0600);
+  RunResult r = runCaptured(kKova, {"/MAINT", "/CONVERT"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  struct Want {
+    const char* name;
+    mode_t mode;
+  } wants[] = {{"KOVA.DAT", 0640}, {"KOVA.BAK", 0640}, {"NEWUSER2.1", 0600}, {"NEWUSER2.OLD", 0600}};
+  for (const auto& w : wants) {
+    struct stat st {};
+    ASSERT_EQ(::stat(w.name, &st), 0) << w.name;
+    EXPECT_EQ(st.st_mode & 07777, w.mode) << w.name;
+    EXPECT_EQ(st.st_uid, nobody()) << w.name;
+    EXPECT_EQ(st.st_gid, nogroup()) << w.name;
+  }
+  // The board's own account can go on with them: it exports again after moving the backup away.
+  ASSERT_EQ(::unlink("NEWUSER2.OLD"), 0);
+  r = runCaptured("/usr/bin/setpriv", asNobody("/CONVERT"), dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(endsWith(r.out, "20 users saved to NEWUSER2.1\n")) << r.out;
+}
+
+// ---------------------------------------------------------------------------------------------- two runs
+
+TEST(LockE2E, WhileAnEditorRunsAnotherKovaIsRefusedAndChangesNothing) {
+  ScratchDir dir;
+  importedExample();
+  PtySession editor(kKova, PtySession::Options{{"/EDIT"}, dir.path(), {}});
+  ASSERT_TRUE(editor.waitForText("Press F1 for Help")) << editor.screenText();
+  const std::string holder = "KOVA.DAT is in use by another kova (/EDIT, process " + std::to_string(editor.pid()) + ")\n";
+  const auto before = snapshot();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/EDIT"}, {"/MAINT"}, {"/CONVERT"}, {"/MAINT", "/HELP"}}) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    RunResult r = runCaptured(kKova, args, dir.path());
+    EXPECT_EQ(r.exitCode, 32);
+    EXPECT_EQ(r.err, holder);
+    EXPECT_EQ(r.out.find("KOVA <options>"), std::string::npos) << "the remaining switches are not run";
+    EXPECT_EQ(snapshot(), before);
+  }
+  // A second editor in a terminal of its own gets the same answer, after the terminal is back.
+  PtySession second(kKova, PtySession::Options{{"/EDIT"}, dir.path(), {}});
+  EXPECT_EQ(second.waitExit(), 32);
+  EXPECT_NE(second.screenText().find(holder.substr(0, holder.size() - 1)), std::string::npos) << second.screenText();
+
+  editor.sendKey(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(editor.waitForText("Save User Data (Y/N)?"));
+  editor.send("n");
+  EXPECT_EQ(editor.waitExit(), 0);
+  RunResult after = runCaptured(kKova, {"/MAINT"}, dir.path());
+  EXPECT_EQ(after.exitCode, 0) << "free again once the editor is gone: " << after.err;
+  const std::vector<std::string> names = listDir();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "KOVA.LCK"), 0) << "the lock file went with the last run";
+}
+
+// ---------------------------------------------------------------------------------------------- the export
+
+// Every way the export can fail leaves the directory byte for byte as before the run.
+TEST(ExportE2E, EveryFailureLeavesTheDirectoryAsItWas) {
+  struct Case {
+    const char* what;
+    int code;
+    std::string err;
+  } cases[] = {
+      {"no KOVA.DAT", 2, "Runtime error 2: file not found (KOVA.DAT)\n"},
+      {"a cut-off record", 100, "Runtime error 100: disk read error (KOVA.DAT)\n"},
+      {"NEWUSER2.OLD present", 5,
+       "Runtime error 5: access denied (NEWUSER2.OLD)\nNEWUSER2.OLD already exists - move it away first\n"},
+      {"no NEWUSER2.1", 2, "Runtime error 2: file not found (NEWUSER2.1)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string dat = importedExample();
+    const std::string what = c.what;
+    if (what == "no KOVA.DAT") ::unlink("KOVA.DAT");
+    if (what == "a cut-off record") writeFile("KOVA.DAT", dat + std::string(100, 'x'));
+    if (what == "NEWUSER2.OLD present") writeFile("NEWUSER2.OLD", "older answers\r\n");
+    if (what == "no NEWUSER2.1") ::unlink("NEWUSER2.1");
+    const auto before = snapshot();
+    RunResult r = runCaptured(kKova, {"/CONVERT"}, dir.path());
+    EXPECT_EQ(r.exitCode, c.code);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------- line ends, names
+
+TEST(AnswerFileE2E, TheExampleWithLinuxLineEndsImportsTheSameUsers) {
+  ScratchDir dir;
+  const std::string crlf = importedExample();
+  std::string lf = example();
+  lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+  writeFile("NEWUSER2.1", lf);
+  RunResult r = runCaptured(kKova, {"/MAINT"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(endsWith(r.out, "\n20 users processed\n")) << r.out;
+  EXPECT_EQ(readFile("KOVA.DAT"), crlf);
+}
+
+// With both spellings in the directory, every mode takes the upper-case one.
+TEST(AnswerFileE2E, BothSpellingsPresentEveryModeTakesTheUpperCaseOne) {
+  ScratchDir dir;
+  const std::string dat = importedExample();
+  writeFile("kova.dat", "a stray file\n");
+  writeFile("newuser2.1", "stray answers\r\n");
+  RunResult r = runCaptured(kKova, {"/MAINT", "/CONVERT"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readFile("KOVA.DAT"), dat) << "the import read NEWUSER2.1 and wrote KOVA.DAT";
+  EXPECT_EQ(readFile("NEWUSER2.OLD"), example()) << "the export kept NEWUSER2.1";
+  EXPECT_TRUE(endsWith(r.out, "\n20 users saved to NEWUSER2.1\n")) << "and read KOVA.DAT: " << r.out;
+  EXPECT_EQ(readFile("kova.dat"), "a stray file\n");
+  EXPECT_EQ(readFile("newuser2.1"), "stray answers\r\n");
+}
+
+// ---------------------------------------------------------------------------------------------- messages
+
+TEST(MessageE2E, EachReportSaysWhatIsWrong) {
+  ScratchDir dir;
+  {
+    PtySession p(kKova, PtySession::Options{{"/EDIT"}, dir.path(), {}});
+    EXPECT_EQ(p.waitExit(), 2);
+    EXPECT_NE(p.screenText().find("Runtime error 2: file not found (KOVA.DAT)"), std::string::npos) << p.screenText();
+    EXPECT_NE(p.screenText().find("Run KOVA /MAINT first"), std::string::npos) << p.screenText();
+  }
+  ASSERT_EQ(::mkdir("NEWUSER2.1", 0755), 0);
+  RunResult r = runCaptured(kKova, {"/MAINT"}, dir.path());
+  EXPECT_EQ(r.exitCode, 5);
+  EXPECT_TRUE(endsWith(r.out, "\nUnkown Error #5\nNEWUSER2.1 is a directory\n")) << r.out;
+}
+
+// A stop in the middle of a pass: its report starts on a line of its own, below the progress line.
+TEST(MessageE2E, AStopReportIsNotGluedToTheProgressLine) {
+  ScratchDir dir;
+  const std::string dat = importedExample();
+  writeFile("KOVA.DAT", dat + std::string(100, 'x'));
+  PtySession p(kKova, PtySession::Options{{"/CONVERT"}, dir.path(), {}});
+  EXPECT_EQ(p.waitExit(), 100);
+  const std::string screen = p.screenText();
+  const std::size_t at = screen.find("Runtime error 100: disk read error (KOVA.DAT)");
+  ASSERT_NE(at, std::string::npos) << screen;
+  EXPECT_TRUE(at == 0 || screen[at - 1] == '\n') << screen;
+  EXPECT_NE(screen.find("Converting KOVA.DAT to NEWUSER2.1..."), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace kova
