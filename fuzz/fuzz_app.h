@@ -305,8 +305,10 @@ inline std::string checkLoadSave(std::string_view input) {
 // ------------------------------------------------------------------------------------ 3: line editor
 
 // Input: l, x, y, a flag byte (bit 0 insert mode), the starting value's length and bytes, then the
-// key bytes; Enter follows them. The result never holds the fill character (it cannot be longer
-// than 255: its type has no room), and the edit ends on Enter or Escape.
+// key bytes; Enter follows them. No edit drops a character it was not told to: the result is never
+// longer than the limit or the starting value, whichever is more, and typing printable characters
+// in insert mode keeps every character of the starting value, in order. The edit ends on Enter or
+// Escape.
 inline std::string checkLineEditor(std::string_view input) {
   if (input.size() < 5) return "";
   auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(input[i]); };
@@ -326,7 +328,17 @@ inline std::string checkLineEditor(std::string_view input) {
   } catch (const std::exception& e) {
     return std::string("the edit stopped: ") + e.what();
   }
-  if (s.view().find(static_cast<char>(176)) != std::string_view::npos) return "the result holds a fill character";
+  const std::string_view before = rest.substr(0, n);
+  if (s.length() > std::max<std::size_t>(l, before.size())) return "the result is longer than the limit";
+  const bool onlyTyping =
+      (flags & 1) != 0 && std::all_of(keys.begin(), keys.end(), [](char c) { return c >= 32 && c <= 126; });
+  if (onlyTyping) {
+    // Every character of the starting value must still be there, in order, around what was typed.
+    std::size_t i = 0;
+    for (char c : s.view())
+      if (i < before.size() && c == before[i]) ++i;
+    if (i != before.size()) return "typing lost a character of the value";
+  }
   if (a.kbd.Key != Keytype::CarriageReturn && a.kbd.Key != Keytype::EscapeKey) return "the edit ended on another key";
   return "";
 }
