@@ -98,15 +98,25 @@ TEST_F(OperatorAidsE2E, ClicksSelectAndEditFieldsAndTheWheelTurnsUsers) {
   EXPECT_EQ(testing::readFile(dir.path() + "/KOVA.DAT"), original);
 }
 
-TEST_F(OperatorAidsE2E, InALargeWindowClicksFollowTheCentredScreen) {
-  // 100x40: the 80x25 screen starts at column 11, row 8.
-  auto p = edit(40, 100);
-  send(*p, clickAt(10 + 40, 7 + 8));  // Suburb's value, moved by the offsets
-  EXPECT_EQ(highlightedRow(*p, 7, 10), 8) << p->screenText();
-  send(*p, clickAt(5, 8));  // the margin left of the screen: nothing
-  EXPECT_EQ(highlightedRow(*p, 7, 10), 8);
-  EXPECT_NE(p->row(33).find("User 1 of"), std::string::npos) << "the hint row: " << p->screenText();
-  quitWithoutSaving(*p);
+TEST_F(OperatorAidsE2E, ClicksLandOnTheFieldsWhereverTheWindowShowsTheScreen) {
+  struct Window {
+    int rows, cols;
+    int top, left;  // where text-screen row 1, column 1 would stand, less one
+  } windows[] = {
+      {24, 80, -1, 0},  // the blank top row left out
+      {40, 100, 7, 10},  // centred
+  };
+  for (const Window& w : windows) {
+    auto p = edit(w.rows, w.cols);
+    send(*p, clickAt(w.left + 40, w.top + 8));  // Suburb's value
+    EXPECT_EQ(highlightedRow(*p, w.top, w.left), 8) << w.rows << "x" << w.cols << "\n" << p->screenText();
+    if (w.left > 0) {
+      send(*p, clickAt(w.left, w.top + 8));  // the margin left of the screen: nothing
+      EXPECT_EQ(highlightedRow(*p, w.top, w.left), 8);
+      EXPECT_NE(p->row(w.top + 26).find("User 1 of 20"), std::string::npos) << "the hint row: " << p->screenText();
+    }
+    quitWithoutSaving(*p);
+  }
 }
 
 TEST_F(OperatorAidsE2E, APasteIsTypedInTheLineEditorAndIgnoredOnTheRecordScreen) {
