@@ -1,6 +1,8 @@
 #include "pty_drive.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -86,6 +88,28 @@ std::uint64_t PtyChild::bytesWritten() const {
   return std::strtoull(s.c_str() + p + 6, nullptr, 10);
 }
 
+std::uint64_t PtyChild::openFileWrites() const {
+  // Every regular file the child holds open for writing, by its offset: a file written from its
+  // start (the lock file a mode holds for its whole run) has had that many bytes written.
+  const std::string proc = "/proc/" + std::to_string(pid());
+  DIR* d = ::opendir((proc + "/fd").c_str());
+  if (d == nullptr) return 0;
+  std::uint64_t total = 0;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    struct stat st {};
+    if (::stat((proc + "/fd/" + e->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    std::string info = readSmallFile(proc + "/fdinfo/" + e->d_name);
+    auto pos = info.find("pos:");
+    auto flags = info.find("flags:");
+    if (pos == std::string::npos || flags == std::string::npos) continue;
+    unsigned long mode = std::strtoul(info.c_str() + flags + 6, nullptr, 8) & O_ACCMODE;
+    if (mode == O_WRONLY || mode == O_RDWR) total += std::strtoull(info.c_str() + pos + 4, nullptr, 10);
+  }
+  ::closedir(d);
+  return total;
+}
+
 bool PtyChild::settle(std::uint64_t mark, int timeoutMs) {
   double deadline = nowSeconds() + timeoutMs / 1000.0;
   long waitUs = 0;
@@ -95,11 +119,12 @@ bool PtyChild::settle(std::uint64_t mark, int timeoutMs) {
       // Asleep now: what it wrote up to this moment is all it will write for this input.
       std::uint64_t written = bytesWritten();
       pump(0);
-      if (written == received() + otherWrites_) return true;
+      if (written == received() + otherWrites_ + openFileWrites()) return true;
     }
     if (nowSeconds() > deadline) {
-      std::fprintf(stderr, "kova_benchrun: not settled: %llu bytes read, %llu written, %s\n",
+      std::fprintf(stderr, "kova_benchrun: not settled: %llu bytes read, %llu written (%llu to open files), %s\n",
                    static_cast<unsigned long long>(received()), static_cast<unsigned long long>(bytesWritten()),
+                   static_cast<unsigned long long>(openFileWrites()),
                    blockedOnInput() ? "waiting for input" : "not waiting for input");
       return false;
     }

@@ -24,7 +24,8 @@ using pty::nowSeconds;
 // Settled means: the child sleeps waiting for input, and every byte it has written so far has
 // arrived here. The first half comes from /proc/PID/syscall (a poll-type system call), the second
 // from /proc/PID/io (wchar, the bytes the child passed to write) compared with the bytes read
-// from the terminal. No quiet period is waited for, so the detection adds no fixed delay.
+// from the terminal plus what went to files. No quiet period is waited for, so the detection adds
+// no fixed delay.
 class PtyChild {
  public:
   struct Options {
@@ -46,7 +47,8 @@ class PtyChild {
   bool pump(long timeoutUs);
   // Waits until settled with more than `mark` bytes received; false after `timeoutMs`.
   bool settle(std::uint64_t mark, int timeoutMs = 60000);
-  // The child is about to write `n` bytes to files (a save): not terminal output to wait for.
+  // The child is about to write `n` bytes to files it closes again (a save): not terminal output
+  // to wait for. Files it keeps open for writing are counted by their offsets.
   void expectFileWrites(std::uint64_t n) { otherWrites_ += n; }
   // Reads until `count` bytes have arrived in all; false after `timeoutMs`.
   bool receiveUntil(std::uint64_t count, int timeoutMs = 60000);
@@ -67,6 +69,7 @@ class PtyChild {
   void take(std::string_view bytes);
   bool blockedOnInput() const;
   std::uint64_t bytesWritten() const;
+  std::uint64_t openFileWrites() const;
 
   std::string output_;
   double lastDataAt_ = 0;
