@@ -9,7 +9,7 @@
 
 namespace kova {
 
-void assigndatatolist(UserStore& s) {
+void assigndatatolist(UserStore& s, FileSystem& fs) {
   clearhistory(s);
   s.head = s.newNode();
   s.head->prev = nullptr;
@@ -17,9 +17,9 @@ void assigndatatolist(UserStore& s) {
 
   // Missing or unreadable: a run-time stop, the editor never starts. A missing file is one that
   // the import has not made yet.
-  auto open = [] {
+  auto open = [&fs] {
     try {
-      return std::make_unique<RecordReader>("kova.dat");
+      return std::make_unique<RecordReader>(fs, "kova.dat");
     } catch (const RunError& e) {
       if (e.code() == 2 && e.hint().empty()) throw RunError(2, e.file(), "Run KOVA /MAINT first");
       throw;
@@ -46,11 +46,12 @@ void assigndatatolist(UserStore& s) {
     // No records: there is no first user. The caller refuses to edit an empty list.
     s.head = nullptr;
   }
+  s.fileSeen = f.identity();
   f.close();
 }
 
-long writeuserdata(UserStore& s, ProgressReport& progress) {
-  ReplacingWriter w("kova.dat", ReplaceOptions().keepingBackupAs(std::string(kUserFileBackup)));
+long writeuserdata(UserStore& s, ProgressReport& progress, FileSystem& fs) {
+  ReplacingWriter w(fs, "kova.dat", ReplaceOptions().keepingBackupAs(std::string(kUserFileBackup)));
   long count = 0;
   for (ListPointer p = s.head; p != nullptr; p = p->next) {
     ++count;
@@ -58,8 +59,14 @@ long writeuserdata(UserStore& s, ProgressReport& progress) {
     progress.step(count);
   }
   w.commit();
+  s.fileSeen = w.committedIdentity();
   markfilestate(s);
   return count;
+}
+
+bool userfilechanged(const UserStore& s, FileSystem& fs) {
+  // Both empty: a list made without a file, and still no file to write over.
+  return fileIdentity(fs, "kova.dat") != s.fileSeen;
 }
 
 }  // namespace kova

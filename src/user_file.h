@@ -30,13 +30,18 @@ inline constexpr std::string_view kUserFileBackup = "KOVA.BAK";
 // `list` the reserve node, `user` a copy of the last record, no change history; current and
 // numusers stay. A file
 // that cannot be opened is a run-time stop (RunError); a failed read is a UserFileReadError.
-void assigndatatolist(UserStore& s);
+void assigndatatolist(UserStore& s, FileSystem& fs = systemFileSystem());
 
 // Writes the list from head, in list order, as the new KOVA.DAT and returns the number of records.
 // `progress` hears the count after each record. The bytes go to a temporary file that replaces the
 // old one only once it is whole, so a failure (a RunError) leaves the old file and no temporary
-// file; the old file is kept as KOVA.BAK. The list and current are not changed; once written, the
+// file; the old file is kept as KOVA.BAK. The new file is what userfilechanged compares with. The list and current are not changed; once written, the
 // list counts as unmodified.
-long writeuserdata(UserStore& s, ProgressReport& progress);
+long writeuserdata(UserStore& s, ProgressReport& progress, FileSystem& fs = systemFileSystem());
+
+// Whether KOVA.DAT is no longer the file the list was loaded from or last saved to (another
+// program replaced, changed or removed it, or made one where there was none): device, inode, size
+// and modification time compared.
+bool userfilechanged(const UserStore& s, FileSystem& fs = systemFileSystem());
 
 }  // namespace kova

@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bstring.h"
+#include "platform/file_system.h"
 
 namespace kova {
 
@@ -127,6 +129,10 @@ class UserStore {
   // can no longer be reached by undo or redo.
   static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
   std::size_t changesAtFile = 0;
+
+  // KOVA.DAT as this list last saw it (loaded or saved), to tell whether another program changed
+  // it since; empty before a load.
+  std::optional<FileIdentity> fileSeen;
 
   // The list differs from what was last loaded or saved. An undo back to that state counts as
   // no change.

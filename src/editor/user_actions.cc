@@ -30,7 +30,7 @@ void SortProgress::step(long count) {
 
 void assigndatatolist(App& app) {
   try {
-    assigndatatolist(app.users);
+    assigndatatolist(app.users, app.fs);
   } catch (const UserFileReadError& e) {
     // Reported before anything is shown; the records read before it are never edited.
     error(e.code());
@@ -56,10 +56,22 @@ SaveResult saveuserdata(App& app, bool autoSave) {
     if (answer != 'Y' && answer != 'y') return SaveResult::Declined;
   }
 
+  // Another program may have replaced or changed KOVA.DAT since it was loaded or last saved:
+  // writing over that is the operator's decision.
+  if (userfilechanged(app.users, app.fs)) {
+    statusbar(app, "KOVA.DAT changed since it was loaded - overwrite (Y/N)? ");
+    crt.discardTypeahead();
+    int answer = readAnswerKey(crt);
+    if (answer != 'Y' && answer != 'y') {
+      statusbar(app, "Not saved - edits kept");
+      return SaveResult::Failed;
+    }
+  }
+
   long count = 0;
   try {
     SaveProgress progress(crt);
-    count = writeuserdata(app.users, progress);
+    count = writeuserdata(app.users, progress, app.fs);
   } catch (const RunError& e) {
     // The old KOVA.DAT is as it was and the list holds every edit: the operator can make room
     // and save again, or leave.

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -195,6 +196,26 @@ TEST_F(EditorE2E, DeleteYesUndoThenF2GivesTheFileBack) {
   EXPECT_EQ(at(*p, 14, 6, second.size()), second) << "the user is back and current";
   key(*p, kF2);
   EXPECT_EQ(readFile("KOVA.DAT"), original);
+  quitWithoutSaving(*p);
+}
+
+TEST_F(EditorE2E, ASaveAsksBeforeWritingOverAFileAnotherProgramReplaced) {
+  auto p = edit();
+  const std::string theirs = original.substr(0, kRec);
+  writeFile(dir.path() + "/KOVA.NEW", theirs);
+  ASSERT_EQ(::rename((dir.path() + "/KOVA.NEW").c_str(), (dir.path() + "/KOVA.DAT").c_str()), 0);
+  key(*p, kF2);
+  ASSERT_TRUE(p->waitForText("KOVA.DAT changed since it was loaded - overwrite (Y/N)?")) << p->screenText();
+  type(*p, "n");
+  EXPECT_EQ(rtrim(p->row(25)), " Not saved - edits kept");
+  EXPECT_EQ(readFile("KOVA.DAT"), theirs);
+  key(*p, kF2);
+  ASSERT_TRUE(p->waitForText("KOVA.DAT changed since it was loaded - overwrite (Y/N)?")) << p->screenText();
+  type(*p, "y");
+  EXPECT_EQ(readFile("KOVA.DAT"), original);
+  // Our own save is the file now: the next save asks nothing (F2 leaves a blank status line).
+  key(*p, kF2);
+  EXPECT_EQ(rtrim(p->row(25)), "") << p->screenText();
   quitWithoutSaving(*p);
 }
 

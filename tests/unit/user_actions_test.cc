@@ -2,7 +2,9 @@
 #include "editor/user_actions.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,38 @@ TEST(SaveUserData, AFailedWriteSaysWhyAndKeepsEverything) {
   EXPECT_EQ(saveuserdata(*e.t.app, true), SaveResult::Saved);
   EXPECT_EQ(readFile("KOVA.DAT"), bytesOf({named("Bo Day"), named("Cy Ong")}));
   EXPECT_FALSE(e.t.users.modified());
+}
+
+// Another program replaced KOVA.DAT while the editor ran: the save asks before writing over it.
+TEST(SaveUserData, AsksBeforeWritingOverAFileChangedSinceTheLoad) {
+  const std::string theirs = bytesOf({named("Zed Other")});
+  struct Case {
+    std::string answer;
+    SaveResult result;
+  } cases[] = {{"y", SaveResult::Saved}, {"Y", SaveResult::Saved}, {"n", SaveResult::Failed},
+               {"\x1b", SaveResult::Failed}, {"\r", SaveResult::Failed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("answer byte " + std::to_string(static_cast<unsigned char>(c.answer[0])));
+    Editing e;
+    writeFile("new", theirs);
+    ASSERT_EQ(::rename("new", "KOVA.DAT"), 0);
+    e.t.term->typeAhead("y");  // typed before the question appeared: thrown away
+    e.t.type(c.answer);
+    EXPECT_EQ(saveuserdata(*e.t.app, true), c.result);
+    EXPECT_EQ(textOf(e.t.term->lastPresented(), 1, 25, 57), " KOVA.DAT changed since it was loaded - overwrite (Y/N)? ");
+    if (c.result == SaveResult::Saved) {
+      EXPECT_EQ(readFile("KOVA.DAT"), e.original);
+      EXPECT_EQ(e.t.text(1, 25, 22), " 3 users saved to disk");
+    } else {
+      EXPECT_EQ(readFile("KOVA.DAT"), theirs) << "their file stays";
+      EXPECT_EQ(e.t.text(1, 25, 24), " Not saved - edits kept ");
+      EXPECT_EQ(e.t.users.current, e.t.users.head) << "the editor goes on as after a failed save";
+    }
+  }
+  // Unchanged since the load: no question.
+  Editing e;
+  EXPECT_EQ(saveuserdata(*e.t.app, true), SaveResult::Saved);
+  EXPECT_EQ(e.t.text(1, 25, 22), " 3 users saved to disk");
 }
 
 TEST(SaveUserData, TheProgressLineStandsOnRowTwentyFive) {

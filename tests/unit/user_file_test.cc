@@ -2,7 +2,9 @@
 #include "user_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -199,6 +201,34 @@ TEST(WriteUserData, AFailedWriteLeavesTheOldFileAndTheList) {
   EXPECT_EQ(readFile("KOVA.DAT"), original);
   EXPECT_EQ(listDir(), std::vector<std::string>{"KOVA.DAT"}) << "the temporary file is removed";
   EXPECT_EQ(namesFrom(l.s.head), (std::vector<std::string>{"Bo", "Cy"}));
+}
+
+// ---------------------------------------------------------------- changed by another program
+
+TEST(UserFileChanged, TellsAnotherProgramsWriteFromOurOwn) {
+  struct Case {
+    const char* what;
+    void (*meanwhile)();
+    bool changed;
+  } cases[] = {
+      {"nothing happened", [] {}, false},
+      {"replaced by a rename", [] {
+         writeFile("other", readFile("KOVA.DAT"));
+         ::rename("other", "KOVA.DAT");
+       }, true},
+      {"a record added", [] { writeFile("KOVA.DAT", readFile("KOVA.DAT") + std::string(545, 'x')); }, true},
+      {"removed", [] { ::unlink("KOVA.DAT"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded l;
+    l.load(bytesOf({record("Ann", 1, 1), record("Bo", 2, 2)}));
+    c.meanwhile();
+    EXPECT_EQ(userfilechanged(l.s), c.changed);
+    // What our own save leaves is the new reference.
+    writeuserdata(l.s, l.counts);
+    EXPECT_FALSE(userfilechanged(l.s));
+  }
 }
 
 }  // namespace
