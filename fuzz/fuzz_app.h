@@ -38,6 +38,7 @@
 #include "platform/terminal.h"
 #include "answer_import.h"
 #include "program_harness.h"
+#include "record_builder.h"
 #include "editor/user_actions.h"
 #include "user_list.h"
 #include "user_sort.h"
@@ -420,36 +421,28 @@ inline std::string checkKeyDecoder(std::string_view input) {
 inline std::string smallUserFile(int count) {
   std::string dat;
   for (int k = 0; k < count; ++k) {
-    usersrec u{};
-    u.index.set(k + 1);
-    u.qcomplete = "03-Jan-1994";
+    testing::RecordBuilder b;
+    b.index(k + 1).date("03-Jan-1994");
+    usersrec u;
     switch (k) {
       case 0:
-        u.Name = "Testa Caller";
-        u.Address = "1 Sample Street";
-        u.Suburb = "Testville";
-        u.Languages = std::string(60, 'L');  // edited with a length argument that wraps round
-        u.bbs.name = "The Sample Board";
-        u.bbs.hours = "24 hours";
-        u.bbs.min = "2400";
-        u.bbs.max = "14400";
-        u.bbs.phone = "555-0199";
-        u.KestroBBS = 1;
+        // Languages is edited with a length argument that wraps round.
+        u = b.name("Testa Caller")
+                .address("1 Sample Street")
+                .suburb("Testville")
+                .languages(std::string(60, 'L'))
+                .bbs("The Sample Board", "24 hours", "2400", "14400", "555-0199")
+                .kestro(1);
         break;
       case 1:
-        u.Name = "Ima Sample";
-        u.Computer = "386DX-33";
-        u.bbs.name = "none";
+        u = b.name("Ima Sample").computer("386DX-33").bbsName("none");
         break;
       case 2:
-        u.Name = "";
+        u = b.name("").kestro(2).bbsName("None");
         u.Suburb.len = 200;  // a length byte above the field, as no writer of ours makes
-        u.KestroBBS = 2;
-        u.bbs.name = "None";
         break;
       default:
-        u.Name = "Zed";
-        u.Modem = std::string(40, 'M');
+        u = b.name("Zed").modem(std::string(40, 'M'));
         u.bbs.name.len = 255;
         break;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pty_harness.h"
+#include "record_builder.h"
 #include "test_app.h"
 #include "user_record.h"
 
@@ -14,27 +15,22 @@ namespace {
 
 using e2e::PtySession;
 using testing::readFile;
+using testing::RecordBuilder;
+using testing::recordBytes;
 using testing::ScratchDir;
 using testing::writeFile;
 
 usersrec makeUser(const std::string& name, const std::string& address, const std::string& board) {
-  usersrec u{};
-  u.Name = name;
-  u.Address = address;
-  u.Suburb = "Kew";
-  u.bbs.name = board;
-  u.bbs.hours = board == "none" ? "none" : "24 Hours";
-  u.bbs.min = board == "none" ? "none" : "2400";
-  u.bbs.max = board == "none" ? "none" : "14400";
-  u.bbs.phone = board == "none" ? "none" : "555-1234";
-  return u;
+  const bool none = board == "none";
+  return RecordBuilder()
+      .name(name)
+      .address(address)
+      .suburb("Kew")
+      .bbs(board, none ? "none" : "24 Hours", none ? "none" : "2400", none ? "none" : "14400",
+           none ? "none" : "555-1234");
 }
 
-void writeUsers(const std::vector<usersrec>& users) {
-  std::string bytes;
-  for (const usersrec& u : users) bytes.append(reinterpret_cast<const char*>(&u), sizeof u);
-  writeFile("KOVA.DAT", bytes);
-}
+void writeUsers(const std::vector<usersrec>& users) { writeFile("KOVA.DAT", recordBytes(users)); }
 
 std::vector<std::string> namesInFile() {
   std::string bytes = readFile("KOVA.DAT");

@@ -15,6 +15,7 @@
 #include "platform/signals.h"
 #include "shell.h"
 #include "expected_texts.h"
+#include "record_builder.h"
 #include "test_app.h"
 
 namespace kova {
@@ -26,6 +27,7 @@ using testing::fileExists;
 using testing::listDir;
 using testing::readFile;
 using testing::readRecords;
+using testing::RecordBuilder;
 using testing::recordBytes;
 using testing::ScratchDir;
 using testing::TestApp;
@@ -53,26 +55,20 @@ struct Values {
 
 // A record whose bytes behind every value are junk: only the lengths may count.
 usersrec makeUser(const Values& v, int index = 7) {
-  usersrec u;
-  std::memset(static_cast<void*>(&u), 0xEE, sizeof u);
-  u.index.set(index);
-  u.qcomplete = v.qcomplete;
-  u.Name = v.name;
-  u.Alias = v.alias;
-  u.Address = v.address;
-  u.Suburb = v.suburb;
-  u.Phone = v.phone;
-  u.Computer = v.computer;
-  u.Modem = v.modem;
-  u.Comms = v.comms;
-  u.Languages = v.languages;
-  u.KestroBBS = v.kestro ? 1 : 0;
-  u.bbs.name = v.bbsName;
-  u.bbs.hours = v.hours;
-  u.bbs.min = v.min;
-  u.bbs.max = v.max;
-  u.bbs.phone = v.bbsPhone;
-  return u;
+  return RecordBuilder::overNoise(0xEE)
+      .index(index)
+      .date(v.qcomplete)
+      .name(v.name)
+      .alias(v.alias)
+      .address(v.address)
+      .suburb(v.suburb)
+      .phone(v.phone)
+      .computer(v.computer)
+      .modem(v.modem)
+      .comms(v.comms)
+      .languages(v.languages)
+      .kestro(v.kestro ? 1 : 0)
+      .bbs(v.bbsName, v.hours, v.min, v.max, v.bbsPhone);
 }
 
 std::vector<std::string> fields(const usersrec& u) {

@@ -15,6 +15,7 @@
 #include "shell.h"
 #include "screens/screens.h"
 #include "expected_texts.h"
+#include "record_builder.h"
 #include "test_app.h"
 #include "user_list.h"
 
@@ -22,6 +23,8 @@ namespace kova {
 namespace {
 
 using testing::kBanner;
+using testing::RecordBuilder;
+using testing::recordBytes;
 
 using testing::ext;
 using testing::FakeServices;
@@ -91,33 +94,9 @@ const std::string kUp = ext(72), kDown = ext(80), kLeft = ext(75), kRight = ext(
 // The keys, then Escape and the answer "n" to the question whether to save.
 std::vector<std::string> quitting(const std::string& keys) { return {keys + kEsc, "n"}; }
 
-usersrec person(const std::string& name, int index) {
-  usersrec u;
-  u.index.set(index);
-  u.qcomplete.assign("21-09-94");
-  u.Name.assign(name);
-  u.Address.assign(name + "'s Address");
-  u.Suburb.assign("Springfield");
-  u.Phone.assign("(555) 010-1234");
-  u.Computer.assign("68000 tower");
-  u.Modem.assign("14400 baud");
-  u.Comms.assign("SampleTerm");
-  u.Languages.assign("Pascal, C");
-  u.bbs.name.assign(name + " BBS");
-  u.bbs.hours.assign("24 hours");
-  u.bbs.min.assign("2400");
-  u.bbs.max.assign("14400");
-  u.bbs.phone.assign("(555) 010-9876");
-  return u;
-}
-
-std::string bytesOf(const std::vector<usersrec>& users) {
-  std::string s;
-  for (const auto& u : users) s.append(reinterpret_cast<const char*>(&u), sizeof u);
-  return s;
-}
-
-const std::vector<usersrec> kThree = {person("Alice Archer", 1), person("Bob Baker", 2), person("Carol Cole", 3)};
+const std::vector<usersrec> kThree = {RecordBuilder::sample("Alice Archer").index(1),
+                                      RecordBuilder::sample("Bob Baker").index(2),
+                                      RecordBuilder::sample("Carol Cole").index(3)};
 
 // Where field f (from 1) stands, from the screen's table.
 struct FieldPos {
@@ -142,7 +121,7 @@ int highlighted(const TextScreen& s) {
 
 TEST(RecordScreen, FirstUserWithFieldOneHighlighted) {
   Editor e;
-  writeFile("KOVA.DAT", bytesOf(kThree));
+  writeFile("KOVA.DAT", recordBytes(kThree));
   e.run(quitting(""));
   const TextScreen& s = e.frame(0);
   struct Want {
@@ -190,7 +169,7 @@ TEST(RecordScreen, BbsSummary) {
     Editor e;
     e.crt->beginFullScreen();
     e.users.head = e.users.current = e.users.newNode();
-    e.users.current->user = person("Dee", 4);
+    e.users.current->user = RecordBuilder::sample("Dee").index(4);
     e.users.current->user.bbs.name.assign(name);
     showbbssummary(*e.app);
     for (auto [row, pieces] : {std::pair{17, row17(name)}, {18, kRow18}}) {
@@ -209,7 +188,7 @@ TEST(RecordScreen, BbsSummary) {
   Editor e;
   e.crt->beginFullScreen();
   e.users.head = e.users.current = e.users.newNode();
-  e.users.current->user = person("Dee", 4);
+  e.users.current->user = RecordBuilder::sample("Dee").index(4);
   e.users.current->user.bbs.name.assign("none");
   showbbssummary(*e.app);
   EXPECT_EQ(text(e.screen, 6, 17, 5), "none ");
@@ -244,7 +223,7 @@ TEST(RecordScreen, FieldKeys) {
   };
   for (const auto& c : cases) {
     Editor e;
-    writeFile("KOVA.DAT", bytesOf(kThree));
+    writeFile("KOVA.DAT", recordBytes(kThree));
     e.run(quitting(c.keys));
     const TextScreen& s = e.frame(c.keys.size());
     EXPECT_EQ(highlighted(s), c.field) << c.what;
@@ -278,7 +257,7 @@ TEST(RecordScreen, UserKeysWrapAndKeepTheField) {
   };
   for (const auto& c : cases) {
     Editor e;
-    writeFile("KOVA.DAT", bytesOf(kThree));
+    writeFile("KOVA.DAT", recordBytes(kThree));
     e.run(quitting(c.keys));
     const TextScreen& s = e.frame(c.keys.size());
     EXPECT_EQ(text(s, 14, 6, static_cast<int>(std::string(c.name).size())), c.name) << c.what;
@@ -289,7 +268,7 @@ TEST(RecordScreen, UserKeysWrapAndKeepTheField) {
 
 TEST(RecordScreen, AnExtendedKeyTakesTwoTurns) {
   Editor e;
-  writeFile("KOVA.DAT", bytesOf(kThree));
+  writeFile("KOVA.DAT", recordBytes(kThree));
   e.sys.advancingDate = true;  // the date line tells which repaint a frame shows
   e.sys.date = {1994, 9, 1, 4};
   e.sys.draws = {500, 2, 5, 500};
@@ -313,7 +292,7 @@ TEST(RecordScreen, AnExtendedKeyTakesTwoTurns) {
 TEST(RecordScreen, PlainCharactersActAsScanCodes) {
   {
     Editor e;  // S is Delete: it asks
-    writeFile("KOVA.DAT", bytesOf(kThree));
+    writeFile("KOVA.DAT", recordBytes(kThree));
     e.run({"S", "n", kEsc, "n"});
     EXPECT_EQ(text(e.frame(1), 5, 23, 27), "Delete Alice Archer (Y/N)? ");
     EXPECT_EQ(text(e.frame(2), 1, 23, 80), std::string(80, ' ')) << "the repaint covers the question";
@@ -321,7 +300,7 @@ TEST(RecordScreen, PlainCharactersActAsScanCodes) {
   }
   for (const std::string& f1 : {std::string(";"), kF1}) {
     Editor e;  // ; is F1: the help screen until Escape, then the user again
-    writeFile("KOVA.DAT", bytesOf(kThree));
+    writeFile("KOVA.DAT", recordBytes(kThree));
     e.run(quitting(f1 + kEsc));
     const TextScreen& help = e.frame(f1.size());
     EXPECT_EQ(text(help, 7, 5, 16), "Help \xFE Edit Mode");
@@ -338,12 +317,12 @@ TEST(RecordScreen, PlainCharactersActAsScanCodes) {
 // value longer than its area shows up to the area's last cell but one and the mark there.
 TEST(RecordScreen, LongValuesAreCutToTheirAreaAndMarked) {
   Editor e;
-  std::vector<usersrec> one = {person("Eve", 5)};
+  std::vector<usersrec> one = {RecordBuilder::sample("Eve").index(5)};
   std::string langs;
   for (int i = 0; i < 80; ++i) langs.push_back(static_cast<char>('a' + i % 26));
   one[0].Languages.assign(langs);
   one[0].Name.assign(std::string(40, 'N'));
-  writeFile("KOVA.DAT", bytesOf(one));
+  writeFile("KOVA.DAT", recordBytes(one));
   e.run(quitting(""));
   const TextScreen& s = e.frame(0);
   EXPECT_EQ(text(s, 20, 15, 57), langs.substr(0, 56) + "\xAF");
@@ -359,7 +338,7 @@ TEST(RecordScreen, LongValuesAreCutToTheirAreaAndMarked) {
 TEST(RecordScreen, TypingStopsAtTheFieldsLimit) {
   for (const std::string& end : {kEnter, kEsc}) {
     Editor e;
-    writeFile("KOVA.DAT", bytesOf(kThree));
+    writeFile("KOVA.DAT", recordBytes(kThree));
     const std::string typed = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";  // 30 characters, Suburb keeps 25
     e.run(quitting(kDown + kDown + kEnter + typed + end));
     const std::size_t editing = kDown.size() * 2 + 1;  // the first key awaited by the line editor
@@ -379,7 +358,7 @@ TEST(RecordScreen, TypingStopsAtTheFieldsLimit) {
     EXPECT_EQ(text(after, 14, 8, 26), want + " ");
     EXPECT_EQ(highlighted(after), 3);
     EXPECT_EQ(after.shape, CursorShape::Small);
-    EXPECT_EQ(readFile("KOVA.DAT"), bytesOf(kThree)) << "the file changes only on a save";
+    EXPECT_EQ(readFile("KOVA.DAT"), recordBytes(kThree)) << "the file changes only on a save";
   }
 }
 
@@ -397,12 +376,12 @@ TEST(RecordScreen, TheLineEditorsBoxIsTheRoomUpToTheLimit) {
   };
   for (const auto& c : cases) {
     Editor e;
-    std::vector<usersrec> one = {person("Eve", 5)};
+    std::vector<usersrec> one = {RecordBuilder::sample("Eve").index(5)};
     usersrec& u = one[0];
     if (c.field == 1) u.Name.assign(c.value);
     if (c.field == 4) u.Phone.assign(c.value);
     if (c.field == 8) u.Languages.assign(c.value);
-    writeFile("KOVA.DAT", bytesOf(one));
+    writeFile("KOVA.DAT", recordBytes(one));
     std::string go;
     for (int f = 1; f < c.field; ++f) go += "P";
     e.run(quitting(go + kEnter + kEnd + kEnter));
@@ -435,12 +414,12 @@ TEST(RecordScreen, TheLineEditorsBoxIsTheRoomUpToTheLimit) {
 TEST(RecordScreen, F2SavesWithoutAQuestionAndShowsTheFirstUser) {
   for (const std::string& f2 : {kF2, std::string("<")}) {
     Editor e;
-    writeFile("KOVA.DAT", bytesOf(kThree));
+    writeFile("KOVA.DAT", recordBytes(kThree));
     const std::string keys = kRight + kDown + kEnter + "Z" + kEnter + f2;
     e.run(quitting(keys));
     std::vector<usersrec> want = kThree;
     want[1].Address.assign("Zob Baker's Address");
-    EXPECT_EQ(readFile("KOVA.DAT"), bytesOf(want)) << "F2 byte " << int(f2.back());
+    EXPECT_EQ(readFile("KOVA.DAT"), recordBytes(want)) << "F2 byte " << int(f2.back());
     const TextScreen& s = e.frame(keys.size());
     EXPECT_EQ(text(s, 14, 6, 12), "Alice Archer");
     EXPECT_EQ(highlighted(s), 2) << "the same field stays selected";
@@ -457,12 +436,12 @@ TEST(RecordScreen, EscapeAsksAndSavesOnlyOnY) {
   } cases[] = {{"n", false}, {"N", false}, {"x", false}, {"\r", false}, {"y", true}, {"Y", true}};
   for (const auto& c : cases) {
     Editor e;
-    writeFile("KOVA.DAT", bytesOf(kThree));
+    writeFile("KOVA.DAT", recordBytes(kThree));
     // Delete Bob, then edit Carol's name (Carol is current after the deletion).
     e.run({kRight + kDel, "y" + kEnter + "X" + kEnter + kEsc, c.answer});
     std::vector<usersrec> saved = {kThree[0], kThree[2]};
     saved[1].Name.assign("Xarol Cole");
-    EXPECT_EQ(readFile("KOVA.DAT"), c.saves ? bytesOf(saved) : bytesOf(kThree)) << "answer " << int(c.answer[0]);
+    EXPECT_EQ(readFile("KOVA.DAT"), c.saves ? recordBytes(saved) : recordBytes(kThree)) << "answer " << int(c.answer[0]);
     if (c.saves) {
       EXPECT_EQ(text(e.screen, 1, 25, 22), " 2 users saved to disk");
     }
@@ -484,7 +463,7 @@ TEST(RecordScreen, DeleteAsksAndMovesOn) {
   };
   for (const auto& c : cases) {
     Editor e;
-    writeFile("KOVA.DAT", bytesOf(kThree));
+    writeFile("KOVA.DAT", recordBytes(kThree));
     e.run({c.keys, c.answer + kEsc, "n"});
     std::vector<std::string> names;
     for (ListPointer p = e.users.head; p; p = p->next) names.push_back(p->user.Name.str());
@@ -496,7 +475,7 @@ TEST(RecordScreen, DeleteAsksAndMovesOn) {
 
 TEST(RecordScreen, TheOnlyUserCannotBeDeleted) {
   Editor e;
-  writeFile("KOVA.DAT", bytesOf({kThree[0]}));
+  writeFile("KOVA.DAT", recordBytes({kThree[0]}));
   // The Escape after Delete is read by the editor's loop, not taken as an answer.
   e.run(quitting(kDel));
   const TextScreen& s = e.frame(2);
@@ -543,7 +522,7 @@ TEST(EditMode, AnEmptyFileEndsOnlyTheMode) {
 
 TEST(EditMode, AShortFileEndsTheProgramWithOneHundred) {
   Editor e;
-  writeFile("KOVA.DAT", bytesOf(kThree) + "short");
+  writeFile("KOVA.DAT", recordBytes(kThree) + "short");
   Captured c = runGuardedWithStderr(e, {"/E", "/H"});
   EXPECT_EQ(c.code, 100);
   EXPECT_EQ(e.out, kBanner + "Disk Read Error - Please Run KOVA /MAINT\n");
@@ -562,7 +541,7 @@ TEST(EditMode, AMissingFileIsARunTimeStop) {
 
 TEST(EditMode, NeedsAnInteractiveTerminal) {
   Editor e(false);
-  writeFile("KOVA.DAT", bytesOf(kThree));
+  writeFile("KOVA.DAT", recordBytes(kThree));
   Captured c = runGuardedWithStderr(e, {"/E", "/H"});
   EXPECT_EQ(c.code, 1);
   EXPECT_EQ(c.err, "KOVA /EDIT needs an interactive terminal\n");
@@ -571,7 +550,7 @@ TEST(EditMode, NeedsAnInteractiveTerminal) {
 
 TEST(RecordScreen, EscapeAtTheQuestionGoesBackAsItWas) {
   Editor e;
-  writeFile("KOVA.DAT", bytesOf(kThree));
+  writeFile("KOVA.DAT", recordBytes(kThree));
   // Bob's address edited, then Escape twice: the editor is still there, on Bob, field 2.
   const std::string keys = kRight + kDown + kEnter + "Z" + kEnter + "x";
   e.run({keys + kEsc, kEsc, kEsc, "n"});
@@ -584,7 +563,7 @@ TEST(RecordScreen, EscapeAtTheQuestionGoesBackAsItWas) {
   EXPECT_EQ(text(back, 14, 7, 19), "Zob Baker's Address");
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(text(back, 1, r, 80), text(before, 1, r, 80)) << "row " << r;
   EXPECT_EQ(back.attr(2, 25), before.attr(2, 25)) << "the status line's colours too";
-  EXPECT_EQ(readFile("KOVA.DAT"), bytesOf(kThree)) << "n at the second question leaves without saving";
+  EXPECT_EQ(readFile("KOVA.DAT"), recordBytes(kThree)) << "n at the second question leaves without saving";
 }
 
 TEST(RecordScreen, AFailedSaveKeepsTheEditorAndTheEdits) {
@@ -596,7 +575,7 @@ TEST(RecordScreen, AFailedSaveKeepsTheEditorAndTheEdits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Editor e;
-    writeFile("KOVA.DAT", bytesOf(kThree));
+    writeFile("KOVA.DAT", recordBytes(kThree));
     std::size_t saveKeys = 0;
     for (const auto& k : c.save) saveKeys += k.size();
     // The first save runs on a full disk (one record fits, the second does not); the disk has
@@ -623,8 +602,8 @@ TEST(RecordScreen, AFailedSaveKeepsTheEditorAndTheEdits) {
 
     std::vector<usersrec> want = kThree;
     want[1].Address.assign("Zob Baker's Address");
-    EXPECT_EQ(readFile("KOVA.DAT"), bytesOf(want)) << "the second save wrote the edit";
-    EXPECT_EQ(readFile("KOVA.BAK"), bytesOf(kThree)) << "the file it replaced";
+    EXPECT_EQ(readFile("KOVA.DAT"), recordBytes(want)) << "the second save wrote the edit";
+    EXPECT_EQ(readFile("KOVA.BAK"), recordBytes(kThree)) << "the file it replaced";
     EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT"})) << "no temporary file left";
     EXPECT_FALSE(e.users.modified());
   }
@@ -632,7 +611,7 @@ TEST(RecordScreen, AFailedSaveKeepsTheEditorAndTheEdits) {
 
 TEST(EditMode, AFailedSaveThenLeavingEndsWithZeroAndTheOldFile) {
   Editor e;
-  writeFile("KOVA.DAT", bytesOf(kThree));
+  writeFile("KOVA.DAT", recordBytes(kThree));
   e.term->type(kRight + kDel);
   e.term->type("y" + kF2 + kEsc);
   e.term->type("n");
@@ -645,13 +624,13 @@ TEST(EditMode, AFailedSaveThenLeavingEndsWithZeroAndTheOldFile) {
   EXPECT_EQ(c.err, "");
   EXPECT_EQ(e.term->enters(), 1);
   EXPECT_EQ(e.term->leaves(), 1);
-  EXPECT_EQ(readFile("KOVA.DAT"), bytesOf(kThree));
+  EXPECT_EQ(readFile("KOVA.DAT"), recordBytes(kThree));
   EXPECT_EQ(listDir(), std::vector<std::string>{"KOVA.DAT"});
 }
 
 TEST(EditMode, EscapeReturnsToTheCommandLine) {
   Editor e;
-  writeFile("KOVA.DAT", bytesOf(kThree));
+  writeFile("KOVA.DAT", recordBytes(kThree));
   e.term->type(kEsc);
   e.term->type("n");
   Captured c = runGuardedWithStderr(e, {"/E", "/H"});

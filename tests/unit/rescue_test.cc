@@ -14,6 +14,7 @@
 #include "editor/record_screen.h"
 #include "platform/signals.h"
 #include "shell.h"
+#include "record_builder.h"
 #include "test_app.h"
 #include "user_record.h"
 
@@ -25,6 +26,7 @@ using testing::fileExists;
 using testing::listDir;
 using testing::readFile;
 using testing::ScratchDir;
+using testing::RecordBuilder;
 using testing::TestApp;
 using testing::writeFile;
 
@@ -32,15 +34,10 @@ constexpr std::size_t kNameAt = 15;
 const std::string kNotice = "KOVA.SAV holds unsaved edits - rename it to KOVA.DAT to use them";
 
 std::string userFile(const std::vector<std::string>& names) {
-  std::string dat;
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    usersrec u{};
-    u.index.set(static_cast<long>(k + 1));
-    u.Name = names[k];
-    u.bbs.name = "none";
-    dat.append(reinterpret_cast<const char*>(&u), sizeof u);
-  }
-  return dat;
+  std::vector<usersrec> users;
+  for (std::size_t k = 0; k < names.size(); ++k)
+    users.push_back(RecordBuilder().index(static_cast<long>(k + 1)).name(names[k]).bbsName("none"));
+  return testing::recordBytes(users);
 }
 
 // A pretended signal must not outlive its test.

@@ -11,6 +11,7 @@
 #include "editor/frame.h"
 #include "file_size_limit.h"
 #include "platform/errors.h"
+#include "record_builder.h"
 #include "test_app.h"
 #include "user_list.h"
 #include "user_list_check.h"
@@ -23,22 +24,14 @@ using testing::ext;
 using testing::FileSizeLimit;
 using testing::listNames;
 using testing::readFile;
+using testing::RecordBuilder;
+using testing::recordBytes;
 using testing::ScratchDir;
 using testing::TestApp;
 using testing::writeFile;
 
-usersrec named(const std::string& name) {
-  usersrec u{};
-  u.Name = name;
-  u.bbs.name = std::string_view("none");
-  return u;
-}
-
-std::string bytesOf(const std::vector<usersrec>& users) {
-  std::string s;
-  for (const auto& u : users) s.append(reinterpret_cast<const char*>(&u), sizeof u);
-  return s;
-}
+// A user with a name and no board.
+usersrec named(std::string_view name) { return RecordBuilder().name(name).bbsName("none"); }
 
 std::string textOf(const TextScreen& screen, int col, int row, int n) {
   std::string s;
@@ -55,14 +48,14 @@ struct Editing {
     t.users.current = t.users.head;
   }
   ScratchDir dir;
-  std::string original = bytesOf({named("Ann Lee"), named("Bo Day"), named("Cy Ong")});
+  std::string original = recordBytes({named("Ann Lee"), named("Bo Day"), named("Cy Ong")});
   TestApp t;
 };
 
 TEST(LoadUserData, AShortLastRecordIsTheDiskReadError) {
   ScratchDir dir;
   TestApp t;
-  writeFile("KOVA.DAT", bytesOf({named("A")}) + "xyz");
+  writeFile("KOVA.DAT", recordBytes({named("A")}) + "xyz");
   try {
     assigndatatolist(*t.app);
     ADD_FAILURE() << "a cut-off file loaded";
@@ -77,7 +70,7 @@ TEST(SaveUserData, SavesWithoutAskingAndSaysHowMany) {
   for (int users : {1, 3}) {
     Editing e;
     if (users == 1) {
-      writeFile("KOVA.DAT", bytesOf({named("Solo")}));
+      writeFile("KOVA.DAT", recordBytes({named("Solo")}));
       assigndatatolist(*e.t.app);
     }
     saveuserdata(*e.t.app, true);
@@ -112,7 +105,7 @@ TEST(SaveUserData, AsksFirstAndSavesOnlyOnY) {
     EXPECT_EQ(asked.cursorY, 25) << what;
     switch (c.result) {
       case SaveResult::Saved:
-        EXPECT_EQ(readFile("KOVA.DAT"), bytesOf({named("Ann Lee"), named("Cy Ong")})) << what;
+        EXPECT_EQ(readFile("KOVA.DAT"), recordBytes({named("Ann Lee"), named("Cy Ong")})) << what;
         EXPECT_EQ(e.t.users.current, nullptr) << what;
         EXPECT_EQ(e.t.text(1, 25, 22), " 2 users saved to disk") << what;
         break;
@@ -149,7 +142,7 @@ TEST(SaveUserData, AFailedWriteSaysWhyAndKeepsEverything) {
   EXPECT_TRUE(e.t.users.modified());
   // The disk has room again: the same call saves.
   EXPECT_EQ(saveuserdata(*e.t.app, true), SaveResult::Saved);
-  EXPECT_EQ(readFile("KOVA.DAT"), bytesOf({named("Bo Day"), named("Cy Ong")}));
+  EXPECT_EQ(readFile("KOVA.DAT"), recordBytes({named("Bo Day"), named("Cy Ong")}));
   EXPECT_FALSE(e.t.users.modified());
 }
 

@@ -11,6 +11,7 @@
 
 #include "file_size_limit.h"
 #include "platform/errors.h"
+#include "record_builder.h"
 #include "test_files.h"
 #include "user_list.h"
 
@@ -20,30 +21,22 @@ namespace {
 using testing::FileSizeLimit;
 using testing::listDir;
 using testing::readFile;
+using testing::RecordBuilder;
+using testing::recordBytes;
 using testing::ScratchDir;
 using testing::writeFile;
 
-// A record whose every byte is some pattern, then its fields set: the bytes behind each length
-// are left as noise, which loading and saving must carry through unchanged.
+// A record over noise: the bytes behind each length, and the fields left unnamed, are a pattern
+// that loading and saving must carry through unchanged.
 usersrec record(const std::string& name, int index, std::uint8_t noise) {
-  usersrec u;
-  auto* p = reinterpret_cast<std::uint8_t*>(&u);
-  for (std::size_t i = 0; i < sizeof u; ++i) p[i] = static_cast<std::uint8_t>(noise + i * 7);
-  u.index.set(index);
-  u.Name.len = 0;
-  u.Name.assign(name);
-  u.qcomplete.assign("01-02-94");
-  u.Alias.assign("Nick");
-  u.Address.assign("1 Short St");
-  u.bbs.name.assign("none");
-  u.KestroBBS = 0;
-  return u;
-}
-
-std::string bytesOf(const std::vector<usersrec>& users) {
-  std::string s;
-  for (const auto& u : users) s.append(reinterpret_cast<const char*>(&u), sizeof u);
-  return s;
+  return RecordBuilder::overNoise(noise)
+      .index(index)
+      .name(name)
+      .date("01-02-94")
+      .alias("Nick")
+      .address("1 Short St")
+      .bbsName("none")
+      .kestro(0);
 }
 
 std::vector<std::string> namesFrom(ListPointer p) {
@@ -70,7 +63,7 @@ TEST(AssignDataToList, BuildsTheListInFileOrder) {
       names.push_back("User " + std::to_string(i));
       users.push_back(record(names.back(), 100 - i, static_cast<std::uint8_t>(i)));
     }
-    writeFile("kova.dat", bytesOf(users));
+    writeFile("kova.dat", recordBytes(users));
     s.numusers = 42;
     assigndatatolist(s);
     EXPECT_EQ(namesFrom(s.head), names);
@@ -93,7 +86,7 @@ TEST(AssignDataToList, BuildsTheListInFileOrder) {
 TEST(AssignDataToList, OneRecordHasNoNeighbours) {
   ScratchDir dir;
   UserStore s;
-  writeFile("KOVA.DAT", bytesOf({record("Solo", 1, 3)}));
+  writeFile("KOVA.DAT", recordBytes({record("Solo", 1, 3)}));
   assigndatatolist(s);
   ASSERT_NE(s.head, nullptr);
   EXPECT_EQ(s.head->prev, nullptr);
@@ -105,7 +98,7 @@ TEST(AssignDataToList, AShortLastRecordIsReadErrorOneHundred) {
     for (int whole : {0, 2}) {
       ScratchDir dir;
       UserStore s;
-      std::string bytes = bytesOf(std::vector<usersrec>(static_cast<std::size_t>(whole), record("A", 1, 9)));
+      std::string bytes = recordBytes(std::vector<usersrec>(static_cast<std::size_t>(whole), record("A", 1, 9)));
       writeFile("KOVA.DAT", bytes + std::string(extra, 'x'));
       try {
         assigndatatolist(s);
@@ -153,7 +146,7 @@ struct Loaded {
 TEST(WriteUserData, LoadThenWriteIsIdenticalByteForByte) {
   Loaded l;
   // Index values repeat and run backwards; every field has noise behind its length.
-  std::string original = bytesOf({record("Ann Lee", 7, 1), record("Bo Day", 7, 2), record("Cy Ong", -3, 3)});
+  std::string original = recordBytes({record("Ann Lee", 7, 1), record("Bo Day", 7, 2), record("Cy Ong", -3, 3)});
   l.load(original);
   writeFile("KOVA.DAT", "something else");  // the save must write the list, not copy the file
   ListPointer current = l.s.current;
@@ -168,7 +161,7 @@ TEST(WriteUserData, LoadThenWriteIsIdenticalByteForByte) {
 TEST(WriteUserData, WritesTheListInItsOrderWithoutUnlinkedUsers) {
   Loaded l;
   std::vector<usersrec> users = {record("Ann", 1, 1), record("Bo", 2, 2), record("Cy", 3, 3)};
-  l.load(bytesOf(users));
+  l.load(recordBytes(users));
   shownextuser(l.s);
   delmid(l.s);
   // Reversed by hand: the file follows the links, not the order the nodes were made in.
@@ -179,13 +172,13 @@ TEST(WriteUserData, WritesTheListInItsOrderWithoutUnlinkedUsers) {
   ann->prev = cy;
   ann->next = nullptr;
   EXPECT_EQ(writeuserdata(l.s, l.counts), 2);
-  EXPECT_EQ(readFile("KOVA.DAT"), bytesOf({users[2], users[0]}));
+  EXPECT_EQ(readFile("KOVA.DAT"), recordBytes({users[2], users[0]}));
 }
 
 TEST(WriteUserData, AFailedWriteLeavesTheOldFileAndTheList) {
   Loaded l;
   std::vector<usersrec> users = {record("Ann", 1, 1), record("Bo", 2, 2), record("Cy", 3, 3)};
-  std::string original = bytesOf(users);
+  std::string original = recordBytes(users);
   l.load(original);
   delfirst(l.s);
   int code = 0;
