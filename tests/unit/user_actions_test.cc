@@ -148,7 +148,7 @@ TEST(SaveUserData, AFailedWriteSaysWhyAndKeepsEverything) {
 
 // Another program replaced KOVA.DAT while the editor ran: the save asks before writing over it.
 TEST(SaveUserData, AsksBeforeWritingOverAFileChangedSinceTheLoad) {
-  const std::string theirs = bytesOf({named("Zed Other")});
+  const std::string theirs = recordBytes({named("Zed Other")});
   struct Case {
     std::string answer;
     SaveResult result;

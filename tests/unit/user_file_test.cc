@@ -215,7 +215,7 @@ TEST(UserFileChanged, TellsAnotherProgramsWriteFromOurOwn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Loaded l;
-    l.load(bytesOf({record("Ann", 1, 1), record("Bo", 2, 2)}));
+    l.load(recordBytes({record("Ann", 1, 1), record("Bo", 2, 2)}));
     c.meanwhile();
     EXPECT_EQ(userfilechanged(l.s), c.changed);
     // What our own save leaves is the new reference.
