@@ -508,6 +508,78 @@ Captured runGuardedWithStderr(Editor& e, const std::vector<std::string>& params)
 
 const std::string kUsageFirstLine = "KOVA <options>\n";
 
+// ---------------------------------------------------------------- undo and redo
+
+const std::string kUndo = "\x1a", kRedo = "\x19", kF6 = ext(64);
+
+// Each kind of change, then Ctrl-Z: the list as loaded again, the changed user current, the status
+// line saying what was undone. The batches end just after the Ctrl-Z (or Ctrl-Y).
+TEST(RecordScreen, UndoTakesBackEachKindOfChange) {
+  const std::vector<usersrec> unsorted = {person("Carol Cole", 1), person("Alice Archer", 2), person("Bob Baker", 3)};
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    std::string status;
+    const char* current;
+    bool backAsLoaded;
+  } cases[] = {
+      {"an edit", {kRight + kDown + kEnter + "Z" + kEnter + kUndo}, "Undone: edit of Address", "Alice Archer", true},
+      {"a deletion", {kRight + kDel, "y" + kUndo}, "Undone: delete of Alice Archer", "Alice Archer", true},
+      {"the Kestro flag", {kRight + kEnd + kEnter + kEnd + kEnter + kEsc + kUndo}, "Undone: change of Kestro flag",
+       "Alice Archer", true},
+      {"clearing the BBS details", {kRight + kEnd + kEnter + kDel + kEsc + kUndo}, "Undone: clearing of BBS details",
+       "Alice Archer", true},
+      {"a sort", {kRight + kF6 + kUndo}, "Undone: sort by surname", "Alice Archer", true},
+      {"nothing", {kUndo}, "Nothing to undo", "Carol Cole", true},
+      {"nothing to redo", {kRedo}, "Nothing to redo", "Carol Cole", true},
+      {"undo past the start", {kRight + kDel, "y" + kUndo + kUndo}, "Nothing to undo", "Alice Archer", true},
+      {"an edit undone and redone", {kRight + kDown + kEnter + "Z" + kEnter + kLeft + kUndo + kLeft + kRedo},
+       "Redone: edit of Address", "Alice Archer", false},
+      {"a deletion undone and redone", {kRight + kDel, "y" + kUndo + kRedo}, "Redone: delete of Alice Archer",
+       "Bob Baker", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Editor e;
+    writeFile("KOVA.DAT", bytesOf(unsorted));
+    std::vector<std::string> keys = c.keys;
+    std::size_t at = 0;
+    for (const auto& k : keys) at += k.size();
+    keys.push_back(kEsc);
+    keys.push_back("n");
+    e.run(keys);
+    const TextScreen& s = e.frame(at);  // the screen the Ctrl-Z (or Ctrl-Y) left
+    std::string status = " " + c.status;
+    EXPECT_EQ(text(s, 1, 25, static_cast<int>(status.size()) + 1), status + " ");
+    EXPECT_EQ(text(s, 14, 6, static_cast<int>(std::string(c.current).size())), c.current);
+    std::vector<usersrec> now;
+    for (ListPointer p = e.users.head; p != nullptr; p = p->next) now.push_back(p->user);
+    EXPECT_EQ(bytesOf(now) == bytesOf(unsorted), c.backAsLoaded);
+    EXPECT_EQ(e.users.modified(), !c.backAsLoaded);
+  }
+}
+
+TEST(RecordScreen, UndoWorksOnTheBbsScreenAndKeepsItsMessage) {
+  Editor e;
+  writeFile("KOVA.DAT", bytesOf(kThree));
+  // On Alice's BBS screen: the flag switched, then Ctrl-Z there.
+  const std::string keys = kEnd + kEnter + kEnd + kEnter + kUndo;
+  e.run({keys + kDown + kEsc + kEsc, "n"});
+  const TextScreen& s = e.frame(keys.size());
+  EXPECT_EQ(text(s, 1, 25, 31), " Undone: change of Kestro flag ");
+  EXPECT_EQ(text(s, 16, 11, 3), "No ") << "the flag as it was, on the BBS screen";
+  EXPECT_EQ(text(e.frame(keys.size() + 1), 1, 25, 8), " Editing") << "the next turn writes the screen's own line";
+}
+
+TEST(RecordScreen, ASaveKeepsTheHistory) {
+  Editor e;
+  writeFile("KOVA.DAT", bytesOf(kThree));
+  e.run({kDown + kEnter + "Z" + kEnter + kF2 + kUndo + kEsc, "y"});
+  // Saved with the edit, then the edit undone and the list saved again at the question.
+  EXPECT_EQ(readFile("KOVA.DAT"), bytesOf(kThree));
+  EXPECT_FALSE(e.users.modified());
+}
+
 TEST(EditMode, AnEmptyFileEndsOnlyTheMode) {
   Editor e;
   writeFile("KOVA.DAT", "");
