@@ -515,7 +515,9 @@ const std::string kUndo = "\x1a", kRedo = "\x19", kF6 = ext(64);
 // Each kind of change, then Ctrl-Z: the list as loaded again, the changed user current, the status
 // line saying what was undone. The batches end just after the Ctrl-Z (or Ctrl-Y).
 TEST(RecordScreen, UndoTakesBackEachKindOfChange) {
-  const std::vector<usersrec> unsorted = {person("Carol Cole", 1), person("Alice Archer", 2), person("Bob Baker", 3)};
+  const std::vector<usersrec> unsorted = {RecordBuilder::sample("Carol Cole").index(1),
+                                         RecordBuilder::sample("Alice Archer").index(2),
+                                         RecordBuilder::sample("Bob Baker").index(3)};
   struct Case {
     const char* what;
     std::vector<std::string> keys;
@@ -541,7 +543,7 @@ TEST(RecordScreen, UndoTakesBackEachKindOfChange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Editor e;
-    writeFile("KOVA.DAT", bytesOf(unsorted));
+    writeFile("KOVA.DAT", recordBytes(unsorted));
     std::vector<std::string> keys = c.keys;
     std::size_t at = 0;
     for (const auto& k : keys) at += k.size();
@@ -554,14 +556,14 @@ TEST(RecordScreen, UndoTakesBackEachKindOfChange) {
     EXPECT_EQ(text(s, 14, 6, static_cast<int>(std::string(c.current).size())), c.current);
     std::vector<usersrec> now;
     for (ListPointer p = e.users.head; p != nullptr; p = p->next) now.push_back(p->user);
-    EXPECT_EQ(bytesOf(now) == bytesOf(unsorted), c.backAsLoaded);
+    EXPECT_EQ(recordBytes(now) == recordBytes(unsorted), c.backAsLoaded);
     EXPECT_EQ(e.users.modified(), !c.backAsLoaded);
   }
 }
 
 TEST(RecordScreen, UndoWorksOnTheBbsScreenAndKeepsItsMessage) {
   Editor e;
-  writeFile("KOVA.DAT", bytesOf(kThree));
+  writeFile("KOVA.DAT", recordBytes(kThree));
   // On Alice's BBS screen: the flag switched, then Ctrl-Z there.
   const std::string keys = kEnd + kEnter + kEnd + kEnter + kUndo;
   e.run({keys + kDown + kEsc + kEsc, "n"});
@@ -573,10 +575,10 @@ TEST(RecordScreen, UndoWorksOnTheBbsScreenAndKeepsItsMessage) {
 
 TEST(RecordScreen, ASaveKeepsTheHistory) {
   Editor e;
-  writeFile("KOVA.DAT", bytesOf(kThree));
+  writeFile("KOVA.DAT", recordBytes(kThree));
   e.run({kDown + kEnter + "Z" + kEnter + kF2 + kUndo + kEsc, "y"});
   // Saved with the edit, then the edit undone and the list saved again at the question.
-  EXPECT_EQ(readFile("KOVA.DAT"), bytesOf(kThree));
+  EXPECT_EQ(readFile("KOVA.DAT"), recordBytes(kThree));
   EXPECT_FALSE(e.users.modified());
 }
 
