@@ -71,4 +71,26 @@ class RecordBuilder {
   usersrec u_{};
 };
 
+// KOVA.DAT with two users as no writer of ours leaves them: length bytes above their fields (the
+// name 255 over its 40 characters, the suburb 26 over 25, the board's phone 200 over 20) and the
+// flag bytes 2 and 255.
+inline std::string oddUserFile() {
+  std::string dat;
+  for (std::uint8_t flag : {std::uint8_t{2}, std::uint8_t{255}}) {
+    usersrec u = RecordBuilder()
+                     .index(flag)
+                     .date("03-Jan-1994")
+                     .name(std::string(40, 'N'))
+                     .suburb(std::string(25, 'S'))
+                     .address("1 Sample Street")
+                     .bbs("Odd Board", "", "2400", "9600", std::string(20, 'P'))
+                     .kestro(flag);
+    u.Name.len = 255;
+    u.Suburb.len = 26;
+    u.bbs.phone.len = 200;
+    dat.append(reinterpret_cast<const char*>(&u), sizeof u);
+  }
+  return dat;
+}
+
 }  // namespace kova::testing

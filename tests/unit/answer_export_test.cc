@@ -25,6 +25,7 @@ using testing::kBanner;
 
 using testing::fileExists;
 using testing::listDir;
+using testing::oddUserFile;
 using testing::readFile;
 using testing::readRecords;
 using testing::RecordBuilder;
@@ -439,6 +440,20 @@ TEST(RoundTrip, ControlCharactersInValuesGoOutAsBlanks) {
   EXPECT_EQ(back[1].Suburb.str(), kPlain.suburb) << "the lines after it in step";
   EXPECT_EQ(back[3].Alias.str(), "Tes ter");
   EXPECT_EQ(fields(back[2]), fields(makeUser(kPlain)));
+}
+
+
+TEST(OddUserFile, TheExportWritesEachValueWithinItsField) {
+  ScratchDir dir;
+  writeFile("KOVA.DAT", oddUserFile());
+  writeFile("NEWUSER2.1", "");
+  TestApp t;
+  converttotext(*t.app);
+  const std::string text = readFile("NEWUSER2.1");
+  EXPECT_NE(text.find("*** " + std::string(40, 'N') + " completed questionnaire on 03-Jan-1994 ***\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\r\nSuburb: " + std::string(25, 'S') + "\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\n+BBS Phone: " + std::string(20, 'P') + "\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/memory_file_system.h"
 #include "platform/signals.h"
+#include "answer_export.h"
 #include "answer_import.h"
 #include "shell.h"
 #include "expected_texts.h"
@@ -538,6 +540,135 @@ TEST(Import, AnAnswerFileThatIsNoRegularFileIsRefusedUntouched) {
     EXPECT_EQ(fs.contents("KOVA.DAT"), kOldUsers);
     EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1", "answers"}));
   }
+}
+
+
+// Answer files with stray bytes and odd line ends.
+// An answer set in the writer's form with the given line end, values as given.
+std::string answerSet(const std::string& name, const std::string& alias, const std::string& suburb,
+                      const std::string& eol = "\r\n") {
+  std::string s;
+  for (const std::string& l :
+       {std::string("<---New User--->"), "*** " + name + " completed questionnaire on 03-Jan-1994 ***", "Alias: " + alias,
+        std::string("Address: 1 Sample Street"), "Suburb: " + suburb, std::string("Voice: 555-0101"),
+        std::string("Computer: 386DX-33"), std::string("Modem: 2400"), std::string("Comms Program: SampleTerm"),
+        std::string("Languages: C"), std::string("+BBS Name: The Sample Board"), std::string("+BBS Hours: 24 hours"),
+        std::string("+BBS Min Speed: 2400"), std::string("+BBS Max Speed: 14400"), std::string("+BBS Phone: 555-0199")})
+    s += l + eol;
+  return s;
+}
+
+struct AnswerCase {
+  const char* what;
+  std::string text;
+  std::size_t records;
+  long counted;
+  std::function<void(const std::vector<usersrec>&)> check;
+};
+
+// Every text field but the header's two, for "the rest is empty".
+std::vector<std::string> restOf(const usersrec& u) {
+  return {u.Alias.str(), u.Address.str(), u.Suburb.str(), u.Phone.str(), u.Computer.str(), u.Modem.str(),
+          u.Comms.str(), u.Languages.str()};
+}
+const std::vector<std::string> kEmpty(8, "");
+
+std::vector<AnswerCase> answerCases() {
+  const std::string nul("a\0b", 3);
+  const std::string name("Ann\0Lee", 7);
+  // Code page 437 bytes, and sequences that are no UTF-8 at all or are cut short.
+  const std::string oddBytes = "M\x81nchen \xc3\x28 \xff\xfe \xe2\x82";
+  const std::string lfOnly = answerSet("Ann Lee", "Ann", "Testville", "\n") + answerSet("Bob Lee", "Bob", "Testville", "\n");
+  std::string lfMixed = answerSet("Ann Lee", "Ann", "Test\rville", "\n");
+  lfMixed.replace(lfMixed.find("Ann\n"), 4, "Ann\r\n");
+  return {
+      {"NUL bytes in values", answerSet(name, nul, nul + nul), 1, 1,
+       [=](const std::vector<usersrec>& r) {
+         EXPECT_EQ(r[0].Name.str(), name);
+         EXPECT_EQ(r[0].Alias.str(), nul);
+         EXPECT_EQ(r[0].Suburb.str(), nul + nul);
+         EXPECT_EQ(r[0].Phone.str(), "555-0101") << "the lines after them are read as usual";
+       }},
+      {"a line of 100,000 characters", answerSet("Ann Lee", std::string(100'000, 'x'), "Testville"), 1, 1,
+       [](const std::vector<usersrec>& r) {
+         EXPECT_EQ(r[0].Alias.str(), std::string(40, 'x'));
+         EXPECT_EQ(r[0].Address.str(), "1 Sample Street") << "the rest of the long line was skipped";
+         EXPECT_EQ(r[0].bbs.phone.str(), "555-0199");
+       }},
+      {"Ctrl-Z in the middle of a value",
+       answerSet("Ann Lee", "Ann", "Testville") + answerSet("Bob Lee", "Bo\x1a" "b", "Testville"), 2, 2,
+       [](const std::vector<usersrec>& r) {
+         EXPECT_EQ(r[0].Suburb.str(), "Testville");
+         EXPECT_EQ(r[0].bbs.phone.str(), "555-0199") << "the user before it is whole";
+         EXPECT_EQ(r[1].Name.str(), "Bob Lee");
+         EXPECT_EQ(r[1].Alias.str(), "Bo") << "the text ends at the Ctrl-Z";
+         EXPECT_EQ(r[1].Address.str(), "");
+       }},
+      {"only line feeds", lfOnly, 2, 2,
+       [](const std::vector<usersrec>& r) {
+         // The first line end is a lone line feed: every line feed ends a line.
+         EXPECT_EQ(r[0].Name.str(), "Ann Lee");
+         EXPECT_EQ(r[1].Alias.str(), "Bob");
+         EXPECT_EQ(r[1].bbs.phone.str(), "555-0199");
+         EXPECT_EQ(r[1].index.get(), 2);
+       }},
+      {"line feeds, some lines with a carriage return before them", lfMixed, 1, 1,
+       [](const std::vector<usersrec>& r) {
+         EXPECT_EQ(r[0].Alias.str(), "Ann") << "the carriage return before a line feed is dropped";
+         EXPECT_EQ(r[0].Suburb.str(), "Test\rville") << "one anywhere else stays";
+       }},
+      {"no line ends at all", "<---New User---> *** Ann Lee completed questionnaire on 03-Jan-1994 *** Alias: Ann", 1,
+       0,
+       [](const std::vector<usersrec>& r) {
+         EXPECT_EQ(r[0].index.get(), 0);
+         EXPECT_EQ(restOf(r[0]), kEmpty);
+       }},
+      {"bytes that are not UTF-8", answerSet("J\x81rgen \xff", oddBytes, oddBytes), 1, 1,
+       [=](const std::vector<usersrec>& r) {
+         EXPECT_EQ(r[0].Name.str(), "J\x81rgen \xff");
+         EXPECT_EQ(r[0].Alias.str(), oddBytes) << "never decoded, never dropped";
+         EXPECT_EQ(r[0].Suburb.str(), oddBytes);
+       }},
+  };
+}
+
+TEST(BadAnswerFile, TheImportKeepsEveryByteAndEveryWholeUser) {
+  for (const AnswerCase& c : answerCases()) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    writeFile("KOVA.DAT", "old");
+    writeFile("NEWUSER2.1", c.text);
+    TestApp t;
+    readfromanswerfile(*t.app);
+    ASSERT_EQ(readFile("KOVA.DAT").size(), c.records * kRecordSize);
+    EXPECT_EQ(t.users.numusers, c.counted);
+    std::vector<usersrec> r = readRecords();
+    for (const usersrec& u : r) {
+      EXPECT_LE(u.Name.len, 40);
+      EXPECT_LE(u.Alias.len, 40);
+      EXPECT_LE(u.Suburb.len, 25);
+    }
+    c.check(r);
+  }
+}
+
+// What the import took in, the export gives back: a file in the writer's own form comes out of
+// /MAINT and /CONVERT byte for byte, NUL bytes and bytes that are no UTF-8 included.
+
+
+
+// What the import took in, the export gives back: a file in the writer's own form comes out of
+// /MAINT and /CONVERT byte for byte, NUL bytes and bytes that are no UTF-8 included.
+TEST(BadAnswerFile, OddBytesGoBackOutUnchanged) {
+  ScratchDir dir;
+  const std::string text = answerSet(std::string("Ann\0Lee", 7), std::string("a\0b", 3), "M\x81nchen \xc3\x28 \xff") +
+                           answerSet("J\x81rgen \xe2\x82", "\xfe\xff", "\x1b[31m");
+  writeFile("NEWUSER2.1", text);
+  TestApp t;
+  readfromanswerfile(*t.app);
+  converttotext(*t.app);
+  EXPECT_EQ(readFile("NEWUSER2.OLD"), text);
+  EXPECT_EQ(readFile("NEWUSER2.1"), text);
 }
 
 }  // namespace

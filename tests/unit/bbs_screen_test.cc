@@ -6,6 +6,7 @@
 
 #include "editor/editor.h"
 #include "screens/screens.h"
+#include "record_builder.h"
 #include "test_app.h"
 #include "user_list_check.h"
 
@@ -14,9 +15,11 @@ namespace {
 
 using testing::buildList;
 using testing::ext;
+using testing::oddUserFile;
 using testing::readFile;
 using testing::ScratchDir;
 using testing::TestApp;
+using testing::writeFile;
 
 std::string statusRow(const std::string& message) {
   std::string s = " " + message;
@@ -255,6 +258,28 @@ TEST(BbsScreen, F1ShowsTheHelpAndComesBack) {
   g.run(ext(59) + "\r" + ext(80));
   EXPECT_EQ(g.fieldAtEscape(), 2);
   EXPECT_EQ(rowOf(g.t.term->lastPresented(), 25), statusRow("Editing John Smith's BBS Details"));
+}
+
+
+TEST(OddUserFile, TheBbsScreenShowsAnyFlagButZeroAsYesAndKeepsTheByte) {
+  ScratchDir dir;
+  const std::string dat = oddUserFile();
+  writeFile("KOVA.DAT", dat);
+  for (int user = 0; user < 2; ++user) {
+    SCOPED_TRACE("user " + std::to_string(user + 1));
+    TestApp t;
+    std::string keys = user == 1 ? ext(77) : "";  // Right: the second user
+    t.type(keys + ext(79) + "\r");               // End (the BBS field), Enter
+    EXPECT_THROW(displayrecord(*t.app), ScriptExhausted);
+    EXPECT_EQ(t.text(16, 11, 3), "Yes");
+  }
+  TestApp t;
+  // On the BBS screen: End (the flag), Enter on it, Escape back; F2.
+  t.type(ext(79) + "\r" + ext(79) + "\r\x1b" + ext(60) + "\x1b");
+  t.type("n");
+  displayrecord(*t.app);
+  EXPECT_EQ(testing::readRecords()[0].KestroBBS, 2) << "an unknown flag byte is not guessed at";
+  EXPECT_EQ(readFile("KOVA.DAT"), dat);
 }
 
 }  // namespace

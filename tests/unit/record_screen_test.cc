@@ -30,8 +30,10 @@ using testing::ext;
 using testing::FakeServices;
 using testing::FileSizeLimit;
 using testing::listDir;
+using testing::oddUserFile;
 using testing::readFile;
 using testing::ScratchDir;
+using testing::TestApp;
 using testing::writeFile;
 
 // Keeps every screen the program showed while it waited for a key byte: frame k is the screen as
@@ -712,6 +714,45 @@ TEST(EditMode, EscapeReturnsToTheCommandLine) {
   EXPECT_EQ(e.out.substr(0, kBanner.size() + kUsageFirstLine.size()), kBanner + kUsageFirstLine);
   EXPECT_EQ(e.term->leaves(), 1);
   EXPECT_FALSE(e.term->active());
+}
+
+
+// KOVA.DAT as no writer of ours leaves it (testing::oddUserFile).
+TEST(OddUserFile, ShownWithinEachFieldAndSavedBackUnchanged) {
+  ScratchDir dir;
+  const std::string dat = oddUserFile();
+  writeFile("KOVA.DAT", dat);
+  {
+    TestApp t;
+    EXPECT_THROW(displayrecord(*t.app), ScriptExhausted);  // the first user, as shown at the first key
+    EXPECT_EQ(t.text(14, 6, 41), std::string(40, 'N') + " ") << "the name stops at its 40 characters";
+    EXPECT_EQ(t.text(14, 8, 26), std::string(25, 'S') + " ") << "the suburb stops at its 25";
+    EXPECT_EQ(t.text(6, 18, 44), "[2400 to 9600 baud] - [" + std::string(20, 'P') + "]")
+        << "the board's phone stops at its 20";
+  }
+  TestApp t;
+  t.type(ext(60));  // F2
+  t.type("\x1b");
+  t.type("n");
+  displayrecord(*t.app);
+  EXPECT_EQ(readFile("KOVA.DAT"), dat) << "saved back byte for byte";
+}
+
+TEST(OddUserFile, AnEditChangesOnlyTheFieldEdited) {
+  ScratchDir dir;
+  const std::string dat = oddUserFile();
+  writeFile("KOVA.DAT", dat);
+  TestApp t;
+  // Enter on the name and Enter again: the value as shown (its 40 characters) is stored back.
+  t.type("\r");
+  t.type("\r");
+  t.type(ext(60));
+  t.type("\x1b");
+  t.type("n");
+  displayrecord(*t.app);
+  std::string expected = dat;
+  expected[offsetof(usersrec, Name)] = 40;
+  EXPECT_EQ(readFile("KOVA.DAT"), expected);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
-#include "expected_texts.h"
+// The shell: splitting the command line, running the switches, and how a run ends.
 #include "shell.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "expected_texts.h"
 #include "platform/errors.h"
+#include "platform/signals.h"
 #include "test_app.h"
 
 namespace kova {
@@ -14,6 +18,7 @@ using testing::kUsage;
 
 using testing::ScratchDir;
 using testing::TestApp;
+using testing::writeFile;
 
 TEST(SplitParameters, SplitsAtBlanksAndControlCharacters) {
   const char* argv[] = {"kova", "/M /E", "a\tb", "\"q\"", "", "  /C  "};
@@ -88,6 +93,30 @@ TEST(RunGuarded, RunErrorGoesToStandardErrorWithItsNumber) {
   EXPECT_EQ(code, 2);
   ASSERT_GT(n, 0);
   EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), "Runtime error 2: file not found (NEWUSER2.1)\n");
+}
+
+
+// How a termination signal ends a run: the exit code 128 + the signal's number, wherever the
+// program noticed it.
+class SignalExit : public ::testing::Test {
+ protected:
+  void TearDown() override { raiseForTest(0); }
+  ScratchDir dir;
+};
+
+// A mode with no progress step (the usage text, an empty answer file) never looks for the
+// signal; the end of the run does, so the exit code still says the run was ended from outside.
+TEST_F(SignalExit, NoticedAfterTheLastModeAtTheLatest) {
+  writeFile("NEWUSER2.1", "");
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sig);
+    TestApp t;
+    raiseForTest(sig);
+    EXPECT_EQ(runGuarded(*t.app, {"/HELP", "/MAINT"}, -1), 128 + sig);
+    raiseForTest(0);
+    TestApp u;
+    EXPECT_EQ(runGuarded(*u.app, {"/HELP"}, -1), 0) << "without a signal";
+  }
 }
 
 }  // namespace
