@@ -467,6 +467,7 @@ void KeyDecoder::byte(unsigned char b, std::string& out) {
 void KeyDecoder::sequenceByte(unsigned char b, std::string& out) {
   if (seqLen_ == kMaxSequence) {  // garbage: drop what is held and skip to the end of it
     seqLen_ = 0;
+    orphan_ = false;
     skipping_ = true;
     byte(b, out);
     return;
@@ -662,7 +663,7 @@ void KeyDecoder::timeout(std::string& out) {
     pasteEndMatched_ = 0;
     return;
   }
-  if (orphan_) {
+  if (orphan_ && seqLen_ > 1) {
     // An unfinished sequence after a lone Escape: the bytes were typed as characters.
     orphan_ = false;
     std::array<char, kMaxSequence> rest{};
@@ -671,6 +672,7 @@ void KeyDecoder::timeout(std::string& out) {
     seqLen_ = 0;
     for (std::size_t i = 0; i < restLen; ++i) byte(static_cast<unsigned char>(rest[i]), out);
   }
+  orphan_ = false;
   // Normally one pass. When the held bytes resolve into a key plus more bytes, those may leave
   // something pending again (a trailing ESC, say), which the next pass settles; every pass
   // consumes at least one byte for good.

@@ -318,6 +318,7 @@ TEST(KeyDecoderTest, TheRestOfAKeyAfterALoneEscapeIsDropped) {
       {"unfinished sequence is typed", "[1;", true, "[1;"},
       {"[ before Enter is typed", "[\r", false, "[\r"},
       {"only the first byte is watched", "y[A", false, "y[A"},
+      {"over-long sequence is dropped", "[<0;" + std::string(40, ';') + "M", true, ""},
   };
   for (const Extras& extras : {Extras{}, Extras{{"\x1bOB", 80}, {"\x1b[3~", 83}}}) {
     for (const After& c : cases) {
