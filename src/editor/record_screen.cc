@@ -221,8 +221,6 @@ void runrecordscreen(App& app, std::string_view notice) {
     }
     if (recordscreenkey(app, r, k.ch)) continue;
     SaveResult result = saveuserdata(app, false);
-    // Leaving without saving what changed since: an older "saved" line would mislead.
-    if (result == SaveResult::Declined && app.users.modified()) app.crt.setExitLine({});
     if (result == SaveResult::Saved || result == SaveResult::Declined) return;
     r.valid = true;  // the status line keeps what the question left there
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "file_size_limit.h"
 #include "test_app.h"
 #include "test_files.h"
 #include "user_list_check.h"
@@ -197,7 +198,7 @@ TEST(ExitLine, TheLastOutcomeOfTheSessionFollowsTheEditor) {
       {{ext(60), "\x1b", "n"}, "3 users saved to disk\n", "F2, then leave: the save's line"},
       {{"\x1b", "y"}, "3 users saved to disk\n", "the save at the question"},
       {{"x", ext(59), "\x1b", "\x1b", "n"}, "", "random messages, help and the question are no outcome"},
-      {{ext(60), "\r", "Z\r", "\x1b", "n"}, "", "an edit after the save, not saved: no stale saved line"},
+      {{ext(60), "\r", "Z\r", "\x1b", "n"}, "3 users saved to disk\n", "an edit says nothing: the save stays last"},
       {{"\r", "Z\r", "\x1a", "\x1b", "n"}, "Undone: edit of Name\n", "an edit undone: nothing to save"},
   };
   for (const Case& c : cases) {
@@ -212,6 +213,22 @@ TEST(ExitLine, TheLastOutcomeOfTheSessionFollowsTheEditor) {
     EXPECT_TRUE(t.term->scriptDone()) << c.what;
     EXPECT_EQ(t.out, c.out) << c.what;
   }
+}
+
+TEST(ExitLine, AFailedSaveLeavesItsReason) {
+  testing::ScratchDir dir;
+  TestApp t;
+  UserStore made;
+  std::vector<usersrec> recs;
+  for (ListPointer n : testing::buildList(made, {"Ann Lee", "Bob Ray", "Cy Dunn"})) recs.push_back(n->user);
+  testing::writeFile("KOVA.DAT", testing::recordBytes(recs));
+  for (const char* b : {"\r", "Z\r", "\x1b", "y", "\x1b", "n"}) t.type(b);  // edit, leave, save fails, leave
+  {
+    testing::FileSizeLimit full(600);  // one record fits, the second does not
+    displayrecord(*t.app);
+  }
+  EXPECT_TRUE(t.term->scriptDone());
+  EXPECT_EQ(t.out, "Save failed: disk write error (101) - edits kept\n");
 }
 
 }  // namespace
