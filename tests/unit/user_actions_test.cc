@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "editor/frame.h"
 #include "file_size_limit.h"
 #include "platform/errors.h"
+#include "platform/memory_file_system.h"
 #include "record_builder.h"
 #include "test_app.h"
 #include "user_list.h"
@@ -176,6 +178,48 @@ TEST(SaveUserData, AsksBeforeWritingOverAFileChangedSinceTheLoad) {
   Editing e;
   EXPECT_EQ(saveuserdata(*e.t.app, true), SaveResult::Saved);
   EXPECT_EQ(e.t.text(1, 25, 22), " 3 users saved to disk");
+}
+
+// Every step of the save failing in turn on a file system that fails on request: the editor says
+// why, the old KOVA.DAT and the list stay, nothing is left beside it, and the next save works.
+TEST(SaveUserData, EachFailingStepKeepsTheOldFileAndTheEdits) {
+  using Op = FileSystem::Op;
+  const std::string original = recordBytes({named("Ann Lee"), named("Bo Day")});
+  struct Case {
+    const char* what;
+    Op op;
+    int err;
+    std::string message;
+  } cases[] = {
+      {"the temporary file cannot be made", Op::Open, EACCES, "Save failed: access denied (5) - edits kept"},
+      {"the disk is full", Op::Write, ENOSPC, "Save failed: disk write error (101) - edits kept"},
+      {"the flush to disk fails", Op::Fsync, EIO, "Save failed: disk write error (101) - edits kept"},
+      {"the rename fails", Op::Rename, EIO, "Save failed: disk write error (101) - edits kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fs;
+    fs.addFile("KOVA.DAT", original);
+    TestApp t;
+    t.crt->beginFullScreen();
+    App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
+    assigndatatolist(app);
+    t.users.current = t.users.head;
+    t.type("y");
+    deleteuser(app);  // Ann Lee goes: a change only the list holds
+    fs.failAt(c.op, 1, c.err);
+    EXPECT_EQ(saveuserdata(app, true), SaveResult::Failed);
+    EXPECT_EQ(t.text(1, 25, static_cast<int>(c.message.size()) + 2), " " + c.message + " ");
+    EXPECT_EQ(fs.contents("KOVA.DAT"), original);
+    for (const std::string& n : fs.names()) EXPECT_TRUE(n == "KOVA.DAT" || n == "KOVA.BAK") << n << " left behind";
+    EXPECT_EQ(fs.openFiles(), 0);
+    EXPECT_EQ(listNames(t.users), (std::vector<std::string>{"Bo Day"}));
+    EXPECT_TRUE(t.users.modified());
+
+    EXPECT_EQ(saveuserdata(app, true), SaveResult::Saved) << "the fault is gone: the same save works";
+    EXPECT_EQ(fs.contents("KOVA.DAT"), recordBytes({named("Bo Day")}));
+    EXPECT_FALSE(t.users.modified());
+  }
 }
 
 TEST(SaveUserData, TheProgressLineStandsOnRowTwentyFive) {
