@@ -187,6 +187,16 @@ TEST(EditorHelp, PgDnAndPgUpTurnBetweenTheTwoPages) {
   }
 }
 
+TEST(EditorHelp, AClickReturnsTheWheelDoesNot) {
+  Frame f;
+  f.t.type(ext(81));
+  f.t.term->mouse(MouseEvent{MouseEvent::WheelDown, 0, 40, 10});
+  f.t.term->mouse(MouseEvent{MouseEvent::Press, 2, 40, 10});  // any button
+  editorhelp(*f.t.app);
+  EXPECT_TRUE(f.t.term->scriptDone());
+  for (int r = 1; r <= 20; ++r) EXPECT_TRUE(rowsEqual(f.t.screen, HELP2, r)) << "row " << r;
+}
+
 // The line left on standard output when the editor ends: its last status message that is no
 // question and no prompt.
 TEST(ExitLine, TheLastOutcomeOfTheSessionFollowsTheEditor) {

@@ -124,6 +124,36 @@ TEST(BbsScreenMouse, ClickSelectsThenEditsOrTogglesTheFlag) {
   EXPECT_TRUE(s.t.term->scriptDone()) << "the line editor ran on Hours";
 }
 
+TEST(RecordScreenMouse, AClickTakesOneTurnWithoutANewStatusMessage) {
+  testing::ScratchDir dir;
+  TestApp t;
+  UserStore made;
+  std::vector<usersrec> recs;
+  for (ListPointer n : buildList(made, {"Ann Lee", "Bob Ray"})) recs.push_back(n->user);
+  testing::writeFile("KOVA.DAT", testing::recordBytes(recs));
+  t.sys.draws = {2, 6, 7};  // one random message per turn without a repaint
+  t.term->mouse(click(30, 8));
+  t.term->mouse(click(40, 25));
+  t.type("\x1b");
+  t.type("n");
+  displayrecord(*t.app);
+  EXPECT_TRUE(t.term->scriptDone());
+  EXPECT_EQ(t.sys.draws.size(), 2u) << "only the first turn drew a message; the two clicks did not";
+}
+
+TEST(BbsScreenMouse, TheDetailsScreenTakesClicksInItsLoop) {
+  Screen s;
+  s.nodes[1]->user.KestroBBS = 1;
+  s.t.term->mouse(click(9, 11));   // select Kestro
+  s.t.term->mouse(click(17, 11));  // toggle it
+  s.t.term->mouse(click(17, 11));  // and back
+  s.t.term->mouse(click(17, 11));  // and again
+  s.t.type("\x1b");
+  checkbbskeys(*s.t.app);
+  EXPECT_TRUE(s.t.term->scriptDone());
+  EXPECT_EQ(s.nodes[1]->user.KestroBBS, 0);
+}
+
 // Key turns: a mouse event costs one turn and no zero-byte turn; other extended keys stay two.
 TEST(ReadKeyTurn, AMouseEventIsOneTurnAnExtendedKeyTwo) {
   TestApp t;
