@@ -46,9 +46,10 @@ void converttotext(App& app) {
   long users = 0;
   try {
     // The new answers appear under their name whole or not at all, with the mode, owner and group
-    // of the file they follow, so the board can go on appending to it.
+    // of the file they follow, so the board can go on appending to it. They are not flushed to disk
+    // first: the answers they come from stay in NEWUSER2.OLD, and KOVA.DAT is only read.
     TextWriter textfile(app.fs, answers,
-                        ReplaceOptions().mustBeNew().underExactName().takingAttributesOf(backup).cancelledBySignal());
+                        ReplaceOptions().mustBeNew().underExactName().takingAttributesOf(backup).cancelledBySignal().withoutFlush());
     RecordReader binfile(app.fs, "KOVA.DAT");
     // End of file by byte position: a cut-off last record still counts, and its read stops the
     // pass.

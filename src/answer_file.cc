@@ -2,9 +2,14 @@
 #include "answer_file.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/files.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kova {
 
@@ -127,17 +132,11 @@ class AnswerSetText {
   void value(std::string_view field, std::string_view v) {
     char* start = buf_ + n_;
     add(v);
-    bool blanked = false;
-    for (char* p = start; p != buf_ + n_; ++p) {
-      if (*p == '\r' || *p == '\n' || *p == 26) {
-        *p = ' ';
-        blanked = true;
-      }
-    }
-    if (blanked) {
-      if (!blanked_.empty()) blanked_ += ", ";
-      blanked_ += field;
-    }
+    if (!holdsLineEnd(start, v.size())) return;  // nearly always: one look at each 16 bytes
+    for (char* p = start; p != buf_ + n_; ++p)
+      if (*p == '\r' || *p == '\n' || *p == 26) *p = ' ';
+    if (!blanked_.empty()) blanked_ += ", ";
+    blanked_ += field;
   }
   void line(std::string_view label, std::string_view field, std::string_view v) {
     add(label);
@@ -148,6 +147,27 @@ class AnswerSetText {
   std::string& blanked() { return blanked_; }
 
  private:
+  // Whether the n bytes at p hold a carriage return, line feed or Ctrl-Z. Reads whole 16-byte
+  // pieces, which the buffer has room for behind any value (a set never comes near its size);
+  // what lies behind the value is masked off.
+  static bool holdsLineEnd(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eot = _mm_set1_epi8(26);
+    for (std::size_t i = 0; i < n; i += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      auto hits = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, eot))));
+      if (n - i < 16) hits &= (1u << (n - i)) - 1;
+      if (hits != 0) return true;
+    }
+    return false;
+#else
+    for (std::size_t i = 0; i < n; ++i)
+      if (p[i] == '\r' || p[i] == '\n' || p[i] == 26) return true;
+    return false;
+#endif
+  }
+
   char buf_[2048];
   std::size_t n_ = 0;
   std::string blanked_;

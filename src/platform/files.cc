@@ -372,7 +372,7 @@ void ReplacingWriter::flushBuffer() {
   written_ += bufLen_;
   // A big file is written back to disk while the rest of it is still being made, so that the
   // flush in commit() finds little left to do. A failure here shows again at that flush.
-  if (written_ - writeback_ >= kWritebackChunk) {
+  if (options_.flushToDisk && written_ - writeback_ >= kWritebackChunk) {
     fs_.startWriteback(fd_, writeback_, written_ - writeback_);
     writeback_ = written_;
   }
@@ -395,8 +395,8 @@ void ReplacingWriter::write(const void* src, std::size_t n) {
 void ReplacingWriter::commit() {
   if (fd_ < 0) throw RunError(103, display_);
   flushBuffer();
-  int r;
-  while ((r = fs_.fsync(fd_)) == EINTR) checkCancelled();
+  int r = 0;
+  while (options_.flushToDisk && (r = fs_.fsync(fd_)) == EINTR) checkCancelled();
   // File systems that cannot flush (a pipe-like mount, a read-only one) say so; nothing is lost.
   if (r != 0 && r != EINVAL && r != EROFS) fail(r, display_);
   FileInfo mine;
@@ -425,7 +425,7 @@ void ReplacingWriter::commit() {
   temp_.clear();
   done_ = true;
   if (!backup.empty()) finishBackup(backup);
-  fs_.syncDirectory(directoryOf(target_));  // the rename itself on disk; a failure loses nothing
+  if (options_.flushToDisk) fs_.syncDirectory(directoryOf(target_));  // the rename on disk; a failure loses nothing
 }
 
 // The old file is made reachable under a temporary name beside the backup: a hard link, so nothing

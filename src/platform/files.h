@@ -81,6 +81,10 @@ struct ReplaceOptions {
   // stays, Interrupted is thrown). false for what is written because of such a signal, as the
   // rescue copy is.
   bool signalCancels = false;
+  // false: the new file is not flushed to disk before the rename. For a file whose predecessor is
+  // kept safe elsewhere (the export's answers, whose old ones stay in NEWUSER2.OLD), where a
+  // flush would only cost time.
+  bool flushToDisk = true;
   // true: `name` is the path to write as it stands, not matched whatever its case (a name just
   // freed by a rename, whose spelling is known).
   bool exactName = false;
@@ -94,6 +98,7 @@ struct ReplaceOptions {
     return with([&name](ReplaceOptions& o) { o.attributesFrom = std::move(name); });
   }
   ReplaceOptions cancelledBySignal() const { return with([](ReplaceOptions& o) { o.signalCancels = true; }); }
+  ReplaceOptions withoutFlush() const { return with([](ReplaceOptions& o) { o.flushToDisk = false; }); }
   ReplaceOptions underExactName() const { return with([](ReplaceOptions& o) { o.exactName = true; }); }
 
  private:

@@ -268,7 +268,6 @@ TEST(ExportErrors, ADiskFaultOrASignalLeavesTheDirectoryAsItWas) {
     int code;
   } cases[] = {
       {"a full disk", [](MemoryFileSystem& fs) { fs.failAt(Op::Write, 2, ENOSPC); }, 101},  // the first signs the lock file
-      {"a failed flush", [](MemoryFileSystem& fs) { fs.failAt(Op::Fsync, 1, EIO); }, 101},
       {"a failed close", [](MemoryFileSystem& fs) { fs.failAt(Op::Close, 2, EIO); }, 101},  // after the lock file's own
       {"a failed rename into place", [](MemoryFileSystem& fs) { fs.failAt(Op::RenameNoReplace, 2, EIO); }, 101},
       {"a read error", [](MemoryFileSystem& fs) { fs.failAt(Op::Read, 1, EIO); }, 100},
@@ -308,8 +307,8 @@ TEST(ExportErrors, WhenTheWayBackFailsTooTheAnswersStayInTheBackup) {
   MemoryFileSystem fs;
   fs.addFile("KOVA.DAT", recordBytes({makeUser(kPlain)}));
   fs.addFile("NEWUSER2.1", kOldAnswers);
-  fs.failAt(FileSystem::Op::Fsync, 1, EIO);
-  fs.failAt(FileSystem::Op::RenameNoReplace, 2, EIO);  // the rename back
+  fs.failAt(FileSystem::Op::RenameNoReplace, 2, EIO);  // the rename into place
+  fs.failAt(FileSystem::Op::RenameNoReplace, 3, EIO);  // the rename back
   App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
   EXPECT_EQ(runGuarded(app, {"/CONVERT"}, -1), 101);
   EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.OLD"}));
