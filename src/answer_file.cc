@@ -127,50 +127,73 @@ class AnswerSetText {
     std::memcpy(buf_ + n_, s.data(), s.size());
     n_ += s.size();
   }
-  // A value, with every byte that would end a line or the text for a reader (carriage return,
-  // line feed, Ctrl-Z) written as a blank; `field` is noted when there was one.
+  void endLine() { add("\r\n"); }
+  // A value, noted as `field` for blankControlBytes.
   void value(std::string_view field, std::string_view v) {
-    char* start = buf_ + n_;
+    if (values_ < kMaxValues) spans_[values_++] = Span{n_, v.size(), field};
     add(v);
-    if (!holdsLineEnd(start, v.size())) return;  // nearly always: one look at each 16 bytes
-    for (char* p = start; p != buf_ + n_; ++p)
-      if (*p == '\r' || *p == '\n' || *p == 26) *p = ' ';
-    if (!blanked_.empty()) blanked_ += ", ";
-    blanked_ += field;
   }
   void line(std::string_view label, std::string_view field, std::string_view v) {
     add(label);
     value(field, v);
-    add("\r\n");
+    endLine();
+  }
+  // Writes every carriage return, line feed and Ctrl-Z inside a value as a blank: such a byte
+  // would end the line or the text for a reader. Returns the fields where that happened, as
+  // "Address, Suburb". Nearly always the set holds no such byte but the ends of its `lines`
+  // lines, which one count over the whole text tells.
+  std::string blankControlBytes(std::size_t lines) {
+    std::string fields;
+    if (countLineEndBytes(buf_, n_) == 2 * lines) return fields;
+    for (std::size_t k = 0; k < values_; ++k) {
+      bool blanked = false;
+      for (char* p = buf_ + spans_[k].at; p != buf_ + spans_[k].at + spans_[k].size; ++p) {
+        if (*p == '\r' || *p == '\n' || *p == 26) {
+          *p = ' ';
+          blanked = true;
+        }
+      }
+      if (!blanked) continue;
+      if (!fields.empty()) fields += ", ";
+      fields += spans_[k].field;
+    }
+    return fields;
   }
   std::string_view text() const { return std::string_view(buf_, n_); }
-  std::string& blanked() { return blanked_; }
 
  private:
-  // Whether the n bytes at p hold a carriage return, line feed or Ctrl-Z. Reads whole 16-byte
-  // pieces, which the buffer has room for behind any value (a set never comes near its size);
-  // what lies behind the value is masked off.
-  static bool holdsLineEnd(const char* p, std::size_t n) {
+  struct Span {
+    std::size_t at, size;
+    std::string_view field;
+  };
+  static constexpr std::size_t kMaxValues = 16;
+
+  // The carriage returns, line feeds and Ctrl-Zs in the n bytes at p, sixteen bytes a step where
+  // the processor has the vector instructions for it. The 16 bytes behind them are cleared first
+  // (the buffer has room), so the last step may read past the end.
+  static std::size_t countLineEndBytes(char* p, std::size_t n) {
+    std::memset(p + n, 0, 16);
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eot = _mm_set1_epi8(26);
+    __m128i perLane = _mm_setzero_si128();  // at most 128 steps: each lane's count fits its byte
     for (std::size_t i = 0; i < n; i += 16) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      auto hits = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, eot))));
-      if (n - i < 16) hits &= (1u << (n - i)) - 1;
-      if (hits != 0) return true;
+      __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, eot));
+      perLane = _mm_sub_epi8(perLane, hit);  // a hit is -1
     }
-    return false;
+    const __m128i sums = _mm_sad_epu8(perLane, _mm_setzero_si128());
+    return static_cast<std::size_t>(_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
 #else
-    for (std::size_t i = 0; i < n; ++i)
-      if (p[i] == '\r' || p[i] == '\n' || p[i] == 26) return true;
-    return false;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) count += (p[i] == '\r' || p[i] == '\n' || p[i] == 26) ? 1 : 0;
+    return count;
 #endif
   }
 
-  char buf_[2048];
+  char buf_[2048 + 16];
   std::size_t n_ = 0;
-  std::string blanked_;
+  Span spans_[kMaxValues];
+  std::size_t values_ = 0;
 };
 
 }  // namespace
@@ -178,11 +201,13 @@ class AnswerSetText {
 std::string writeanswerset(TextWriter& out, const usersrec& u) {
   AnswerSetText t;
   t.add(newrecord);
-  t.add("\r\n*** ");
+  t.endLine();
+  t.add("*** ");
   t.value("Name", u.Name.view());
   t.add(" completed questionnaire on ");
   t.value("Date", u.qcomplete.view());
-  t.add(" ***\r\n");
+  t.add(" ***");
+  t.endLine();
   t.line("Alias: ", "Alias", u.Alias);
   t.line("Address: ", "Address", u.Address);
   t.line("Suburb: ", "Suburb", u.Suburb);
@@ -192,7 +217,8 @@ std::string writeanswerset(TextWriter& out, const usersrec& u) {
   t.line("Comms Program: ", "Comms Program", u.Comms);
   t.line("Languages: ", "Languages", u.Languages);
   if (u.bbs.name == "none") {
-    t.add("BBS: none\r\n");
+    t.add("BBS: none");
+    t.endLine();
   } else {
     // Every line of a Kestro board's block carries the mark, though the reader looks at the first.
     std::string_view mark = u.KestroBBS ? "+" : "";
@@ -207,8 +233,9 @@ std::string writeanswerset(TextWriter& out, const usersrec& u) {
     t.add(mark);
     t.line("BBS Phone: ", "BBS Phone", u.bbs.phone);
   }
+  std::string blanked = t.blankControlBytes(u.bbs.name == "none" ? 11 : 15);
   out.write(t.text());
-  return std::move(t.blanked());
+  return blanked;
 }
 
 }  // namespace kova
