@@ -141,6 +141,25 @@ TEST(RecordScreenMouse, AClickTakesOneTurnWithoutANewStatusMessage) {
   EXPECT_EQ(t.sys.draws.size(), 2u) << "only the first turn drew a message; the two clicks did not";
 }
 
+TEST(RecordScreenMouse, TheQuestionsWaitForAKeyThroughClicks) {
+  testing::ScratchDir dir;
+  TestApp t;
+  UserStore made;
+  std::vector<usersrec> recs;
+  for (ListPointer n : buildList(made, {"Ann Lee", "Bob Ray"})) recs.push_back(n->user);
+  testing::writeFile("KOVA.DAT", testing::recordBytes(recs));
+  t.type("S");  // Delete, then a click on the question's row: no answer
+  t.term->mouse(click(10, 23));
+  t.type("y");
+  t.type("\x1b");  // leave, with a wheel turn at the question: no answer either
+  t.term->mouse(wheel(MouseEvent::WheelDown));
+  t.type("n");
+  displayrecord(*t.app);
+  EXPECT_TRUE(t.term->scriptDone());
+  EXPECT_EQ(testing::listNames(t.users), (std::vector<std::string>{"Bob Ray"}));
+  EXPECT_EQ(testing::readRecords().size(), 2u) << "not saved";
+}
+
 TEST(BbsScreenMouse, TheDetailsScreenTakesClicksInItsLoop) {
   Screen s;
   s.nodes[1]->user.KestroBBS = 1;
