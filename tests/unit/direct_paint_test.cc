@@ -126,6 +126,28 @@ TEST(DirectPaint, TheViewPlacesCellsAndTheCursor) {
   }
 }
 
+TEST(DirectPaint, TheHintRowSpansTheScreenBelowItInItsColours) {
+  struct HintCase {
+    const char* name;
+    View view;
+    std::string text, want;
+  };
+  const std::string longText(90, 'x');
+  const HintCase cases[] = {
+      {"100x40: row 33 from column 11", View::forWindow(100, 40), "User 1 of 3",
+       cup(33, 11) + "<F11><b5>User 1 of 3" + std::string(69, ' ')},
+      {"cut at 80 columns", View::forWindow(80, 26), longText, cup(26, 1) + "<F11><b5>" + std::string(80, 'x')},
+      {"80x25: no row for it", View::forWindow(80, 25), "User 1 of 3", ""},
+      {"80x24: none either", View::forWindow(80, 24), "User 1 of 3", ""},
+  };
+  for (const HintCase& c : cases) {
+    DirectState st{5, 30, 7, 0, false};
+    std::string out;
+    paintHint(markerCaps(), c.text, 0x5E, c.view, st, out);
+    EXPECT_EQ(out, c.want) << c.name;
+  }
+}
+
 TEST(DirectPaint, GlyphsAreUtf8OfTheCodePage) {
   EXPECT_EQ(std::string(utf8Glyph('A').bytes.data(), utf8Glyph('A').size), "A");
   EXPECT_EQ(std::string(utf8Glyph(0xB0).bytes.data(), utf8Glyph(0xB0).size), "\u2591");  // light shade
