@@ -7,15 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <vector>
 
 #include "editor/record_screen.h"
+#include "platform/memory_file_system.h"
 #include "platform/signals.h"
 #include "shell.h"
 #include "record_builder.h"
 #include "test_app.h"
+#include "user_list_check.h"
 #include "user_record.h"
 
 namespace kova {
@@ -161,6 +164,29 @@ TEST_F(RescueCopy, TakesTheModeOfKovaDat) {
   struct stat st {};
   ASSERT_EQ(::stat("KOVA.SAV", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// The board's account must be able to read a copy of its own file: owner, group and mode come from
+// KOVA.DAT, whoever writes the copy. A failing write leaves no copy and no temporary file.
+TEST(WriteRescueCopy, TakesOwnerGroupAndModeOfKovaDatAndLeavesNothingOnFailure) {
+  MemoryFileSystem fs;
+  fs.addFile("KOVA.DAT", userFile({"Ann Brown"}), 0640);
+  fs.setOwner("KOVA.DAT", 65534, 65533);
+  fs.addFile("KOVA.SAV", "earlier", 0600);
+  UserStore s;
+  testing::buildList(s, {"Ann Brown", "Bob Brown"});
+  EXPECT_EQ(writeRescueCopy(fs, s), "KOVA.SA1");
+  const FileInfo info = fs.info("KOVA.SA1");
+  EXPECT_EQ(info.mode, 0640u);
+  EXPECT_EQ(info.uid, 65534u);
+  EXPECT_EQ(info.gid, 65533u);
+  EXPECT_EQ(fs.contents("KOVA.SA1").size(), 2 * sizeof(usersrec));
+  EXPECT_EQ(fs.contents("KOVA.SAV"), "earlier");
+
+  fs.failAlways(FileSystem::Op::Write, ENOSPC);
+  EXPECT_EQ(writeRescueCopy(fs, s), "") << "a full disk: no copy";
+  EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "KOVA.SA1", "KOVA.SAV"})) << "nothing left behind";
+  EXPECT_EQ(fs.openFiles(), 0);
 }
 
 TEST(RescueNotice, NamesEveryCopyInAtMostOneStatusLine) {
