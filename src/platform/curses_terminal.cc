@@ -221,7 +221,6 @@ class CursesTerminal : public Terminal {
   DirectCaps caps_;
   DirectState termState_;
   std::string out_;
-  unsigned keyChecks_ = 0;
 
   int visibility_ = -1;  // what curs_set last set; -1 unknown
   bool shapeSent_ = false;
@@ -235,14 +234,15 @@ class CursesTerminal : public Terminal {
   int escDelayMs_ = kDefaultEscDelayMs;
   long pendingSinceMs_ = 0;
   long lastKeyCheckNs_ = 0;
+  unsigned keyChecks_ = 0;
 
-  MouseEvent mouse_;
+  MouseEvent mouse_;            // the event of the last "0, kMouse" handed out
+  int lastPopped_ = -1;         // 0 right after the first byte of an extended key
   bool pasteAsText_ = false;
   std::string hint_;
-  int lastPopped_ = -1;
-  long loneEscapeMs_ = 0;
-  std::string reportOn_, reportOff_;
-  bool lineCursorHidden_ = false;
+  long loneEscapeMs_ = 0;       // when the decoder last gave out a lone Escape
+  std::string reportOn_, reportOff_;  // mouse and paste reporting, terminfo's strings
+  bool lineCursorHidden_ = false;     // the plain-line cursor, hidden outside full screen
 
   struct sigaction oldWinch_ {};
   sigset_t oldMask_{};
