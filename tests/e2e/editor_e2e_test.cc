@@ -219,6 +219,23 @@ TEST_F(EditorE2E, ASaveAsksBeforeWritingOverAFileAnotherProgramReplaced) {
   quitWithoutSaving(*p);
 }
 
+// Typed in one go on the record screen, "Sydney" is S (Delete's scan code) and then a y that came
+// before the question: the question waits for a key pressed after it appears.
+TEST_F(EditorE2E, AQuestionTakesNoKeyTypedBeforeIt) {
+  auto p = edit();
+  p->send("Sydney");
+  ASSERT_TRUE(p->waitForText("Delete " + first + " (Y/N)?")) << p->screenText();
+  p->settle();
+  EXPECT_EQ(at(*p, 14, 6, first.size()), first) << "nothing deleted yet";
+  type(*p, "n");
+  EXPECT_EQ(at(*p, 14, 6, first.size()), first);
+  key(*p, VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(p->waitForText("Save User Data (Y/N)? ")) << p->screenText();
+  type(*p, "y");
+  EXPECT_EQ(p->waitExit(), 0);
+  EXPECT_EQ(readFile("KOVA.DAT"), original) << "every user is still there";
+}
+
 TEST_F(EditorE2E, EscapeTwiceLeavesTheEditorRunning) {
   auto p = edit();
   key(*p, VTERM_KEY_DOWN);
