@@ -251,6 +251,34 @@ TEST(ExportE2E, EveryFailureLeavesTheDirectoryAsItWas) {
   }
 }
 
+// A KOVA.DAT written by another program with line ends and a Ctrl-Z inside values: the export
+// writes them as blanks and says so once per user, and the import that follows gets every user
+// back, none out of step and none dropped.
+TEST(ExportE2E, ControlCharactersInValuesGoOutAsBlanksAndEveryUserComesBack) {
+  ScratchDir dir;
+  std::string dat = importedExample();
+  constexpr std::size_t kAddressAt = 97, kSuburbAt = 138;
+  auto put = [&dat](std::size_t k, std::size_t at, const std::string& value) {
+    dat[k * kRec + at] = static_cast<char>(value.size());
+    dat.replace(k * kRec + at + 1, value.size(), value);
+  };
+  put(2, kAddressAt, "1 Line\r\nBreak St");
+  put(2, kSuburbAt, "Cut\x1aoff");
+  put(9, kAddressAt, "Lone\nfeed");
+  writeFile("KOVA.DAT", dat);
+  RunResult r = runCaptured(kKova, {"/CONVERT", "/MAINT"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\nUser 3: control characters in Address, Suburb written as blanks\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nUser 10: control characters in Address written as blanks\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(endsWith(r.out, "\n\n20 users processed\n")) << r.out;
+  const std::string back = readFile("KOVA.DAT");
+  ASSERT_EQ(back.size(), 20 * kRec);
+  EXPECT_EQ(e2e::field(back, 2, kAddressAt), "1 Line  Break St");
+  EXPECT_EQ(e2e::field(back, 2, kSuburbAt), "Cut off");
+  EXPECT_EQ(e2e::field(back, 9, kAddressAt), "Lone feed");
+  EXPECT_EQ(e2e::field(back, 19, kAddressAt), e2e::field(dat, 19, kAddressAt)) << "the last user in step";
+}
+
 // ---------------------------------------------------------------------------------------------- line ends, names
 
 TEST(AnswerFileE2E, TheExampleWithLinuxLineEndsImportsTheSameUsers) {
