@@ -77,7 +77,11 @@ TEST(SpecialFileE2E, DevicesFifosAndSocketsAreRefusedAndLeftAlone) {
     ScratchDir dir;
     const std::string dat = importedExample();
     ::unlink(c.name);
-    ASSERT_EQ(::mknod("node", c.type | 0666, c.type == S_IFCHR ? makedev(1, 5) : 0), 0);
+    if (::mknod("node", c.type | 0666, c.type == S_IFCHR ? makedev(1, 5) : 0) != 0) {
+      // Only root may make a device node; the FIFO and socket cases still run.
+      ASSERT_EQ(c.type, S_IFCHR) << "mknod failed";
+      continue;
+    }
     ASSERT_EQ(::symlink("node", c.name), 0);
     const auto before = snapshot();
     const auto t0 = std::chrono::steady_clock::now();
