@@ -46,10 +46,13 @@ std::string rescueNotice(const std::vector<std::string>& names) {
   if (names.size() == 1) return names[0] + " holds unsaved edits - rename it to KOVA.DAT to use them";
   std::string list;
   for (std::size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-  std::string all = list + " hold unsaved edits - rename one to KOVA.DAT";
-  if (all.size() <= 78) return all;
-  return std::to_string(names.size()) + " files " + names.front() + " to " + names.back() +
-         " hold unsaved edits - rename one to KOVA.DAT";
+  const std::string tail = " hold unsaved edits - rename one to KOVA.DAT";
+  if (list.size() + tail.size() <= 78) return list + tail;
+  // Shorter: the first name whole, then only the others' extensions (KOVA.SAV .SA1 .SA2).
+  std::string brief = names[0];
+  for (std::size_t i = 1; i < names.size(); ++i) brief += " " + names[i].substr(names[i].find('.'));
+  if (brief.size() + tail.size() <= 78) return brief + tail;
+  return std::to_string(names.size()) + " files " + names.front() + " to " + names.back() + tail;
 }
 
 std::string writeRescueCopy(FileSystem& fs, const UserStore& s) noexcept {

@@ -18,7 +18,8 @@ inline constexpr int kRescueNames = 100;
 // rescueName.
 std::vector<std::string> rescueCopies(FileSystem& fs);
 
-// The start-up notice naming them all, at most 78 characters; empty for none.
+// The start-up notice naming them all, at most 78 characters (with many copies, the others by
+// their extensions, and with very many the first and the last); empty for none.
 std::string rescueNotice(const std::vector<std::string>& names);
 
 // Writes the whole list, in list order and in the KOVA.DAT format, under the first free rescue

@@ -200,7 +200,9 @@ TEST(RescueNotice, NamesEveryCopyInAtMostOneStatusLine) {
       {{"KOVA.SAV", "KOVA.SA1"}, "KOVA.SAV and KOVA.SA1 hold unsaved edits - rename one to KOVA.DAT"},
       {{"KOVA.SAV", "KOVA.SA1", "KOVA.SA2"}, "KOVA.SAV, KOVA.SA1 and KOVA.SA2 hold unsaved edits - rename one to KOVA.DAT"},
       {{"KOVA.SAV", "KOVA.SA1", "KOVA.SA2", "KOVA.SA3", "KOVA.SA4"},
-       "5 files KOVA.SAV to KOVA.SA4 hold unsaved edits - rename one to KOVA.DAT"},
+       "KOVA.SAV .SA1 .SA2 .SA3 .SA4 hold unsaved edits - rename one to KOVA.DAT"},
+      {{"KOVA.SAV", "KOVA.SA1", "KOVA.SA2", "KOVA.SA3", "KOVA.SA4", "KOVA.SA5", "KOVA.SA6", "KOVA.SA7"},
+       "8 files KOVA.SAV to KOVA.SA7 hold unsaved edits - rename one to KOVA.DAT"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(rescueNotice(c.names), c.notice);
