@@ -64,7 +64,10 @@ std::string directoryOf(const std::string& path) {
 std::string tempNameBeside(FileSystem& fs, const std::string& path, int attempt) {
   auto [dir, base] = splitPath(path);
   std::string name = dir + "." + base + ".tmp" + std::to_string(fs.processId());
-  if (attempt > 0) name += "-" + std::to_string(attempt);
+  if (attempt > 0) {
+    name += '-';
+    name += std::to_string(attempt);
+  }
   return name;
 }
 
