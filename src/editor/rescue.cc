@@ -50,7 +50,10 @@ std::string rescueNotice(const std::vector<std::string>& names) {
   if (list.size() + tail.size() <= 78) return list + tail;
   // Shorter: the first name whole, then only the others' extensions (KOVA.SAV .SA1 .SA2).
   std::string brief = names[0];
-  for (std::size_t i = 1; i < names.size(); ++i) brief += " " + names[i].substr(names[i].find('.'));
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    brief += ' ';
+    brief += names[i].substr(names[i].find('.'));
+  }
   if (brief.size() + tail.size() <= 78) return brief + tail;
   return std::to_string(names.size()) + " files " + names.front() + " to " + names.back() + tail;
 }

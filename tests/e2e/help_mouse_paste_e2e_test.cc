@@ -88,7 +88,7 @@ TEST_F(OperatorAidsE2E, ClicksSelectAndEditFieldsAndTheWheelTurnsUsers) {
   send(*p, "Q");
   send(*p, clickAt(40, 12));
   const std::string address = field(original, 0, kAddressAt);
-  EXPECT_NE(p->row(7).find("Q" + address.substr(1)), std::string::npos) << p->screenText();
+  EXPECT_NE(p->row(7).find(std::string("Q") + address.substr(1)), std::string::npos) << p->screenText();
 
   send(*p, wheelDown(40, 10));
   EXPECT_NE(p->row(6).find(second), std::string::npos) << p->screenText();

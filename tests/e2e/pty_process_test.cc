@@ -24,7 +24,7 @@ Ended runToEnd(PtyProcess::Options o) {
 TEST(PtyProcess, ChildGetsWindowTerminalLocaleDirectoryAndItsOwnVariables) {
   PtyProcess::Options o;
   o.argv = {"/bin/sh", "-c", "stty size; echo \"$TERM|$LANG|$KOVA_PROBE|${LC_ALL-unset}\"; pwd; exit 3"};
-  o.cwd = "/";
+  o.cwd = std::string("/");
   o.rows = 40;
   o.cols = 100;
   o.term = "vt100";

@@ -11,6 +11,12 @@
 namespace kova {
 namespace {
 
+std::string label(int i) {
+  std::string s = "U";
+  s += std::to_string(i);
+  return s;
+}
+
 bool allZero(const usersrec& u) {
   const auto* p = reinterpret_cast<const unsigned char*>(&u);
   for (std::size_t i = 0; i < sizeof u; ++i)
@@ -31,7 +37,7 @@ TEST(UserStore, NodesStayPutAndKeepTheirRecordsAsTheStoreGrows) {
     ASSERT_EQ(n->prev, nullptr);
     ASSERT_EQ(n->next, nullptr);
     n->user.index.set(i);
-    n->user.Name = "U" + std::to_string(i);
+    n->user.Name = label(i);
     if (!nodes.empty()) {
       n->prev = nodes.back();
       nodes.back()->next = n;
@@ -43,7 +49,7 @@ TEST(UserStore, NodesStayPutAndKeepTheirRecordsAsTheStoreGrows) {
   for (int i = 0; i < kNodes; ++i) {
     const ListBit& n = *nodes[static_cast<std::size_t>(i)];
     ASSERT_EQ(n.user.index.get(), i);
-    ASSERT_EQ(n.user.Name.str(), "U" + std::to_string(i));
+    ASSERT_EQ(n.user.Name.str(), label(i));
     ASSERT_EQ(n.prev, i == 0 ? nullptr : nodes[static_cast<std::size_t>(i - 1)]);
   }
 }
