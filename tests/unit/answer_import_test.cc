@@ -542,19 +542,18 @@ TEST(Import, AnAnswerFileThatIsNoRegularFileIsRefusedUntouched) {
   }
 }
 
-
-// Answer files with stray bytes and odd line ends.
-// An answer set in the writer's form with the given line end, values as given.
+// Answer files with stray bytes and odd line ends. An answer set with a board, in the writer's
+// form, with the given values and line end.
 std::string answerSet(const std::string& name, const std::string& alias, const std::string& suburb,
                       const std::string& eol = "\r\n") {
+  Caller c;
+  c.name = name;
+  c.alias = alias;
+  c.suburb = suburb;
+  c.bbs = {"+BBS Name: The Sample Board", "+BBS Hours: 24 hours", "+BBS Min Speed: 2400", "+BBS Max Speed: 14400",
+           "+BBS Phone: 555-0199"};
   std::string s;
-  for (const std::string& l :
-       {std::string("<---New User--->"), "*** " + name + " completed questionnaire on 03-Jan-1994 ***", "Alias: " + alias,
-        std::string("Address: 1 Sample Street"), "Suburb: " + suburb, std::string("Voice: 555-0101"),
-        std::string("Computer: 386DX-33"), std::string("Modem: 2400"), std::string("Comms Program: SampleTerm"),
-        std::string("Languages: C"), std::string("+BBS Name: The Sample Board"), std::string("+BBS Hours: 24 hours"),
-        std::string("+BBS Min Speed: 2400"), std::string("+BBS Max Speed: 14400"), std::string("+BBS Phone: 555-0199")})
-    s += l + eol;
+  for (const std::string& l : setLines(c)) s += l + eol;
   return s;
 }
 
