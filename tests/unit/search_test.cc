@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/fields.h"
 #include "test_app.h"
 #include "user_list_check.h"
 
@@ -111,9 +112,15 @@ TEST(Search, RepeatedSearchesStepOnAndWrap) {
 }
 
 TEST(Search, AsksOnTheBareFormAtTheFieldsPlace) {
+  // Every searchable field, at its place from the screen's table; the box always ends in column 74.
   struct Case {
     int field, col, row, lastFill;
-  } cases[] = {{1, 14, 6, 74}, {4, 14, 9, 74}, {5, 20, 12, 74}, {8, 20, 15, 74}};
+  };
+  std::vector<Case> cases;
+  for (int field = 1; field <= 8; ++field) {
+    const FieldSpec& f = kRecordFields[static_cast<std::size_t>(field - 1)];
+    cases.push_back({field, f.column, f.row, 74});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE("field " + std::to_string(c.field));
     SearchFixture f(c.field, {"x"}, 0);
