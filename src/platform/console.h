@@ -79,7 +79,7 @@ class Console {
       cell[1] = attr_;
       progSerial_ = ++screen_.serial;
       screen_.cursorX = static_cast<int>(n) + 1;
-      if ((++screenWrites_ & kRefreshCheckMask) == 0) refreshIfDue();
+      countScreenWrite();
       return;
     }
     writeProgressLine(info, spinner);
