@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "e2e_util.h"
+#include "editor/fields.h"
 #include "pty_harness.h"
 #include "test_app.h"
 
@@ -49,8 +50,8 @@ class BadTerminalInput : public ::testing::Test {
   // The row of the one field value shown in white, or 0.
   static int highlightedRow(const PtySession& p) {
     int found = 0;
-    for (auto [col, row] : {std::pair{14, 6}, {14, 7}, {14, 8}, {14, 9}, {20, 12}, {20, 13}, {20, 14}, {20, 15}})
-      if (p.cell(col, row).fg == ansi(15)) found = found ? -1 : row;
+    for (const FieldSpec& f : kRecordFields)
+      if (f.isText() && p.cell(f.column, f.row).fg == ansi(15)) found = found ? -1 : f.row;
     return found;
   }
   static std::string at(const PtySession& p, int col, int row, std::size_t n) {
