@@ -4,16 +4,21 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -397,10 +402,12 @@ std::string modeName(Mode m) {
 }
 
 // kova in a shell on the pseudo-terminal: the shell keeps the terminal settings from before and
-// after, and kova's exit code, in `side`.
-std::vector<std::string> recorded(const SideDir& side, const std::string& args) {
-  return {"-c", "stty -g > " + shQuote(side.file("before")) + "; " + shQuote(kKova) + " " + args + "; echo $? > " +
-                    shQuote(side.file("code")) + "; stty -g > " + shQuote(side.file("after"))};
+// after, and kova's exit code, in `side`. With `waitForLine` the shell starts kova only once a
+// line has been typed.
+std::vector<std::string> recorded(const SideDir& side, const std::string& args, bool waitForLine = false) {
+  return {"-c", std::string(waitForLine ? "read line; " : "") + "stty -g > " + shQuote(side.file("before")) + "; " +
+                    shQuote(kKova) + " " + args + "; echo $? > " + shQuote(side.file("code")) + "; stty -g > " +
+                    shQuote(side.file("after"))};
 }
 
 // The pid of the shell's child that runs kova.
@@ -420,6 +427,128 @@ pid_t kovaChildOf(pid_t shell) {
   return -1;
 }
 
+// The system call `pid` is blocked in, or -1.
+long blockedIn(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long nr = -1;
+  in >> nr;
+  return nr;
+}
+
+// Waits until `pid` is blocked in a write (its terminal's output stopped with Ctrl-S).
+bool heldInWrite(pid_t pid) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (blockedIn(pid) != SYS_write) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// The size of the temporary file that a pass writes beside `target` in the current directory,
+// or -1 while there is none.
+long long tempSizeBeside(const std::string& target) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(".", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("." + target + ".tmp", 0) == 0) {
+      std::uintmax_t n = e.file_size(ec);
+      return ec ? -1 : static_cast<long long>(n);
+    }
+  }
+  return -1;
+}
+
+long long fileSize(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// A process that the test holds with ptrace and lets run one system call at a time, so that a
+// signal reaches it at an exact point of its work (a temporary file half written, a rename just
+// done) however busy the machine is: sent while it is held, the signal is seen as soon as it goes
+// on. It is let go when the stepper ends.
+class SyscallStepper {
+ public:
+  explicit SyscallStepper(pid_t pid) : pid_(pid) {}
+  ~SyscallStepper() { release(); }
+  SyscallStepper(const SyscallStepper&) = delete;
+  SyscallStepper& operator=(const SyscallStepper&) = delete;
+
+  // Takes hold of the process and stops it where it is. Empty, or why it could not.
+  std::string seize() {
+    if (::ptrace(PTRACE_SEIZE, pid_, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD)) != 0)
+      return std::string("ptrace(PTRACE_SEIZE): ") + std::strerror(errno);
+    held_ = true;
+    if (::ptrace(PTRACE_INTERRUPT, pid_, nullptr, nullptr) != 0)
+      return std::string("ptrace(PTRACE_INTERRUPT): ") + std::strerror(errno);
+    return waitStop() ? "" : "the process ended before it stopped";
+  }
+  // Lets the process go on, stopping at every entry to and exit from a system call, until
+  // `ready()` holds at one of those stops. False when the process ended first.
+  bool stepUntil(const std::function<bool()>& ready) {
+    while (!ready()) {
+      if (::ptrace(PTRACE_SYSCALL, pid_, nullptr, reinterpret_cast<void*>(static_cast<long>(passOn_))) != 0)
+        return false;
+      passOn_ = 0;
+      if (!waitStop()) return false;
+    }
+    return true;
+  }
+  // Sends `sig` while the process is held, then lets it go.
+  void signalAndRelease(int sig) {
+    ::kill(pid_, sig);
+    release();
+  }
+
+ private:
+  // Waits for the next stop; a signal that stopped the process is handed on at the next step.
+  bool waitStop() {
+    int st = 0;
+    if (::waitpid(pid_, &st, __WALL) != pid_ || !WIFSTOPPED(st)) {
+      held_ = false;
+      return false;
+    }
+    const int sig = WSTOPSIG(st);
+    const bool event = (st >> 16) != 0;  // the stop that PTRACE_INTERRUPT asked for, or a group stop
+    if (!event && sig != (SIGTRAP | 0x80)) passOn_ = sig;
+    return true;
+  }
+  void release() {
+    if (held_) ::ptrace(PTRACE_DETACH, pid_, nullptr, reinterpret_cast<void*>(static_cast<long>(passOn_)));
+    held_ = false;
+  }
+
+  pid_t pid_;
+  bool held_ = false;
+  int passOn_ = 0;
+};
+
+// How much of its temporary file a pass has written when the signal comes: well past the first
+// buffer, well short of the end.
+constexpr long long kHalfWritten = 1 << 20;
+
+// kova started by a shell on the pseudo-terminal (see recorded()) for /MAINT or /CONVERT and held
+// in the write of its banner, before the pass begins: the terminal's output is stopped (Ctrl-S)
+// before the shell starts it. Then taken hold of and let go on, one system call at a time.
+struct HeldPass {
+  std::unique_ptr<PtySession> session;
+  pid_t kova = -1;
+  std::unique_ptr<SyscallStepper> stepper;
+  std::string whyNot;  // set when ptrace is not allowed here
+
+  HeldPass(const SideDir& side, const std::string& dir, const std::string& args) {
+    session = std::make_unique<PtySession>("/bin/sh", PtySession::Options{recorded(side, args, true), dir, {}});
+    session->send("\x13");  // XOFF
+    session->send("go\r");
+    kova = kovaChildOf(session->pid());
+    if (kova <= 0 || !heldInWrite(kova)) return;
+    stepper = std::make_unique<SyscallStepper>(kova);
+    whyNot = stepper->seize();
+    session->send("\x11");  // XON: output flows again, kova stays held
+  }
+};
+
 class SignalE2E : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
@@ -435,14 +564,13 @@ TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
   switch (c.mode) {
     case Mode::Editor: args = "/EDIT"; break;
     case Mode::Import: {
-      // Many answers keep the import busy for a while. The signal may still come after the
-      // rename: then the pass completes and says so, and the exit code is the signal's all the same.
+      // Many answers make a KOVA.DAT of many buffers.
       writeFile("NEWUSER2.1", answers(kManyAnswers));
       args = "/MAINT";
       break;
     }
     case Mode::Export: {
-      // A large user file (a sparse one: every record zeros) keeps the export busy for a while.
+      // A large user file (a sparse one: every record zeros) makes answers of many buffers.
       int fd = ::open("KOVA.DAT", O_WRONLY | O_TRUNC);
       ASSERT_GE(fd, 0);
       ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kRec) * 1'000'000), 0);
@@ -454,46 +582,51 @@ TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
   struct stat datBefore {};
   ::stat("KOVA.DAT", &datBefore);
 
-  PtySession p("/bin/sh", PtySession::Options{recorded(side, args), dir.path(), {}});
-  switch (c.mode) {
-    case Mode::Editor: {
-      ASSERT_TRUE(p.waitForText("Press F1 for Help")) << p.screenText();
-      p.settle();
-      // An edit that only the list holds: Enter on the name, X over its first letter, Enter.
-      p.send("\r");
-      p.settle();
-      p.send("X\r");
-      p.settle();
-      if (c.sig != SIGINT) {
-        expectedSav = oldDat;
-        expectedSav[kNameAt + 1] = 'X';
-        files.push_back("KOVA.SAV");
-      }
-      break;
+  std::unique_ptr<HeldPass> held;
+  std::unique_ptr<PtySession> editor;
+  if (c.mode == Mode::Editor) {
+    editor = std::make_unique<PtySession>("/bin/sh", PtySession::Options{recorded(side, args), dir.path(), {}});
+    PtySession& p = *editor;
+    ASSERT_TRUE(p.waitForText("Press F1 for Help")) << p.screenText();
+    p.settle();
+    // An edit that only the list holds: Enter on the name, X over its first letter, Enter.
+    p.send("\r");
+    p.settle();
+    p.send("X\r");
+    p.settle();
+    if (c.sig != SIGINT) {
+      expectedSav = oldDat;
+      expectedSav[kNameAt + 1] = 'X';
+      files.push_back("KOVA.SAV");
     }
-    case Mode::Import: ASSERT_TRUE(p.waitForText("Processing User Information")) << p.screenText(); break;
-    case Mode::Export: ASSERT_TRUE(p.waitForText("Converting KOVA.DAT to NEWUSER2.1")) << p.screenText(); break;
+    const pid_t kova = kovaChildOf(p.pid());
+    ASSERT_GT(kova, 0);
+    ASSERT_EQ(::kill(kova, c.sig), 0);
+  } else {
+    // The signal comes while the pass is half-way through its temporary file.
+    held = std::make_unique<HeldPass>(side, dir.path(), args);
+    ASSERT_GT(held->kova, 0) << held->session->screenText();
+    ASSERT_NE(held->stepper, nullptr) << "kova is not held up writing its banner";
+    if (!held->whyNot.empty()) GTEST_SKIP() << held->whyNot;
+    const std::string target = c.mode == Mode::Import ? "KOVA.DAT" : "NEWUSER2.1";
+    ASSERT_TRUE(held->stepper->stepUntil([&] { return tempSizeBeside(target) >= kHalfWritten; }))
+        << "kova ended before it had written " << kHalfWritten << " bytes of " << target;
+    held->stepper->signalAndRelease(c.sig);
   }
-  const pid_t kova = kovaChildOf(p.pid());
-  ASSERT_GT(kova, 0);
-  ASSERT_EQ(::kill(kova, c.sig), 0);
+  PtySession& p = editor ? *editor : *held->session;
   EXPECT_EQ(p.waitExit(), 0) << p.screenText();
 
   EXPECT_EQ(trimmed(readFile(side.file("code"))), std::to_string(128 + c.sig));
   EXPECT_EQ(readFile(side.file("after")), readFile(side.file("before"))) << "terminal settings differ";
   EXPECT_EQ(lastCursorVisibility(p.rawOutput()), "\x1b[?25h");
-  if (c.mode == Mode::Editor) {
-    EXPECT_TRUE(leftAlternateScreen(p.rawOutput()));
-  }
-
-  if (c.mode == Mode::Import && readFile("KOVA.DAT") != oldDat) {
-    // The signal came after the rename: the new users are in place, the old ones in the backup.
-    EXPECT_NE(p.screenText().find("arrived after KOVA.DAT was replaced; the pass had completed"), std::string::npos)
-        << p.screenText();
-    EXPECT_EQ(readFile("KOVA.DAT").size(), kRec * kManyAnswers);
-    EXPECT_EQ(readFile("KOVA.BAK"), oldDat);
-    EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "NEWUSER2.1"}));
-    return;
+  switch (c.mode) {
+    case Mode::Editor: EXPECT_TRUE(leftAlternateScreen(p.rawOutput())); break;
+    case Mode::Import:
+      EXPECT_NE(p.screenText().find("Processing User Information"), std::string::npos) << p.screenText();
+      break;
+    case Mode::Export:
+      EXPECT_NE(p.screenText().find("Converting KOVA.DAT to NEWUSER2.1"), std::string::npos) << p.screenText();
+      break;
   }
   EXPECT_EQ(p.screenText().find("the pass had completed"), std::string::npos) << p.screenText();
   std::sort(files.begin(), files.end());
@@ -514,12 +647,33 @@ TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
   }
 }
 
-// The system call `pid` is blocked in, or -1.
-long blockedIn(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  long nr = -1;
-  in >> nr;
-  return nr;
+// A signal that comes just after the new KOVA.DAT took the old one's place cannot undo the pass:
+// the pass says what it did and that the signal came after, and the run still ends as the signal.
+TEST(SignalE2E, ASignalJustAfterTheReplaceLetsTheImportSayItCompleted) {
+  ScratchDir dir;
+  SideDir side;
+  const std::string oldDat = importUsers(3);
+  writeFile("NEWUSER2.1", answers(kManyAnswers));
+  HeldPass held(side, dir.path(), "/MAINT");
+  ASSERT_GT(held.kova, 0) << held.session->screenText();
+  ASSERT_NE(held.stepper, nullptr) << "kova is not held up writing its banner";
+  if (!held.whyNot.empty()) GTEST_SKIP() << held.whyNot;
+  const long long newSize = static_cast<long long>(kRec * kManyAnswers);
+  ASSERT_TRUE(held.stepper->stepUntil([&] { return fileSize("KOVA.DAT") == newSize; }))
+      << "KOVA.DAT was never replaced";
+  held.stepper->signalAndRelease(SIGTERM);
+  PtySession& p = *held.session;
+  EXPECT_EQ(p.waitExit(), 0) << p.screenText();
+
+  EXPECT_EQ(trimmed(readFile(side.file("code"))), std::to_string(128 + SIGTERM));
+  EXPECT_EQ(readFile(side.file("after")), readFile(side.file("before"))) << "terminal settings differ";
+  EXPECT_EQ(lastCursorVisibility(p.rawOutput()), "\x1b[?25h");
+  EXPECT_NE(p.screenText().find(std::to_string(kManyAnswers) + " users processed"), std::string::npos) << p.screenText();
+  EXPECT_NE(p.screenText().find("Signal 15 arrived after KOVA.DAT was replaced; the pass had completed"),
+            std::string::npos)
+      << p.screenText();
+  EXPECT_EQ(readFile("KOVA.BAK"), oldDat);
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "NEWUSER2.1"}));
 }
 
 // A signal that comes while the program is busy elsewhere (here: held up writing its banner to a
