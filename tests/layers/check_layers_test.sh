@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The layer check itself: it passes on the sources as they are, and each kind of breach planted in
+# a copy of them makes it fail and name the file that holds the breach.
+# Usage: check_layers_test.sh SRC_DIR SCRATCH_DIR
+set -u
+if [ $# -ne 2 ]; then
+  echo "usage: $0 SRC_DIR SCRATCH_DIR" >&2
+  exit 2
+fi
+src=$1 scratch=$2
+check="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/check_layers.sh"
+failures=0
+fail() {
+  printf 'FAIL: %s\n' "$*" >&2
+  failures=$((failures + 1))
+}
+
+if ! out=$("$check" "$src" 2>&1); then
+  fail "the sources as they are: $out"
+fi
+
+# file to change (made if new) | line appended to it | what the report must name ("-": no breach)
+cases=(
+  "user_list.cc|#include \"editor/frame.h\"|user_list.cc: includes editor/frame.h"
+  "user_sort.h|#include \"video/video.h\"|user_sort.h: includes video/video.h"
+  "platform/console.cc|#include \"user_record.h\"|platform/console.cc: includes user_record.h"
+  "keybrd2/keybrd2.cc|#include \"app.h\"|keybrd2/keybrd2.cc: includes app.h"
+  "editor/frame.cc|#include \"answer_import.h\"|editor/frame.cc: includes answer_import.h"
+  "editor/search.cc|#include \"shell.h\"|editor/search.cc: includes shell.h"
+  "editor/frame.cc|#include \"platform/curses_terminal.h\"|editor/frame.cc: includes the terminal back end"
+  "shell.cc|#include \"platform/curses_terminal.h\"|shell.cc: includes the terminal back end"
+  "editor/frame.cc|static const char kHide[] = \"\\x1b[?25l\";|editor/frame.cc:"
+  "video/video.cc|static const char kHide[] = \"\\033[?25l\";|video/video.cc:"
+  "app.cc|int colours() { return tigetnum(\"colors\"); }|app.cc:"
+  "console_util.cc|#include <curses.h>|console_util.cc:"
+  "shell.h|void displayrecord(App& app);|shell.h:"
+  "shell.h|#include \"editor/record_screen.h\"|shell.h:"
+  "editor/stray.cc|#include \"editor/frame.h\"|-"
+  "stray.cc|// a new file at the top|stray.cc: in no layer"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r file line expect <<<"$c"
+  rm -rf "$scratch"
+  mkdir -p "$scratch"
+  cp -R "$src/." "$scratch/"
+  printf '%s\n' "$line" >>"$scratch/$file"
+  if out=$("$check" "$scratch" 2>&1); then
+    [ "$expect" = - ] || fail "planted in $file: '$line' passed the check"
+  elif [ "$expect" = - ]; then
+    fail "planted in $file: '$line' was reported: $out"
+  elif ! grep -qF "$expect" <<<"$out"; then
+    fail "planted in $file: '$line': the report does not name '$expect': $out"
+  fi
+done
+rm -rf "$scratch"
+
+if [ "$failures" -gt 0 ]; then
+  exit 1
+fi
+echo "check_layers: passes on the sources, and each of ${#cases[@]} planted changes is judged right"
