@@ -258,7 +258,8 @@ TEST(ReplacingWriter, EveryFailureLeavesTheOldFileAndNoTemporaryFile) {
       {Op::Write, 1, EFBIG, 101},  {Op::Write, 1, EIO, 101},   {Op::Write, 2, EDQUOT, 101},
       {Op::Fsync, 1, EIO, 101},    {Op::Fsync, 1, ENOSPC, 101}, {Op::Close, 1, EIO, 101},
       {Op::Rename, 1, EACCES, 5},  {Op::Rename, 1, EIO, 101},  {Op::Rename, 1, EBUSY, 5},
-      {Op::MayWrite, 1, EACCES, 5}, {Op::Lstat, 3, EIO, 101},  // the third: after the name and the link look-ups   {Op::Fstat, 2, EIO, 101},
+      {Op::MayWrite, 1, EACCES, 5}, {Op::Fstat, 2, EIO, 101},
+      {Op::Lstat, 3, EIO, 101},  // the third: after the name and the link look-ups
   };
   const std::string records(3 * 65536 + 100, 'r');  // more than one buffer: a write before commit
   for (const auto& c : cases) {
