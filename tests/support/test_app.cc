@@ -1,5 +1,11 @@
 #include "test_app.h"
 
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "shell.h"
+
 namespace kova::testing {
 
 std::uint8_t TestApp::nextWriteColours() {
@@ -10,6 +16,19 @@ std::uint8_t TestApp::nextWriteColours() {
   screen.put(x, y, ch, was);
   crt->GotoXY(x, y);
   return colours;
+}
+
+GuardedRun runGuardedCapturing(App& app, const std::vector<std::string>& params) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+  GuardedRun run;
+  run.code = runGuarded(app, params, fds[1]);
+  ::close(fds[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) run.err.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  return run;
 }
 
 std::string TestApp::row(int r) const { return text(1, r, 80); }

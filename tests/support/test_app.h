@@ -41,6 +41,14 @@ struct TestApp : harness::Program<MemoryTerminal, FakeServices> {
   std::uint8_t nextWriteColours();
 };
 
+// What runGuarded gave: its exit code, and what it wrote for standard error (the run-time report,
+// a signal's line).
+struct GuardedRun {
+  int code = -1;
+  std::string err;
+};
+GuardedRun runGuardedCapturing(App& app, const std::vector<std::string>& params);
+
 // Extended key bytes.
 inline std::string ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
 

@@ -21,6 +21,7 @@
 namespace kova {
 namespace {
 
+using testing::GuardedRun;
 using testing::kBanner;
 
 using testing::fileExists;
@@ -30,6 +31,7 @@ using testing::readFile;
 using testing::readRecords;
 using testing::RecordBuilder;
 using testing::recordBytes;
+using testing::runGuardedCapturing;
 using testing::ScratchDir;
 using testing::TestApp;
 using testing::writeFile;
@@ -77,19 +79,6 @@ std::vector<std::string> fields(const usersrec& u) {
           u.Phone.str(),     u.Computer.str(),  u.Modem.str(),   u.Comms.str(),   u.Languages.str(),
           std::to_string(u.KestroBBS), u.bbs.name.str(), u.bbs.hours.str(), u.bbs.min.str(), u.bbs.max.str(),
           u.bbs.phone.str()};
-}
-
-// runGuarded with its run-time report caught.
-int runWithReport(TestApp& t, const std::vector<std::string>& args, std::string& report) {
-  int fds[2];
-  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-  int code = runGuarded(*t.app, args, fds[1]);
-  ::close(fds[1]);
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  return code;
 }
 
 const Values kKestro{"03-Jan-1994", "Testa Caller", "Tester", "1 Sample Street", "Testville", "555-0101",
@@ -242,11 +231,11 @@ TEST(ExportErrors, EveryFailureLeavesTheDirectoryAsItWas) {
     ScratchDir dir;
     TestApp t;
     for (const auto& [name, bytes] : c.files) writeFile(name, bytes);
-    std::string report;
-    EXPECT_EQ(runWithReport(t, {"/CONVERT", "/MAINT"}, report), c.code) << c.what;
-    EXPECT_EQ(report.rfind("Runtime error " + std::to_string(c.code) + ":", 0), 0u) << c.what << ": " << report;
+    const GuardedRun run = runGuardedCapturing(*t.app, {"/CONVERT", "/MAINT"});
+    EXPECT_EQ(run.code, c.code) << c.what;
+    EXPECT_EQ(run.err.rfind("Runtime error " + std::to_string(c.code) + ":", 0), 0u) << c.what << ": " << run.err;
     if (!c.hint.empty()) {
-      EXPECT_NE(report.find("\n" + c.hint + "\n"), std::string::npos) << report;
+      EXPECT_NE(run.err.find("\n" + c.hint + "\n"), std::string::npos) << run.err;
     }
     EXPECT_EQ(t.out, kBanner + c.out) << c.what;
     std::vector<std::string> names;
@@ -287,11 +276,7 @@ TEST(ExportErrors, ADiskFaultOrASignalLeavesTheDirectoryAsItWas) {
     fs.addFile("newuser2.1", kOldAnswers, 0600, 65534, 65533);
     App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
     c.fault(fs);
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const int code = runGuarded(app, {"/CONVERT"}, fds[1]);
-    ::close(fds[1]);
-    ::close(fds[0]);
+    const int code = runGuardedCapturing(app, {"/CONVERT"}).code;
     raiseForTest(0);
     EXPECT_EQ(code, c.code) << c.what;
     EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "newuser2.1"})) << c.what;
@@ -337,8 +322,8 @@ TEST(ExportErrors, ASecondConvertInOneRunChangesNothing) {
   const std::string users = recordBytes({makeUser(kPlain)});
   writeFile("KOVA.DAT", users);
   writeFile("NEWUSER2.1", kOldAnswers);
-  std::string report;
-  EXPECT_EQ(runWithReport(t, {"/C", "-c"}, report), 5);
+  const GuardedRun run = runGuardedCapturing(*t.app, {"/C", "-c"});
+  EXPECT_EQ(run.code, 5);
   EXPECT_EQ(t.out, kBanner + kBackup + progress({"|"}) + "\n1 users saved to NEWUSER2.1\n" + kBackup);
   EXPECT_EQ(readFile("NEWUSER2.OLD"), kOldAnswers);
   const std::size_t from = setStart(kExpectedText, 1), to = setStart(kExpectedText, 2);

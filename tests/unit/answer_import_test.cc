@@ -20,12 +20,14 @@
 namespace kova {
 namespace {
 
+using testing::GuardedRun;
 using testing::kBanner;
 
 using testing::listDir;
 using testing::readFile;
 using testing::readRecords;
 using testing::recordBytes;
+using testing::runGuardedCapturing;
 using testing::ScratchDir;
 using testing::TestApp;
 using testing::writeFile;
@@ -378,29 +380,16 @@ TEST(Import, TheExampleFileUnderAnyCaseOfItsName) {
   EXPECT_EQ(recs[19].index.get(), 20);
 }
 
-// runGuarded with its run-time report caught.
-int runWithReport(TestApp& t, const std::vector<std::string>& args, std::string& report) {
-  int fds[2];
-  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-  int code = runGuarded(*t.app, args, fds[1]);
-  ::close(fds[1]);
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  return code;
-}
-
 const std::string kOldUsers = std::string(545, 'u');
 
 TEST(ImportErrors, MissingAnswerFileStopsTheRunAndKeepsTheUserFile) {
   ScratchDir dir;
   TestApp t;
   writeFile("KOVA.DAT", kOldUsers);
-  std::string report;
-  EXPECT_EQ(runWithReport(t, {"/MAINT", "/EDIT"}, report), 2);
+  const GuardedRun run = runGuardedCapturing(*t.app, {"/MAINT", "/EDIT"});
+  EXPECT_EQ(run.code, 2);
   EXPECT_EQ(t.out, kBanner + "File Not Found - Check that NEWUSER2.1 is in the current directory\n");
-  EXPECT_EQ(report, "");
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(readFile("KOVA.DAT"), kOldUsers);
   EXPECT_EQ(listDir(), std::vector<std::string>{"KOVA.DAT"});
   EXPECT_EQ(t.term->enters(), 0);  // the editor never started
@@ -411,8 +400,8 @@ TEST(ImportErrors, AnAnswerFileThatCannotBeOpened) {
   TestApp t;
   writeFile("KOVA.DAT", kOldUsers);
   ASSERT_EQ(::mkdir("NEWUSER2.1", 0755), 0);
-  std::string report;
-  EXPECT_EQ(runWithReport(t, {"/M"}, report), 5);
+  const GuardedRun run = runGuardedCapturing(*t.app, {"/M"});
+  EXPECT_EQ(run.code, 5);
   EXPECT_EQ(t.out, kBanner + "Unkown Error #5\nNEWUSER2.1 is a directory\n");
   EXPECT_EQ(readFile("KOVA.DAT"), kOldUsers);
 }
@@ -423,9 +412,9 @@ TEST(ImportErrors, AFailedReadKeepsTheOldUserFile) {
   writeFile("KOVA.DAT", kOldUsers);
   // Opens like any file, but every read fails with an I/O error.
   ASSERT_EQ(::symlink("/proc/self/mem", "NEWUSER2.1"), 0);
-  std::string report;
-  EXPECT_EQ(runWithReport(t, {"/M", "/E"}, report), 100);
-  EXPECT_EQ(report.rfind("Runtime error 100", 0), 0u) << report;
+  const GuardedRun run = runGuardedCapturing(*t.app, {"/M", "/E"});
+  EXPECT_EQ(run.code, 100);
+  EXPECT_EQ(run.err.rfind("Runtime error 100", 0), 0u) << run.err;
   EXPECT_EQ(t.out, kBanner);
   EXPECT_EQ(readFile("KOVA.DAT"), kOldUsers);
   EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"}));  // no temporary file left
@@ -438,10 +427,9 @@ TEST(ImportErrors, APassStoppedHalfWayKeepsTheOldUserFile) {
   writeFile("NEWUSER2.1", setText(Caller{}) + setText(second()));
   // The pass notices the signal at its first progress step, with the new file already begun.
   raiseForTest(SIGTERM);
-  std::string report;
-  int code = runWithReport(t, {"/M"}, report);
+  const GuardedRun run = runGuardedCapturing(*t.app, {"/M"});
   raiseForTest(0);
-  EXPECT_EQ(code, 128 + SIGTERM);
+  EXPECT_EQ(run.code, 128 + SIGTERM);
   EXPECT_EQ(readFile("KOVA.DAT"), kOldUsers);
   EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"}));
 }
@@ -451,9 +439,9 @@ TEST(ImportErrors, AUserFileThatCannotBeReplaced) {
   TestApp t;
   writeFile("NEWUSER2.1", setText(Caller{}));
   ASSERT_EQ(::mkdir("KOVA.DAT", 0755), 0);
-  std::string report;
-  EXPECT_EQ(runWithReport(t, {"/M"}, report), 5);
-  EXPECT_EQ(report.rfind("Runtime error 5", 0), 0u) << report;
+  const GuardedRun run = runGuardedCapturing(*t.app, {"/M"});
+  EXPECT_EQ(run.code, 5);
+  EXPECT_EQ(run.err.rfind("Runtime error 5", 0), 0u) << run.err;
   EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"}));
 }
 

@@ -25,10 +25,12 @@ namespace {
 using testing::kBanner;
 using testing::RecordBuilder;
 using testing::recordBytes;
+using testing::runGuardedCapturing;
 
 using testing::ext;
 using testing::FakeServices;
 using testing::FileSizeLimit;
+using testing::GuardedRun;
 using testing::listDir;
 using testing::oddUserFile;
 using testing::readFile;
@@ -490,24 +492,6 @@ TEST(RecordScreen, TheOnlyUserCannotBeDeleted) {
 
 // ---------------------------------------------------------------- the mode
 
-struct Captured {
-  std::string err;
-  int code = -1;
-};
-
-Captured runGuardedWithStderr(Editor& e, const std::vector<std::string>& params) {
-  int fds[2];
-  EXPECT_EQ(::pipe(fds), 0);
-  Captured c;
-  c.code = runGuarded(*e.app, params, fds[1]);
-  ::close(fds[1]);
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) c.err.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  return c;
-}
-
 const std::string kUsageFirstLine = "KOVA <options>\n";
 
 // ---------------------------------------------------------------- undo and redo
@@ -587,7 +571,7 @@ TEST(RecordScreen, ASaveKeepsTheHistory) {
 TEST(EditMode, AnEmptyFileEndsOnlyTheMode) {
   Editor e;
   writeFile("KOVA.DAT", "");
-  Captured c = runGuardedWithStderr(e, {"/E", "/H"});
+  GuardedRun c = runGuardedCapturing(*e.app, {"/E", "/H"});
   EXPECT_EQ(c.code, 0);
   EXPECT_EQ(e.out.substr(0, kBanner.size()), kBanner);
   const std::string line = "No users in KOVA.DAT - Please Run KOVA /MAINT\n";
@@ -599,7 +583,7 @@ TEST(EditMode, AnEmptyFileEndsOnlyTheMode) {
 TEST(EditMode, AShortFileEndsTheProgramWithOneHundred) {
   Editor e;
   writeFile("KOVA.DAT", recordBytes(kThree) + "short");
-  Captured c = runGuardedWithStderr(e, {"/E", "/H"});
+  GuardedRun c = runGuardedCapturing(*e.app, {"/E", "/H"});
   EXPECT_EQ(c.code, 100);
   EXPECT_EQ(e.out, kBanner + "Disk Read Error - Please Run KOVA /MAINT\n");
   EXPECT_EQ(e.term->enters(), 0) << "no user was shown";
@@ -608,7 +592,7 @@ TEST(EditMode, AShortFileEndsTheProgramWithOneHundred) {
 
 TEST(EditMode, AMissingFileIsARunTimeStop) {
   Editor e;
-  Captured c = runGuardedWithStderr(e, {"/E", "/H"});
+  GuardedRun c = runGuardedCapturing(*e.app, {"/E", "/H"});
   EXPECT_EQ(c.code, 2);
   EXPECT_EQ(e.out, kBanner);
   EXPECT_EQ(c.err.rfind("Runtime error 2:", 0), 0u) << c.err;
@@ -618,7 +602,7 @@ TEST(EditMode, AMissingFileIsARunTimeStop) {
 TEST(EditMode, NeedsAnInteractiveTerminal) {
   Editor e(false);
   writeFile("KOVA.DAT", recordBytes(kThree));
-  Captured c = runGuardedWithStderr(e, {"/E", "/H"});
+  GuardedRun c = runGuardedCapturing(*e.app, {"/E", "/H"});
   EXPECT_EQ(c.code, 1);
   EXPECT_EQ(c.err, "KOVA /EDIT needs an interactive terminal\n");
   EXPECT_EQ(e.out, kBanner) << "the remaining switches do not run";
@@ -691,10 +675,10 @@ TEST(EditMode, AFailedSaveThenLeavingEndsWithZeroAndTheOldFile) {
   e.term->type(kRight + kDel);
   e.term->type("y" + kF2 + kEsc);
   e.term->type("n");
-  Captured c;
+  GuardedRun c;
   {
     FileSizeLimit limit(600);
-    c = runGuardedWithStderr(e, {"/E"});
+    c = runGuardedCapturing(*e.app, {"/E"});
   }
   EXPECT_EQ(c.code, 0) << "the run ended by the operator's choice, not by the failure";
   EXPECT_EQ(c.err, "");
@@ -709,7 +693,7 @@ TEST(EditMode, EscapeReturnsToTheCommandLine) {
   writeFile("KOVA.DAT", recordBytes(kThree));
   e.term->type(kEsc);
   e.term->type("n");
-  Captured c = runGuardedWithStderr(e, {"/E", "/H"});
+  GuardedRun c = runGuardedCapturing(*e.app, {"/E", "/H"});
   EXPECT_EQ(c.code, 0);
   EXPECT_EQ(e.out.substr(0, kBanner.size() + kUsageFirstLine.size()), kBanner + kUsageFirstLine);
   EXPECT_EQ(e.term->leaves(), 1);

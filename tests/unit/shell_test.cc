@@ -83,16 +83,9 @@ TEST(CommandLine, LongHelpAndVersionStandAlone) {
 TEST(RunGuarded, RunErrorGoesToStandardErrorWithItsNumber) {
   ScratchDir dir;  // no NEWUSER2.1: the export's rename fails
   TestApp t;
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  int code = runGuarded(*t.app, {"/C"}, fds[1]);
-  ::close(fds[1]);
-  char buf[256] = {};
-  ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
-  ::close(fds[0]);
-  EXPECT_EQ(code, 2);
-  ASSERT_GT(n, 0);
-  EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), "Runtime error 2: file not found (NEWUSER2.1)\n");
+  const testing::GuardedRun run = testing::runGuardedCapturing(*t.app, {"/C"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.err, "Runtime error 2: file not found (NEWUSER2.1)\n");
 }
 
 
