@@ -34,13 +34,6 @@ std::string readSmallFile(const std::string& path) {
   return s;
 }
 
-std::vector<char*> cStrings(std::vector<std::string>& v) {
-  std::vector<char*> out;
-  for (std::string& s : v) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 }  // namespace
 
 PtyChild::PtyChild(const Options& opts) {
@@ -156,7 +149,7 @@ TimedRun runTimed(const std::vector<std::vector<std::string>>& commands, const s
   double start = nowSeconds();
   for (const auto& cmd : commands) {
     std::vector<std::string> args = cmd;
-    auto argv = cStrings(args);
+    auto argv = pty::cStrings(args);
     pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (pid == 0) {

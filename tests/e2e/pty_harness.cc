@@ -15,6 +15,7 @@
 namespace kova::e2e {
 namespace {
 
+using pty::cStrings;
 using pty::decodeStatus;
 using pty::nowMs;
 
@@ -40,13 +41,6 @@ int colorIndex(const VTermColor& c, bool isFg) {
   if (isFg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
   return -2;
-}
-
-std::vector<char*> cStrings(std::vector<std::string>& v) {
-  std::vector<char*> out;
-  for (std::string& s : v) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
 }
 
 }  // namespace

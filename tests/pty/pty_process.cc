@@ -19,13 +19,6 @@
 namespace kova::pty {
 namespace {
 
-std::vector<char*> cStrings(std::vector<std::string>& v) {
-  std::vector<char*> out;
-  for (std::string& s : v) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 // Built before fork(): the child only calls async-signal-safe functions until exec.
 std::vector<std::string> childEnvironment(const PtyProcess::Options& opts) {
   static constexpr std::string_view kDropped[] = {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LINES", "COLUMNS",
@@ -51,6 +44,13 @@ std::vector<std::string> childEnvironment(const PtyProcess::Options& opts) {
 }
 
 }  // namespace
+
+std::vector<char*> cStrings(std::vector<std::string>& v) {
+  std::vector<char*> out;
+  for (std::string& s : v) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
 
 long nowMs() {
   timespec ts{};

@@ -18,6 +18,10 @@ double nowSeconds();
 // The exit code of a waitpid() status, 128 + the signal for a killed child, -1 otherwise.
 int decodeStatus(int status);
 
+// The strings as the null-ended array of pointers that exec() takes; `v` must outlive it. Made
+// before fork(), since the child may only call async-signal-safe functions until exec.
+std::vector<char*> cStrings(std::vector<std::string>& v);
+
 // Runs a program on the slave side of a new pseudo-terminal, as its session leader with the
 // terminal as controlling terminal. The master side is non-blocking; everything read from it goes
 // to the sink. The destructor kills and reaps a child that still runs.
