@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/fields.h"
 #include "screens/screens.h"
 #include "record_builder.h"
 #include "test_app.h"
@@ -64,7 +65,9 @@ struct BbsFixture {
   // The field whose place the cursor was on when Escape was read.
   int fieldAtEscape() const {
     const TextScreen& s = t.term->lastPresented();
-    return s.cursorX == 16 ? s.cursorY - 5 : -s.cursorX;
+    for (std::size_t i = 0; i < kBbsFields.size(); ++i)
+      if (s.cursorX == kBbsFields[i].column && s.cursorY == kBbsFields[i].row) return static_cast<int>(i) + 1;
+    return -s.cursorX;
   }
 };
 
