@@ -3,6 +3,7 @@
 // version needs no change here.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 namespace kova::testing {
@@ -24,5 +25,17 @@ inline const std::string kUsage =
     "   /CONVERT  - Convert KOVA.DAT (binary) to NEWUSER2.1 (text)\n"
     "   /HELP, /? - This Screen\n"
     "\n";
+
+// The progress line as standard output receives it: `info` with the spinner, each later turn
+// brought back to the start of the line by a carriage return.
+inline std::string progressOutput(const std::string& info, std::initializer_list<const char*> spins) {
+  std::string s;
+  for (const char* c : spins) {
+    if (!s.empty()) s += '\r';
+    s += info;
+    s += c;
+  }
+  return s;
+}
 
 }  // namespace kova::testing

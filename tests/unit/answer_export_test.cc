@@ -40,15 +40,7 @@ const std::string kBackup = "Backing Up NEWUSER2.1 to NEWUSER2.OLD\n";
 const std::string kProgress = "Converting KOVA.DAT to NEWUSER2.1...";
 const std::string kOldAnswers = "the old answers\r\n";
 
-std::string progress(std::initializer_list<const char*> spins) {
-  std::string s;
-  bool first = true;
-  for (const char* c : spins) {
-    s += (first ? "" : "\r") + kProgress + c;
-    first = false;
-  }
-  return s;
-}
+std::string progress(std::initializer_list<const char*> spins) { return testing::progressOutput(kProgress, spins); }
 
 struct Values {
   std::string qcomplete, name, alias, address, suburb, phone, computer, modem, comms, languages;

@@ -83,15 +83,7 @@ std::string importOf(const std::string& text, TestApp& t) {
   return t.out;
 }
 
-std::string progress(std::initializer_list<const char*> spins) {
-  std::string s;
-  bool first = true;
-  for (const char* c : spins) {
-    s += (first ? "" : "\r") + kProgress + c;
-    first = false;
-  }
-  return s;
-}
+std::string progress(std::initializer_list<const char*> spins) { return testing::progressOutput(kProgress, spins); }
 
 TEST(Import, ThreeSetsNumberedWithProgressAndCount) {
   ScratchDir dir;
