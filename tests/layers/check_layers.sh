@@ -58,14 +58,15 @@ for f in "${files[@]}"; do
   dir=$(dirname "$f")
   while IFS= read -r inc; do
     # Includes name a path from src/ ("platform/files.h") or, for files at the top, a file beside.
-    if [ -f "$inc" ]; then
-      target=$inc
-    elif [ -f "$dir/$inc" ]; then
+    if [ -f "$dir/$inc" ]; then
       target=$dir/$inc
-      target=${target#./}
+    elif [ -f "$inc" ]; then
+      target=$inc
     else
       continue  # a test or system header, not part of the program's layers
     fi
+    # "../x.h" and "./x.h" name the same file as "x.h" does: judge it by where it is.
+    target=$(realpath -m --relative-to=. "$target")
     read -r tg tr <<<"$(group_of "$target")"
     [ -n "${tg:-}" ] || continue  # reported as a file in no layer
     if [ "$tg" != "$g" ] && [ "$tr" -ge "$r" ]; then
