@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the edges between the program's layers point one way, by reading the sources:
-#  - every quoted #include goes to the file's own group or to a group of a lower rank;
+#  - every #include of a program file goes to the file's own group or to a group of a lower rank;
 #  - the terminal back end's header is included by main.cc alone (the screens draw through the
 #    console and never see which terminal is behind it);
 #  - no escape sequence, terminfo call or curses header outside src/platform/;
@@ -57,7 +57,8 @@ for f in "${files[@]}"; do
   fi
   dir=$(dirname "$f")
   while IFS= read -r inc; do
-    # Includes name a path from src/ ("platform/files.h") or, for files at the top, a file beside.
+    # Looked up as the compiler does: beside the including file first, then from src/
+    # ("platform/files.h").
     if [ -f "$dir/$inc" ]; then
       target=$dir/$inc
     elif [ -f "$inc" ]; then
@@ -75,7 +76,7 @@ for f in "${files[@]}"; do
     if [ "$target" = platform/curses_terminal.h ] && [ "$f" != main.cc ] && [ "$g" != platform ]; then
       breach "$f: includes the terminal back end ($inc); only main.cc chooses it"
     fi
-  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f")
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]\([^">]*\)[">].*/\1/p' "$f")
 done
 
 # Escapes written by hand and terminfo or curses calls belong to the platform.

@@ -25,6 +25,7 @@ cases=(
   "user_sort.h|#include \"video/video.h\"|user_sort.h: includes video/video.h"
   "platform/console.cc|#include \"user_record.h\"|platform/console.cc: includes user_record.h"
   "platform/console.cc|#include \"../editor/frame.h\"|platform/console.cc: includes ../editor/frame.h"
+  "user_file.cc|#include <editor/frame.h>|user_file.cc: includes editor/frame.h"
   "keybrd2/keybrd2.cc|#include \"app.h\"|keybrd2/keybrd2.cc: includes app.h"
   "editor/frame.cc|#include \"answer_import.h\"|editor/frame.cc: includes answer_import.h"
   "editor/search.cc|#include \"shell.h\"|editor/search.cc: includes shell.h"
