@@ -12,7 +12,6 @@
 #include "editor/fields.h"
 #include "file_size_limit.h"
 #include "platform/errors.h"
-#include "shell.h"
 #include "screens/screens.h"
 #include "expected_texts.h"
 #include "record_builder.h"

@@ -15,7 +15,6 @@
 #include "editor/record_screen.h"
 #include "platform/memory_file_system.h"
 #include "platform/signals.h"
-#include "shell.h"
 #include "record_builder.h"
 #include "test_app.h"
 #include "user_list_check.h"
@@ -253,18 +252,10 @@ TEST_F(RescueCopy, TheRunEndsWithALineSayingWhereTheEditsAre) {
   TestApp t;
   t.type(kEditName + ext(60));
   raiseForTest(SIGHUP);
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  int code = runGuarded(*t.app, {"/E"}, fds[1]);
+  const testing::GuardedRun run = testing::runGuardedCapturing(*t.app, {"/E"});
   raiseForTest(0);
-  ::close(fds[1]);
-  std::string err;
-  char buf[512];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) err.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  EXPECT_EQ(code, 128 + SIGHUP);
-  EXPECT_EQ(err, "The unsaved edits are in KOVA.SA1 - rename it to KOVA.DAT to use them\n");
+  EXPECT_EQ(run.code, 128 + SIGHUP);
+  EXPECT_EQ(run.err, "The unsaved edits are in KOVA.SA1 - rename it to KOVA.DAT to use them\n");
   EXPECT_FALSE(t.term->active());
 }
 
