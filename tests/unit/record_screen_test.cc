@@ -106,8 +106,8 @@ struct FieldPos {
   int col, row;
 };
 FieldPos pos(int f) {
-  const FieldSpec& spec = kRecordFields[static_cast<std::size_t>(f - 1)];
-  return {spec.column, spec.row};
+  const FieldSpec& place = kRecordFields[static_cast<std::size_t>(f - 1)];
+  return {place.column, place.row};
 }
 
 // The field shown highlighted: white for the value (or the BBS label), cyan for the others.
