@@ -42,9 +42,11 @@ constexpr int kKeyboardLost = 162;
 // How long a lone ESC waits for the rest of a sequence when the operator has not set ESCDELAY.
 constexpr int kDefaultEscDelayMs = 50;
 
-// After a lone Escape, how long bytes that complete a key sequence are taken for the rest of a key
-// whose ESC the line delayed (and dropped) rather than for keys.
-constexpr long kSplitKeyWindowMs = 300;
+// How long the bytes held after a lone Escape ("[" or "O", perhaps the rest of a key whose ESC the
+// line delayed) wait for the rest of the sequence, byte to byte, where another sequence gets the
+// escape delay: a line slow enough to split a key once splits its rest as well. However late they
+// came after the Escape, bytes that complete a sequence are its rest and are dropped.
+constexpr int kSplitKeyWindowMs = 300;
 
 // How long a paste may pause before the rest of it counts as typed: its end marker never came.
 constexpr int kPasteIdleMs = 2000;
@@ -184,7 +186,10 @@ class CursesTerminal : public Terminal {
   void readInput();
   int popKey();
   void dropKeys();
-  int decoderDelayMs() const { return decoder_.pasting() ? kPasteIdleMs : escDelayMs_; }
+  int decoderDelayMs() const {
+    if (decoder_.pasting()) return kPasteIdleMs;
+    return decoder_.holdingSplitRest() ? kSplitKeyWindowMs : escDelayMs_;
+  }
   void decoderTimeout();
   MouseEvent onScreen(const MouseEvent& windowEvent) const;
 
@@ -240,7 +245,6 @@ class CursesTerminal : public Terminal {
   int lastPopped_ = -1;         // 0 right after the first byte of an extended key
   bool pasteAsText_ = false;
   std::string hint_;
-  long loneEscapeMs_ = 0;       // when the decoder last gave out a lone Escape
   std::string reportOn_, reportOff_;  // mouse and paste reporting, terminfo's strings
   bool lineCursorHidden_ = false;     // the plain-line cursor, hidden outside full screen
 
@@ -774,7 +778,6 @@ void CursesTerminal::readInput() {
         queue_.clear();
         queueHead_ = 0;
       }
-      if (decoder_.afterLoneEscape() && monotonicMs() - loneEscapeMs_ > kSplitKeyWindowMs) decoder_.escapeWindowOver();
       decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), queue_);
       if (decoder_.pending()) pendingSinceMs_ = monotonicMs();
       if (noticeShown_) dropKeys();
@@ -798,7 +801,6 @@ void CursesTerminal::readInput() {
 
 void CursesTerminal::decoderTimeout() {
   decoder_.timeout(queue_);
-  if (decoder_.afterLoneEscape()) loneEscapeMs_ = monotonicMs();
   if (decoder_.pending()) pendingSinceMs_ = monotonicMs();
 }
 
@@ -869,13 +871,17 @@ bool CursesTerminal::keyWaiting() {
 
 void CursesTerminal::discardTypeahead() {
   // Everything the terminal has sent so far, and the rest of a sequence that has begun to arrive,
-  // which it sends within the escape delay.
+  // which it sends within the escape delay (the rest of a split key within its longer wait).
   // A paste under way goes on: its text is no key either way.
   while (waitInput(0)) readInput();
-  if (decoder_.pending() && !decoder_.pasting()) {
+  while (decoder_.pending() && !decoder_.pasting()) {
     const long waited = monotonicMs() - pendingSinceMs_;
-    if (waited < escDelayMs_ && waitInput(static_cast<int>(escDelayMs_ - waited))) readInput();
-    if (!decoder_.pasting()) decoderTimeout();
+    const int delay = decoderDelayMs();
+    if (waited >= delay || !waitInput(static_cast<int>(delay - waited))) {
+      decoderTimeout();
+      break;
+    }
+    readInput();
   }
   dropKeys();
 }

@@ -58,8 +58,10 @@ namespace kova {
 // Over a slow link the ESC of a key may come apart from the rest, be given out as Escape at
 // `timeout()`, and the rest arrive after it. So after a lone Escape, "[" or "O" as the next byte
 // is held: when it goes on into a complete sequence, all of it is dropped, not read as keys;
-// otherwise (or at the next `timeout()`) the bytes count as typed. The caller ends this watch with
-// `escapeWindowOver()` once no byte has come for a while after the Escape.
+// otherwise (or at the next `timeout()`) the bytes count as typed. `holdingSplitRest()` tells the
+// caller that such bytes are held, since a line that split the key once may split its rest too:
+// the caller gives them longer than the escape delay. The caller may end the watch with
+// `escapeWindowOver()`.
 //
 // Escape on its own cannot be told from the start of a sequence, so it comes out only at
 // `timeout()`, or when a second ESC arrives (ESC ESC gives 27 and leaves the second ESC pending).
@@ -104,6 +106,8 @@ class KeyDecoder {
   // A lone Escape was given out at `timeout()` and the next byte may be the rest of its key.
   bool afterLoneEscape() const { return afterEscape_; }
   void escapeWindowOver() { afterEscape_ = false; }
+  // The bytes held are what followed a lone Escape: perhaps the rest of its key, still arriving.
+  bool holdingSplitRest() const { return orphan_ && seqLen_ > 0; }
 
  private:
   struct Extra {

@@ -158,20 +158,34 @@ TEST_F(WindowE2E, HiddenTextOfTheImagesNeverShows) {
   }
 }
 
+// The ESC of a Down key arrives alone, more than the escape delay before the rest: the ESC is
+// Escape and asks its question; the rest, however late and however split, is no answer to it.
 TEST_F(WindowE2E, TheRestOfAnArrowKeySplitFromItsEscapeIsNoAnswer) {
-  auto p = edit(25, 80, "xterm-256color", {"ESCDELAY=25"});
-  key(*p, VTERM_KEY_DOWN);
-  send(*p, "\r");
-  send(*p, "XY\r");
-  // The ESC of a Down key arrives alone, the rest after the escape delay: the ESC is Escape.
-  p->send("\x1b");
-  ASSERT_TRUE(p->waitForText("Save User Data (Y/N)?")) << p->screenText();
-  send(*p, "[B");
-  EXPECT_NE(p->screenText().find("Save User Data (Y/N)?"), std::string::npos) << "\"[\" is not taken for \"no\"";
-  p->send("y");
-  EXPECT_EQ(p->waitExit(), 0);
-  const std::string address = field(original, 0, kAddressAt);
-  EXPECT_EQ(field(datNow(), 0, kAddressAt), "XY" + address.substr(2));
+  struct Split {
+    const char* what;
+    int restAfterMs;  // from the question on the screen to the "["
+    int finalAfterMs;  // from the "[" to the "B"
+  };
+  for (Split c : {Split{"the rest at once", 0, 0}, Split{"the rest 400 ms after the Escape", 400, 0},
+                  Split{"the rest a byte at a time", 0, 60}}) {
+    SCOPED_TRACE(c.what);
+    testing::writeFile(dir.path() + "/KOVA.DAT", original);
+    auto p = edit(25, 80, "xterm-256color", {"ESCDELAY=25"});
+    key(*p, VTERM_KEY_DOWN);
+    send(*p, "\r");
+    send(*p, "XY\r");
+    p->send("\x1b");
+    ASSERT_TRUE(p->waitForText("Save User Data (Y/N)?")) << p->screenText();
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.restAfterMs));
+    p->send("[");
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.finalAfterMs));
+    send(*p, "B");
+    EXPECT_NE(p->screenText().find("Save User Data (Y/N)?"), std::string::npos) << "\"[\" is not taken for \"no\"";
+    p->send("y");
+    EXPECT_EQ(p->waitExit(), 0);
+    const std::string address = field(original, 0, kAddressAt);
+    EXPECT_EQ(field(datNow(), 0, kAddressAt), "XY" + address.substr(2));
+  }
 }
 
 TEST_F(WindowE2E, APasteIsTextInAFieldAndNothingElsewhere) {

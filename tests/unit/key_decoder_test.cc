@@ -343,6 +343,34 @@ TEST(KeyDecoderTest, TheRestOfAKeyAfterALoneEscapeIsDropped) {
   }
 }
 
+// The back end gives the rest of a split key longer than the escape delay: the decoder tells it
+// apart from a sequence that began with its own ESC.
+TEST(KeyDecoderTest, TheHeldRestOfASplitKeyIsToldApart) {
+  KeyDecoder d(true);
+  std::string out;
+  d.feed(kEsc + "[", out);
+  EXPECT_TRUE(d.pending());
+  EXPECT_FALSE(d.holdingSplitRest()) << "a sequence with its ESC";
+  d.feed("B", out);
+  ASSERT_EQ(hex(out), hex(ext(80)));
+  out.clear();
+  d.feed(kEsc, out);
+  d.timeout(out);
+  ASSERT_EQ(hex(out), hex(kEsc));
+  out.clear();
+  EXPECT_FALSE(d.holdingSplitRest()) << "nothing held yet";
+  for (const char* part : {"[", "1;", "5"}) {
+    d.feed(part, out);
+    EXPECT_TRUE(d.holdingSplitRest()) << "after " << part;
+  }
+  d.feed("H", out);
+  EXPECT_FALSE(d.holdingSplitRest());
+  EXPECT_FALSE(d.pending());
+  EXPECT_EQ(hex(out), hex("")) << "the rest of Ctrl-Home is dropped";
+  d.feed(kEsc + "[", out);
+  EXPECT_FALSE(d.holdingSplitRest()) << "the watch ends with the rest";
+}
+
 TEST(KeyDecoderTest, PasteIsTextOrNothing) {
   const std::string start = csi("200~"), end = csi("201~");
   struct Paste {
