@@ -461,6 +461,9 @@ void CursesTerminal::leave() {
     // ncurses ends by moving the cursor to the last line from where it believes it is.
     writeRaw(caps_.sgr0 + caps_.setaf[7] + caps_.setab[0]);
     mvcur(-1, -1, LINES - 1, 0);
+    // mvcur writes through stdio: out now, on the full screen, not at the program's exit, where
+    // it would move the cursor away from the lines printed after the full screen.
+    if (outFile_) fflush(outFile_);
     directDrawn_ = false;
   }
   setVisibility(true);

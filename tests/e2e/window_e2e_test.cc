@@ -188,6 +188,26 @@ TEST_F(WindowE2E, TheRestOfAnArrowKeySplitFromItsEscapeIsNoAnswer) {
   }
 }
 
+// Once the editor has ended, what comes next on the terminal (the shell's prompt) comes on the
+// line under the last status message, on either paint path and on a terminal without an
+// alternate screen.
+TEST_F(WindowE2E, TheTerminalGoesOnRightBelowTheLastStatusLine) {
+  for (const char* term : {"xterm-256color", "xterm", "vt100"}) {
+    SCOPED_TRACE(term);
+    auto p = edit(25, 80, term);
+    key(*p, VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(p->waitForText("Save User Data (Y/N)?")) << p->screenText();
+    p->send("y");
+    EXPECT_EQ(p->waitExit(), 0);
+    int row = 0;
+    for (int r = 1; r <= 25 && row == 0; ++r) {
+      if (p->row(r).find("20 users saved to disk") == 0) row = r;
+    }
+    ASSERT_GT(row, 0) << p->screenText();
+    EXPECT_EQ(p->cursor(), std::make_pair(1, row + 1)) << p->screenText();
+  }
+}
+
 TEST_F(WindowE2E, APasteIsTextInAFieldAndNothingElsewhere) {
   auto p = edit();
   // On the record screen "Sy" would delete the user, Escape and y save: a paste is no keys.
