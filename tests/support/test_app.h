@@ -49,6 +49,13 @@ struct GuardedRun {
 };
 GuardedRun runGuardedCapturing(App& app, const std::vector<std::string>& params);
 
+// The status row as statusbar leaves it: a blank, the message, blanks to column 80.
+inline std::string statusRow(const std::string& message) {
+  std::string s = " " + message;
+  s.resize(80, ' ');
+  return s;
+}
+
 // Extended key bytes.
 inline std::string ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
 

@@ -19,14 +19,9 @@ using testing::ext;
 using testing::oddUserFile;
 using testing::readFile;
 using testing::ScratchDir;
+using testing::statusRow;
 using testing::TestApp;
 using testing::writeFile;
-
-std::string statusRow(const std::string& message) {
-  std::string s = " " + message;
-  s.resize(80, ' ');
-  return s;
-}
 
 std::string rowOf(const TextScreen& s, int r) {
   std::string out;

@@ -14,14 +14,8 @@ namespace {
 using testing::buildList;
 using testing::ext;
 using testing::listInvariantsHold;
+using testing::statusRow;
 using testing::TestApp;
-
-// The status line as statusbar leaves it: a blank, the message, blanks to column 80.
-std::string statusRow(const std::string& message) {
-  std::string s = " " + message;
-  s.resize(80, ' ');
-  return s;
-}
 
 // A list whose users carry `values` in field `field` (names "U1", "U2", ... unless the field is
 // the name itself).
