@@ -20,6 +20,7 @@
 #include "platform/direct_paint.h"
 #include "platform/errors.h"
 #include "platform/key_decoder.h"
+#include "platform/reporting.h"
 #include "platform/scan_codes.h"
 #include "platform/signals.h"
 #include "platform/view.h"
@@ -380,28 +381,26 @@ void CursesTerminal::addTerminfoKeys() {
 }
 
 void CursesTerminal::setUpReporting() {
-  reportOn_.clear();
-  reportOff_.clear();
-  const char* be = terminfoString("BE");
-  const char* bd = terminfoString("BD");
-  if (be != nullptr && bd != nullptr) {
-    reportOn_ += be;
-    reportOff_ += bd;
-  }
-  // The SGR mouse reports, where terminfo says the terminal has them: its XM string, or the
-  // report's own start as the mouse key. The Linux console has neither.
+  ReportingFacts f;
+  auto cap = [](const char* name) {
+    const char* v = terminfoString(name);
+    return std::string(v ? v : "");
+  };
+  const char* term = std::getenv("TERM");
+  f.term = term ? term : "";
+  f.insideTmux = std::getenv("TMUX") != nullptr;
   const char* mouseEnv = std::getenv("KOVA_MOUSE");
-  if (mouseEnv != nullptr && std::strcmp(mouseEnv, "0") == 0) return;
+  f.mouseWanted = mouseEnv == nullptr || std::strcmp(mouseEnv, "0") != 0;
+  f.pasteOn = cap("BE");
+  f.pasteOff = cap("BD");
   if (const char* xm = terminfoString("XM")) {
-    std::string on, off;
-    if (const char* v = tiparm(xm, 1)) on = v;
-    if (const char* v = tiparm(xm, 0)) off = v;
-    reportOn_ += on;
-    reportOff_ = off + reportOff_;
-  } else if (const char* km = terminfoString("kmous"); km != nullptr && std::strcmp(km, "\x1b[<") == 0) {
-    reportOn_ += "\x1b[?1000h\x1b[?1006h";
-    reportOff_ = "\x1b[?1006l\x1b[?1000l" + reportOff_;
+    if (const char* v = tiparm(xm, 1)) f.mouseOn = v;
+    if (const char* v = tiparm(xm, 0)) f.mouseOff = v;
   }
+  f.mouseKey = cap("kmous");
+  const Reporting r = reportingFor(f);
+  reportOn_ = r.on;
+  reportOff_ = r.off;
 }
 
 void CursesTerminal::startReporting() {

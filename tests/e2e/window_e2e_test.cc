@@ -229,6 +229,24 @@ TEST_F(WindowE2E, APasteIsTextInAFieldAndNothingElsewhere) {
   EXPECT_EQ(dat.size(), original.size());
 }
 
+// tmux's usual entry (screen-256color) lists neither bracketed paste nor the SGR mouse, yet tmux
+// handles both: inside tmux the editor asks for them all the same, and a click works.
+TEST_F(WindowE2E, InsideTmuxPasteAndMouseAreAskedForThoughTerminfoIsSilent) {
+  auto p = edit(25, 80, "screen-256color", {"TMUX=/tmp/tmux-0/default,1,0"});
+  const std::string start = p->rawOutput();
+  EXPECT_NE(start.find("\x1b[?2004h"), std::string::npos) << "bracketed paste switched on";
+  EXPECT_NE(start.find("\x1b[?1000h\x1b[?1006h"), std::string::npos) << "SGR mouse reports switched on";
+  // A click on the Address value selects the field.
+  send(*p, "\x1b[<0;20;7M\x1b[<0;20;7m");
+  key(*p, VTERM_KEY_ENTER);
+  EXPECT_EQ(p->cell(14, 7).bg, ansi(3)) << "the Address field is being edited: " << p->screenText();
+  key(*p, VTERM_KEY_ESCAPE);
+  const std::size_t before = p->rawOutput().size();
+  quitWithoutSaving(*p);
+  const std::string end = p->rawOutput().substr(before);
+  EXPECT_NE(end.find("\x1b[?1006l\x1b[?1000l\x1b[?2004l"), std::string::npos) << "both switched off at the end";
+}
+
 TEST_F(WindowE2E, MouseReportsAreSwitchedOffWhenASignalEndsTheEditor) {
   auto p = edit();
   EXPECT_NE(p->rawOutput().find("\x1b[?1006;1000h"), std::string::npos) << "mouse reports switched on";
