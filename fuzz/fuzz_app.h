@@ -39,6 +39,7 @@
 #include "answer_import.h"
 #include "program_harness.h"
 #include "record_builder.h"
+#include "test_files.h"
 #include "editor/user_actions.h"
 #include "user_list.h"
 #include "user_sort.h"
@@ -49,51 +50,13 @@ namespace kova::fuzz {
 
 // ------------------------------------------------------------------------------------ files
 
-inline std::string readBytes(const std::string& name) {
-  std::string s;
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return s;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    s.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return s;
-}
-
-inline void writeBytes(const std::string& name, std::string_view bytes) {
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("cannot create " + name);
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n <= 0) {
-      ::close(fd);
-      throw std::runtime_error("cannot write " + name);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-}
-
-// The names in the current directory, sorted.
-inline std::vector<std::string> directoryNames() {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(".")) {
-    while (dirent* e = ::readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing::listDir;
+using testing::readFile;
+using testing::writeFile;
 
 // Empties the current directory of plain files, so one input never sees another's leftovers.
 inline void clearDirectory() {
-  for (const std::string& n : directoryNames()) ::unlink(n.c_str());
+  for (const std::string& n : listDir()) ::unlink(n.c_str());
 }
 
 // Called once by each fuzz target: a fresh directory of its own under $TMPDIR (or /tmp) becomes
@@ -223,7 +186,7 @@ struct FuzzApp : harness::Program<FuzzTerminal, FuzzServices> {
 inline std::string unexpectedFiles(const std::vector<std::string>& names) {
   std::vector<std::string> want = names;
   std::sort(want.begin(), want.end());
-  std::vector<std::string> have = directoryNames();
+  std::vector<std::string> have = listDir();
   if (have == want) return "";
   std::string s = "the directory holds";
   for (const std::string& n : have) s += " " + n;
@@ -237,7 +200,7 @@ inline std::string unexpectedFiles(const std::vector<std::string>& names) {
 // answer file untouched and no temporary file left.
 inline std::string checkImport(std::string_view input) {
   clearDirectory();
-  writeBytes("NEWUSER2.1", input);
+  writeFile("NEWUSER2.1", input);
   FuzzApp a;
   try {
     readfromanswerfile(*a.app);
@@ -245,8 +208,8 @@ inline std::string checkImport(std::string_view input) {
     return std::string("the import stopped: ") + e.what();
   }
   if (std::string bad = unexpectedFiles({"KOVA.DAT", "NEWUSER2.1"}); !bad.empty()) return bad;
-  if (readBytes("NEWUSER2.1") != input) return "the import changed NEWUSER2.1";
-  const std::string dat = readBytes("KOVA.DAT");
+  if (readFile("NEWUSER2.1") != input) return "the import changed NEWUSER2.1";
+  const std::string dat = readFile("KOVA.DAT");
   if (dat.size() % kRecordSize != 0) return "KOVA.DAT has " + std::to_string(dat.size()) + " bytes";
   const std::size_t n = dat.size() / kRecordSize;
   const long counted = a.users.numusers;
@@ -273,7 +236,7 @@ inline std::string checkImport(std::string_view input) {
 // for a file cut off inside a record, or a saved file identical to the input byte for byte.
 inline std::string checkLoadSave(std::string_view input) {
   clearDirectory();
-  writeBytes("KOVA.DAT", input);
+  writeFile("KOVA.DAT", input);
   FuzzApp a;
   UserStore& s = a.users;
   try {
@@ -298,8 +261,8 @@ inline std::string checkLoadSave(std::string_view input) {
   }
   if (s.current != nullptr) return "the save left a user current";
   if (std::string bad = unexpectedFiles({"KOVA.BAK", "KOVA.DAT"}); !bad.empty()) return bad;
-  if (readBytes("KOVA.DAT") != input) return "the saved file differs from the loaded one";
-  if (readBytes("KOVA.BAK") != input) return "the backup differs from the file it replaced";
+  if (readFile("KOVA.DAT") != input) return "the saved file differs from the loaded one";
+  if (readFile("KOVA.BAK") != input) return "the backup differs from the file it replaced";
   return "";
 }
 
@@ -493,7 +456,7 @@ inline std::string checkRecordScreen(std::string_view input) {
   clearDirectory();
   raiseForTest(0);
   const std::string original = smallUserFile(count);
-  writeBytes("KOVA.DAT", original);
+  writeFile("KOVA.DAT", original);
 
   std::set<const ListBit*> members;
   std::string fault;
@@ -530,12 +493,12 @@ inline std::string checkRecordScreen(std::string_view input) {
   if (members.empty()) return "the editor never asked for a key";
   if (std::string bad = listFault(a.users, members, true); !bad.empty()) return "at the end: " + bad;
   if (a.crt->fullScreen()) return "the editor ended in full screen";
-  const std::string dat = readBytes("KOVA.DAT");
+  const std::string dat = readFile("KOVA.DAT");
   if (dat.size() % kRecordSize != 0) return "KOVA.DAT is not a whole number of records";
   // A save kept the file it replaced as KOVA.BAK.
   std::vector<std::string> names = {"KOVA.DAT"};
-  if (const auto have = directoryNames(); std::find(have.begin(), have.end(), "KOVA.BAK") != have.end()) {
-    if (readBytes("KOVA.BAK").size() % kRecordSize != 0) return "KOVA.BAK is not a whole number of records";
+  if (const auto have = listDir(); std::find(have.begin(), have.end(), "KOVA.BAK") != have.end()) {
+    if (readFile("KOVA.BAK").size() % kRecordSize != 0) return "KOVA.BAK is not a whole number of records";
     names.push_back("KOVA.BAK");
   }
   if (caught != 0) {
@@ -547,7 +510,7 @@ inline std::string checkRecordScreen(std::string_view input) {
     }
     names.push_back("KOVA.SAV");
     if (std::string bad = unexpectedFiles(names); !bad.empty()) return bad;
-    if (readBytes("KOVA.SAV") != listBytes(a.users)) return "KOVA.SAV differs from the list";
+    if (readFile("KOVA.SAV") != listBytes(a.users)) return "KOVA.SAV differs from the list";
     return "";
   }
   // A signal that came with the last key the editor read is noticed after it, by the caller.

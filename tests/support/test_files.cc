@@ -35,20 +35,6 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-std::string readFile(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read " + name);
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void writeFile(const std::string& name, const std::string& bytes) {
-  std::ofstream f(name, std::ios::binary | std::ios::trunc);
-  f << bytes;
-  if (!f) throw std::runtime_error("cannot write " + name);
-}
-
 bool fileExists(const std::string& name) {
   struct stat st {};
   return ::lstat(name.c_str(), &st) == 0;
@@ -66,19 +52,6 @@ std::string recordBytes(const std::vector<usersrec>& recs) {
   std::string s(recs.size() * sizeof(usersrec), '\0');
   if (!recs.empty()) std::memcpy(s.data(), recs.data(), s.size());
   return s;
-}
-
-std::vector<std::string> listDir(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 }  // namespace kova::testing
