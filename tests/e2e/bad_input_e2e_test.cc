@@ -15,6 +15,9 @@ namespace {
 
 using e2e::ansi;
 using e2e::field;
+using e2e::kAddressAt;
+using e2e::kNameAt;
+using e2e::kRec;
 
 using e2e::PtySession;
 using e2e::runCaptured;
@@ -22,8 +25,6 @@ using testing::readFile;
 using testing::ScratchDir;
 using testing::writeFile;
 
-constexpr std::size_t kRec = 545;
-constexpr std::size_t kNameAt = 15, kAddressAt = 97;
 const VTermKey kF2 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(2));
 
 class BadTerminalInput : public ::testing::Test {

@@ -17,9 +17,15 @@ namespace kova::e2e {
 // DOS colour numbers as the terminal's palette has them: red and blue swap places.
 inline int ansi(int dos) { return (dos & 8) | ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2); }
 
+// KOVA.DAT's layout as docs/FORMATS.md gives it: the size of a record and where the length byte
+// of a field stands. Written out rather than taken from the record type, so that a change of the
+// type's layout shows as a file the tests no longer read.
+inline constexpr std::size_t kRec = 545;
+inline constexpr std::size_t kNameAt = 15, kAddressAt = 97, kSuburbAt = 138;
+
 // A bounded string field at byte `at` of record k of a KOVA.DAT image.
 inline std::string field(const std::string& dat, std::size_t k, std::size_t at) {
-  const std::size_t off = k * 545 + at;
+  const std::size_t off = k * kRec + at;
   return dat.substr(off + 1, static_cast<unsigned char>(dat[off]));
 }
 

@@ -19,6 +19,9 @@ namespace {
 
 using e2e::ansi;
 using e2e::field;
+using e2e::kNameAt;
+using e2e::kRec;
+using e2e::kSuburbAt;
 using e2e::rtrim;
 
 using e2e::lastCursorVisibility;
@@ -29,8 +32,6 @@ using testing::readFile;
 using testing::ScratchDir;
 using testing::writeFile;
 
-constexpr std::size_t kRec = 545;
-constexpr std::size_t kNameAt = 15, kSuburbAt = 138;
 const VTermKey kF1 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(1));
 const VTermKey kF2 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(2));
 

@@ -35,6 +35,8 @@
 namespace kova {
 namespace {
 
+using e2e::kNameAt;
+using e2e::kRec;
 using e2e::lastCursorVisibility;
 using e2e::PtySession;
 using e2e::runCaptured;
@@ -45,8 +47,6 @@ using testing::readFile;
 using testing::ScratchDir;
 using testing::writeFile;
 
-constexpr std::size_t kRec = 545;
-constexpr std::size_t kNameAt = 15;  // the name's length byte in a record
 constexpr uid_t kNobody = 65534;
 const std::string kKova = KOVA_BINARY;
 const VTermKey kF2 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(2));

@@ -14,10 +14,11 @@ namespace kova {
 namespace {
 
 using e2e::field;
+using e2e::kAddressAt;
+using e2e::kNameAt;
+using e2e::kSuburbAt;
 using e2e::PtySession;
 using testing::ScratchDir;
-
-constexpr std::size_t kNameAt = 15, kAddressAt = 97, kSuburbAt = 138;
 
 // SGR mouse reports as xterm sends them, at a window cell counted from 1.
 std::string press(int col, int row) { return "\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + "M"; }

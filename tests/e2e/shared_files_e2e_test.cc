@@ -20,6 +20,9 @@
 namespace kova {
 namespace {
 
+using e2e::kAddressAt;
+using e2e::kRec;
+using e2e::kSuburbAt;
 using e2e::PtySession;
 using e2e::RunResult;
 using e2e::runCaptured;
@@ -30,7 +33,6 @@ using testing::ScratchDir;
 using testing::writeFile;
 
 const std::string kKova = KOVA_BINARY;
-constexpr std::size_t kRec = 545;
 
 std::string example() { return readFile(std::string(KOVA_SOURCE_DIR) + "/examples/NEWUSER2.1"); }
 
@@ -261,7 +263,6 @@ TEST(ExportE2E, EveryFailureLeavesTheDirectoryAsItWas) {
 TEST(ExportE2E, ControlCharactersInValuesGoOutAsBlanksAndEveryUserComesBack) {
   ScratchDir dir;
   std::string dat = importedExample();
-  constexpr std::size_t kAddressAt = 97, kSuburbAt = 138;
   auto put = [&dat](std::size_t k, std::size_t at, const std::string& value) {
     dat[k * kRec + at] = static_cast<char>(value.size());
     dat.replace(k * kRec + at + 1, value.size(), value);

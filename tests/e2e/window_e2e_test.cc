@@ -20,11 +20,11 @@ namespace {
 
 using e2e::ansi;
 using e2e::field;
+using e2e::kAddressAt;
+using e2e::kNameAt;
 using e2e::PtySession;
 using testing::readFile;
 using testing::ScratchDir;
-
-constexpr std::size_t kNameAt = 15, kAddressAt = 97;
 
 class WindowE2E : public ::testing::Test {
  protected:
