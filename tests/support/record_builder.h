@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,17 @@ class RecordBuilder {
  private:
   usersrec u_{};
 };
+
+// KOVA.DAT with one user per name, numbered from 1, every other byte zero.
+inline std::string namedUserFile(std::initializer_list<std::string_view> names) {
+  std::string dat;
+  long k = 0;
+  for (std::string_view name : names) {
+    const usersrec u = RecordBuilder().index(++k).name(name);
+    dat.append(reinterpret_cast<const char*>(&u), sizeof u);
+  }
+  return dat;
+}
 
 // KOVA.DAT with two users as no writer of ours leaves them: length bytes above their fields (the
 // name 255 over its 40 characters, the suburb 26 over 25, the board's phone 200 over 20) and the

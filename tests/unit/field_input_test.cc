@@ -8,6 +8,7 @@
 #include "editor/record_screen.h"
 #include "keybrd2/line_editor.h"
 #include "test_files.h"
+#include "record_builder.h"
 #include "user_list_check.h"
 #include "test_app.h"
 #include "video/video.h"
@@ -87,10 +88,7 @@ TEST(InputStringPaste, PastedTextIsTypedLineEndsAndControlsEndNothing) {
 TEST(InputStringPaste, AfterAnEditAPasteOnTheRecordScreenIsNoKeys) {
   testing::ScratchDir dir;
   TestApp t;
-  UserStore made;
-  std::vector<usersrec> recs;
-  for (ListPointer n : testing::buildList(made, {"Ann Lee", "Bob Ray"})) recs.push_back(n->user);
-  testing::writeFile("KOVA.DAT", testing::recordBytes(recs));
+  testing::writeFile("KOVA.DAT", testing::namedUserFile({"Ann Lee", "Bob Ray"}));
   // An edit of the name, then "Sy" pasted: typed, S would ask to delete the user and y confirm.
   t.type("\r");
   t.type("\r");

@@ -8,6 +8,7 @@
 #include "file_size_limit.h"
 #include "test_app.h"
 #include "test_files.h"
+#include "record_builder.h"
 #include "user_list_check.h"
 
 namespace kova {
@@ -214,10 +215,7 @@ TEST(ExitLine, TheLastOutcomeOfTheSessionFollowsTheEditor) {
   for (const Case& c : cases) {
     testing::ScratchDir dir;
     TestApp t;
-    UserStore made;
-    std::vector<usersrec> recs;
-    for (ListPointer n : testing::buildList(made, {"Ann Lee", "Bob Ray", "Cy Dunn"})) recs.push_back(n->user);
-    testing::writeFile("KOVA.DAT", testing::recordBytes(recs));
+    testing::writeFile("KOVA.DAT", testing::namedUserFile({"Ann Lee", "Bob Ray", "Cy Dunn"}));
     for (const std::string& b : c.batches) t.type(b);
     displayrecord(*t.app);
     EXPECT_TRUE(t.term->scriptDone()) << c.what;
@@ -228,10 +226,7 @@ TEST(ExitLine, TheLastOutcomeOfTheSessionFollowsTheEditor) {
 TEST(ExitLine, AFailedSaveLeavesItsReason) {
   testing::ScratchDir dir;
   TestApp t;
-  UserStore made;
-  std::vector<usersrec> recs;
-  for (ListPointer n : testing::buildList(made, {"Ann Lee", "Bob Ray", "Cy Dunn"})) recs.push_back(n->user);
-  testing::writeFile("KOVA.DAT", testing::recordBytes(recs));
+  testing::writeFile("KOVA.DAT", testing::namedUserFile({"Ann Lee", "Bob Ray", "Cy Dunn"}));
   for (const char* b : {"\r", "Z\r", "\x1b", "y", "\x1b", "n"}) t.type(b);  // edit, leave, save fails, leave
   {
     testing::FileSizeLimit full(600);  // one record fits, the second does not

@@ -12,6 +12,7 @@
 #include "test_app.h"
 #include "test_files.h"
 #include "user_list.h"
+#include "record_builder.h"
 #include "user_list_check.h"
 
 namespace kova {
@@ -108,10 +109,7 @@ class HintRecordingTerminal : public MemoryTerminal {
 
 TEST(HintRow, RecordBbsAndHelpScreensSayWhereTheOperatorIs) {
   testing::ScratchDir dir;
-  UserStore made;
-  std::vector<usersrec> recs;
-  for (ListPointer n : buildList(made, {"Ann Lee", "Bob Ray", "Cy Dunn"})) recs.push_back(n->user);
-  testing::writeFile("KOVA.DAT", testing::recordBytes(recs));
+  testing::writeFile("KOVA.DAT", testing::namedUserFile({"Ann Lee", "Bob Ray", "Cy Dunn"}));
 
   TextScreen screen;
   std::string out;

@@ -11,6 +11,7 @@
 #include "platform/scan_codes.h"
 #include "test_app.h"
 #include "test_files.h"
+#include "record_builder.h"
 #include "user_list_check.h"
 
 namespace kova {
@@ -127,10 +128,7 @@ TEST(BbsScreenMouse, ClickSelectsThenEditsOrTogglesTheFlag) {
 TEST(RecordScreenMouse, AClickTakesOneTurnWithoutANewStatusMessage) {
   testing::ScratchDir dir;
   TestApp t;
-  UserStore made;
-  std::vector<usersrec> recs;
-  for (ListPointer n : buildList(made, {"Ann Lee", "Bob Ray"})) recs.push_back(n->user);
-  testing::writeFile("KOVA.DAT", testing::recordBytes(recs));
+  testing::writeFile("KOVA.DAT", testing::namedUserFile({"Ann Lee", "Bob Ray"}));
   t.sys.draws = {2, 6, 7};  // one random message per turn without a repaint
   t.term->mouse(click(30, 8));
   t.term->mouse(click(40, 25));
@@ -144,10 +142,7 @@ TEST(RecordScreenMouse, AClickTakesOneTurnWithoutANewStatusMessage) {
 TEST(RecordScreenMouse, TheQuestionsWaitForAKeyThroughClicks) {
   testing::ScratchDir dir;
   TestApp t;
-  UserStore made;
-  std::vector<usersrec> recs;
-  for (ListPointer n : buildList(made, {"Ann Lee", "Bob Ray"})) recs.push_back(n->user);
-  testing::writeFile("KOVA.DAT", testing::recordBytes(recs));
+  testing::writeFile("KOVA.DAT", testing::namedUserFile({"Ann Lee", "Bob Ray"}));
   t.type("S");  // Delete, then a click on the question's row: no answer
   t.term->mouse(click(10, 23));
   t.type("y");
