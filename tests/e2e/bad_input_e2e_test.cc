@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "e2e_util.h"
-#include "editor/fields.h"
 #include "pty_harness.h"
 #include "test_app.h"
 
@@ -15,6 +14,7 @@ namespace {
 
 using e2e::ansi;
 using e2e::field;
+using e2e::highlightedRow;
 using e2e::kAddressAt;
 using e2e::kNameAt;
 using e2e::kRec;
@@ -47,13 +47,6 @@ class BadTerminalInput : public ::testing::Test {
   static void key(PtySession& p, VTermKey k) {
     p.sendKey(k);
     p.settle();
-  }
-  // The row of the one field value shown in white, or 0.
-  static int highlightedRow(const PtySession& p) {
-    int found = 0;
-    for (const FieldSpec& f : kRecordFields)
-      if (f.isText() && p.cell(f.column, f.row).fg == ansi(15)) found = found ? -1 : f.row;
-    return found;
   }
   static std::string at(const PtySession& p, int col, int row, std::size_t n) {
     std::string s;

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "editor/fields.h"
 #include "pty_harness.h"
 #include "test_app.h"
 
@@ -27,6 +28,15 @@ inline constexpr std::size_t kNameAt = 15, kAddressAt = 97, kSuburbAt = 138;
 inline std::string field(const std::string& dat, std::size_t k, std::size_t at) {
   const std::size_t off = k * kRec + at;
   return dat.substr(off + 1, static_cast<unsigned char>(dat[off]));
+}
+
+// The row of the one text field of the record screen whose value shows highlighted (white), 0
+// for none, -1 for more than one; `top` and `left` place the screen in a larger window.
+inline int highlightedRow(const PtySession& p, int top = 0, int left = 0) {
+  int found = 0;
+  for (const FieldSpec& f : kRecordFields)
+    if (f.isText() && p.cell(f.column + left, f.row + top).fg == ansi(15)) found = found ? -1 : f.row;
+  return found;
 }
 
 inline std::string rtrim(std::string s) {

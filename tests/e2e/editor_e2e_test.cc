@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "e2e_util.h"
-#include "editor/fields.h"
 #include "pty_harness.h"
 #include "test_app.h"
 
@@ -19,6 +18,7 @@ namespace {
 
 using e2e::ansi;
 using e2e::field;
+using e2e::highlightedRow;
 using e2e::kNameAt;
 using e2e::kRec;
 using e2e::kSuburbAt;
@@ -76,12 +76,6 @@ class EditorE2E : public ::testing::Test {
       s += c.empty() ? " " : c;
     }
     return s;
-  }
-  static int highlightedRow(const PtySession& p) {
-    int found = 0;
-    for (const FieldSpec& f : kRecordFields)
-      if (f.isText() && p.cell(f.column, f.row).fg == ansi(15)) found = found ? -1 : f.row;
-    return found;
   }
 
   ScratchDir dir;

@@ -14,6 +14,7 @@ namespace kova {
 namespace {
 
 using e2e::field;
+using e2e::highlightedRow;
 using e2e::kAddressAt;
 using e2e::kNameAt;
 using e2e::kSuburbAt;
@@ -51,13 +52,6 @@ class OperatorAidsE2E : public ::testing::Test {
   static void send(PtySession& p, const std::string& bytes) {
     p.send(bytes);
     p.settle();
-  }
-  // The field shown highlighted (white) on the record screen, by its value's row; 0 for none.
-  static int highlightedRow(const PtySession& p, int top = 0, int left = 0) {
-    int found = 0;
-    for (auto [col, row] : {std::pair{14, 6}, {14, 7}, {14, 8}, {14, 9}, {20, 12}, {20, 13}, {20, 14}, {20, 15}})
-      if (p.cell(col + left, row + top).fg == e2e::ansi(15)) found = found ? -1 : row;
-    return found;
   }
   static void quitWithoutSaving(PtySession& p) {
     key(p, VTERM_KEY_ESCAPE);
