@@ -50,7 +50,7 @@ void assigndatatolist(UserStore& s, FileSystem& fs) {
   f.close();
 }
 
-long writeuserdata(UserStore& s, ProgressReport& progress, FileSystem& fs) {
+long writeuserdata(UserStore& s, ProgressReport& progress, FileSystem& fs, bool* otherLinks) {
   ReplacingWriter w(fs, "kova.dat", ReplaceOptions().keepingBackupAs(std::string(kUserFileBackup)));
   long count = 0;
   for (ListPointer p = s.head; p != nullptr; p = p->next) {
@@ -59,6 +59,7 @@ long writeuserdata(UserStore& s, ProgressReport& progress, FileSystem& fs) {
     progress.step(count);
   }
   w.commit();
+  if (otherLinks != nullptr) *otherLinks = w.oldHadOtherLinks();
   s.fileSeen = w.committedIdentity();
   markfilestate(s);
   return count;

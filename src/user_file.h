@@ -35,9 +35,11 @@ void assigndatatolist(UserStore& s, FileSystem& fs = systemFileSystem());
 // Writes the list from head, in list order, as the new KOVA.DAT and returns the number of records.
 // `progress` hears the count after each record. The bytes go to a temporary file that replaces the
 // old one only once it is whole, so a failure (a RunError) leaves the old file and no temporary
-// file; the old file is kept as KOVA.BAK. The new file is what userfilechanged compares with. The list and current are not changed; once written, the
-// list counts as unmodified.
-long writeuserdata(UserStore& s, ProgressReport& progress, FileSystem& fs = systemFileSystem());
+// file; the old file is kept as KOVA.BAK. The new file is what userfilechanged compares with. The
+// list and current are not changed; once written, the list counts as unmodified. Where the old
+// file had other names (hard links), they keep its contents: `otherLinks`, when given, tells.
+long writeuserdata(UserStore& s, ProgressReport& progress, FileSystem& fs = systemFileSystem(),
+                   bool* otherLinks = nullptr);
 
 // Whether KOVA.DAT is no longer the file the list was loaded from or last saved to (another
 // program replaced, changed or removed it, or made one where there was none): device, inode, size

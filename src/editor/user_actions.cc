@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -69,9 +70,10 @@ SaveResult saveuserdata(App& app, bool autoSave) {
   }
 
   long count = 0;
+  bool otherLinks = false;
   try {
     SaveProgress progress(crt);
-    count = writeuserdata(app.users, progress, app.fs);
+    count = writeuserdata(app.users, progress, app.fs, &otherLinks);
   } catch (const RunError& e) {
     // The old KOVA.DAT is as it was and the list holds every edit: the operator can make room
     // and save again, or leave.
@@ -80,7 +82,14 @@ SaveResult saveuserdata(App& app, bool autoSave) {
     return SaveResult::Failed;
   }
   app.users.current = nullptr;  // the save has walked past the last user
-  statusbar(app, IntToStr(count) + " users saved to disk");
+  std::string saved = IntToStr(count) + " users saved to disk";
+  if (otherLinks) {
+    // The other names of the old file still show the old records: the operator must know that.
+    // Both texts fit the status line for up to 9999 users; beyond that the notice alone stands.
+    constexpr std::string_view kLinks = "KOVA.DAT had other links; they keep the old contents";
+    saved = saved.size() + 2 + kLinks.size() <= 78 ? saved + "; " + std::string(kLinks) : std::string(kLinks);
+  }
+  statusbar(app, saved);
   return SaveResult::Saved;
 }
 

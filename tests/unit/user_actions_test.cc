@@ -180,6 +180,23 @@ TEST(SaveUserData, AsksBeforeWritingOverAFileChangedSinceTheLoad) {
   EXPECT_EQ(e.t.text(1, 25, 22), " 3 users saved to disk");
 }
 
+// A KOVA.DAT with a second name: the save's new file has only the one, and the status line (and so
+// the line left on standard output) says that the other name still holds the old records.
+TEST(SaveUserData, SaysWhenTheOldFileKeepsOtherNames) {
+  Editing e;
+  ASSERT_EQ(::link("KOVA.DAT", "BOARD.DAT"), 0);
+  e.t.type("y");
+  deleteuser(*e.t.app);  // Ann Lee goes
+  EXPECT_EQ(saveuserdata(*e.t.app, true), SaveResult::Saved);
+  EXPECT_EQ(e.t.row(25), " 2 users saved to disk; KOVA.DAT had other links; they keep the old contents" +
+                             std::string(4, ' '));
+  EXPECT_EQ(readFile("BOARD.DAT"), e.original);
+  EXPECT_EQ(readFile("KOVA.DAT"), recordBytes({named("Bo Day"), named("Cy Ong")}));
+  // The next save replaces a file with one name only: no notice.
+  EXPECT_EQ(saveuserdata(*e.t.app, true), SaveResult::Saved);
+  EXPECT_EQ(e.t.row(25), " 2 users saved to disk" + std::string(58, ' '));
+}
+
 // Every step of the save failing in turn on a file system that fails on request: the editor says
 // why, the old KOVA.DAT and the list stay, nothing is left beside it, and the next save works.
 TEST(SaveUserData, EachFailingStepKeepsTheOldFileAndTheEdits) {
