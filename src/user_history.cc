@@ -59,13 +59,13 @@ std::vector<ListPointer> listorder(const UserStore& s) {
   return order;
 }
 
-ListChange orderchange(const UserStore& s, std::vector<ListPointer> before, ListPointer currentBefore,
+ListChange orderchange(std::vector<ListPointer> before, std::vector<ListPointer> after, ListPointer currentBefore,
                        std::string what) {
   ListChange c;
   c.kind = ListChange::Kind::Order;
   c.what = std::move(what);
   c.orderBefore = std::move(before);
-  c.orderAfter = listorder(s);
+  c.orderAfter = std::move(after);
   c.currentBefore = currentBefore;
   return c;
 }

@@ -15,8 +15,9 @@ ListChange recordchange(ListPointer node, const usersrec& before, std::string wh
 ListChange deletechange(ListPointer node, ListPointer prev, ListPointer next, std::string what);
 // The list's order from head, for a sort's before and after.
 std::vector<ListPointer> listorder(const UserStore& s);
-// The list going from `before` (with `currentBefore` current) to its order now.
-ListChange orderchange(const UserStore& s, std::vector<ListPointer> before, ListPointer currentBefore,
+// The list going from `before` (with `currentBefore` current) to `after`, its order now (the
+// caller has it already: a million-user list is walked once less).
+ListChange orderchange(std::vector<ListPointer> before, std::vector<ListPointer> after, ListPointer currentBefore,
                        std::string what);
 
 // Keeps a change just made. Whatever was undone can no longer be redone.

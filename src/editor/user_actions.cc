@@ -118,7 +118,8 @@ void sortusers(App& app) {
   SortProgress progress(app.crt);
   sortusers(s, progress);
   // A sort that moved nobody is no change: undo has nothing to put back.
-  if (listorder(s) != before) keepchange(s, orderchange(s, std::move(before), current, "sort by surname"));
+  std::vector<ListPointer> after = listorder(s);
+  if (after != before) keepchange(s, orderchange(std::move(before), std::move(after), current, "sort by surname"));
 }
 
 void keeprecordchange(App& app, const usersrec& before, std::string_view what) {

@@ -43,7 +43,7 @@ struct History {
     ListPointer current = s.current;
     Silent quiet;
     sortusers(s, quiet);
-    keepchange(s, orderchange(s, before, current, "sort by surname"));
+    keepchange(s, orderchange(before, listorder(s), current, "sort by surname"));
   }
   // The nodes of these users, for checking the links.
   std::vector<ListPointer> members(const Names& names) const {
