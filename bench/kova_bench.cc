@@ -24,18 +24,18 @@
 #include <thread>
 #include <vector>
 
-#include "answer_file.h"
+#include "answers/answer_file.h"
 #include "answer_gen.h"
-#include "app.h"
+#include "app/app.h"
 #include "editor/editor.h"
-#include "platform/console.h"
-#include "platform/curses_terminal.h"
-#include "platform/files.h"
-#include "answer_import.h"
-#include "console_util.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/curses_terminal.h"
+#include "platform/files/files.h"
+#include "import/answer_import.h"
+#include "app/console_util.h"
 #include "editor/user_actions.h"
-#include "user_list.h"
-#include "user_sort.h"
+#include "store/user_list.h"
+#include "store/user_sort.h"
 #include "video/video.h"
 
 namespace kova::bench {

@@ -27,23 +27,23 @@
 #include <string_view>
 #include <vector>
 
-#include "app.h"
+#include "app/app.h"
 #include "editor/editor.h"
 #include "keybrd2/keybrd2.h"
 #include "keybrd2/line_editor.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "platform/errors.h"
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/signals.h"
-#include "platform/terminal.h"
-#include "answer_import.h"
+#include "platform/terminal/terminal.h"
+#include "import/answer_import.h"
 #include "program_harness.h"
 #include "record_builder.h"
 #include "test_files.h"
 #include "editor/user_actions.h"
-#include "user_list.h"
-#include "user_sort.h"
-#include "user_record.h"
+#include "store/user_list.h"
+#include "store/user_sort.h"
+#include "store/user_record.h"
 #include "video/video.h"
 
 namespace kova::fuzz {

@@ -9,8 +9,8 @@
 #include "editor/mouse.h"
 #include "editor/user_actions.h"
 #include "keybrd2/line_editor.h"
-#include "platform/scan_codes.h"
-#include "user_list.h"
+#include "platform/terminal/scan_codes.h"
+#include "store/user_list.h"
 
 namespace kova {
 

@@ -1,7 +1,7 @@
 // The BBS details screen: the caller's own board and the Kestro flag.
 #pragma once
 
-#include "app.h"
+#include "app/app.h"
 
 namespace kova {
 

@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/console.h"
-#include "user_record.h"
+#include "platform/terminal/console.h"
+#include "store/user_record.h"
 
 namespace kova {
 

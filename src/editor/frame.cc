@@ -6,7 +6,7 @@
 #include "editor/editor.h"
 #include "editor/hint_line.h"
 #include "editor/mouse.h"
-#include "platform/scan_codes.h"
+#include "platform/terminal/scan_codes.h"
 
 namespace kova {
 

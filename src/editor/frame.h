@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app.h"
+#include "app/app.h"
 #include "screens/screens.h"
 
 namespace kova {

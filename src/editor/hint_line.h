@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "app.h"
-#include "user_record.h"
+#include "app/app.h"
+#include "store/user_record.h"
 
 namespace kova {
 

@@ -2,8 +2,8 @@
 
 #include "editor/bbs_screen.h"
 #include "editor/record_screen.h"
-#include "platform/scan_codes.h"
-#include "user_list.h"
+#include "platform/terminal/scan_codes.h"
+#include "store/user_list.h"
 
 namespace kova {
 

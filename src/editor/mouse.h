@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app.h"
+#include "app/app.h"
 #include "editor/fields.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace kova {
 

@@ -14,9 +14,9 @@
 #include "editor/user_actions.h"
 #include "keybrd2/line_editor.h"
 #include "platform/errors.h"
-#include "platform/scan_codes.h"
+#include "platform/terminal/scan_codes.h"
 #include "platform/signals.h"
-#include "user_list.h"
+#include "store/user_list.h"
 
 namespace kova {
 

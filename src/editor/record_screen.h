@@ -2,7 +2,7 @@
 // painting a user and editing its fields.
 #pragma once
 
-#include "app.h"
+#include "app/app.h"
 
 namespace kova {
 

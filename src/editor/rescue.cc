@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace kova {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "user_record.h"
+#include "platform/files/file_system.h"
+#include "store/user_record.h"
 
 namespace kova {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "editor/editor.h"
-#include "console_util.h"
+#include "app/console_util.h"
 #include "editor/fields.h"
 #include "keybrd2/line_editor.h"
 

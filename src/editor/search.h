@@ -1,8 +1,8 @@
 // Alt-S on the user record screen: a text typed in place of a field, looked for in the list.
 #pragma once
 
-#include "app.h"
-#include "bstring.h"
+#include "app/app.h"
+#include "platform/bstring.h"
 
 namespace kova {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "console_util.h"
+#include "app/console_util.h"
 #include "editor/mouse.h"
 #include "platform/errors.h"
-#include "user_file.h"
-#include "user_history.h"
-#include "user_list.h"
-#include "user_sort.h"
+#include "store/user_file.h"
+#include "store/user_history.h"
+#include "store/user_list.h"
+#include "store/user_sort.h"
 
 namespace kova {
 

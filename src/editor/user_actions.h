@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app.h"
-#include "user_record.h"
+#include "app/app.h"
+#include "store/user_record.h"
 
 namespace kova {
 

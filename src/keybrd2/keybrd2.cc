@@ -1,6 +1,6 @@
 #include "keybrd2/keybrd2.h"
 
-#include "platform/scan_codes.h"
+#include "platform/terminal/scan_codes.h"
 
 namespace kova {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "bstring.h"
-#include "platform/console.h"
+#include "platform/bstring.h"
+#include "platform/terminal/console.h"
 
 namespace kova {
 

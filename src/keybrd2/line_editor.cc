@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "keybrd2/field_input.h"
-#include "platform/scan_codes.h"
+#include "platform/terminal/scan_codes.h"
 #include "video/video.h"
 
 namespace kova {

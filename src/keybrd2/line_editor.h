@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "bstring.h"
+#include "platform/bstring.h"
 #include "keybrd2/keybrd2.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "video/video.h"
 
 namespace kova {

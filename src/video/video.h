@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "bstring.h"
-#include "platform/console.h"
+#include "platform/bstring.h"
+#include "platform/terminal/console.h"
 
 namespace kova {
 

@@ -8,7 +8,7 @@
 #include "pty_harness.h"
 #include "record_builder.h"
 #include "test_app.h"
-#include "user_record.h"
+#include "store/user_record.h"
 
 namespace kova {
 namespace {

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/curses_terminal.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/curses_terminal.h"
 #include "platform/errors.h"
 #include "platform/signals.h"
 #include "video/video.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "app.h"
+#include "app/app.h"
 #include "keybrd2/keybrd2.h"
-#include "platform/console.h"
-#include "platform/terminal.h"
-#include "platform/text_screen.h"
-#include "user_record.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/text_screen.h"
+#include "store/user_record.h"
 #include "video/video.h"
 
 namespace kova::harness {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "user_record.h"
+#include "store/user_record.h"
 
 namespace kova::testing {
 

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "shell.h"
+#include "shell/shell.h"
 
 namespace kova::testing {
 

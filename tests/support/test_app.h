@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app.h"
-#include "platform/memory_terminal.h"
+#include "app/app.h"
+#include "memory_terminal.h"
 #include "program_harness.h"
 #include "test_files.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "user_record.h"
+#include "store/user_record.h"
 
 namespace kova::testing {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "user_record.h"
+#include "store/user_record.h"
 
 namespace kova::testing {
 

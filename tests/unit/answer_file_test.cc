@@ -1,4 +1,4 @@
-#include "answer_file.h"
+#include "answers/answer_file.h"
 
 #include <gtest/gtest.h>
 

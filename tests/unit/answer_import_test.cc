@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_file_system.h"
+#include "memory_file_system.h"
 #include "platform/signals.h"
-#include "answer_export.h"
-#include "answer_import.h"
-#include "shell.h"
+#include "export/answer_export.h"
+#include "import/answer_import.h"
+#include "shell/shell.h"
 #include "expected_texts.h"
 #include "test_app.h"
 

@@ -1,5 +1,5 @@
 // The system services the program runs on: today's date and the unseeded random draws.
-#include "app.h"
+#include "app/app.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bstring.h"
+#include "platform/bstring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/color_pairs.h"
+#include "platform/terminal/color_pairs.h"
 
 #include <gtest/gtest.h>
 

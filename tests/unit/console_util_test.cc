@@ -1,5 +1,5 @@
 // The helpers every mode shares: upper-casing, the progress line and the fatal error line.
-#include "console_util.h"
+#include "app/console_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/direct_paint.h"
+#include "platform/terminal/direct_paint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The system's file system: the calls whose kernel behaviour the file layer relies on.
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

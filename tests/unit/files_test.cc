@@ -1,6 +1,6 @@
 // The file layer: names whatever their case, record and text reading, and the replacing write with
 // every one of its failure branches, made to happen through the in-memory file system.
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/memory_file_system.h"
+#include "memory_file_system.h"
 #include "platform/signals.h"
 #include "test_app.h"
 

@@ -11,7 +11,7 @@
 #include "editor/record_screen.h"
 #include "test_app.h"
 #include "test_files.h"
-#include "user_list.h"
+#include "store/user_list.h"
 #include "record_builder.h"
 #include "user_list_check.h"
 

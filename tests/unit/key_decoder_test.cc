@@ -1,5 +1,5 @@
-#include "platform/key_decoder.h"
-#include "platform/scan_codes.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/scan_codes.h"
 
 #include <gtest/gtest.h>
 

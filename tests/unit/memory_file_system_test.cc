@@ -1,6 +1,6 @@
 // The in-memory file system that the file layer's tests stand on: its faults, links and locks
 // must behave as the system's do, or those tests prove nothing.
-#include "platform/memory_file_system.h"
+#include "memory_file_system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The lock each mode run holds on the user file, against another run simulated in the fake.
-#include "platform/mode_lock.h"
+#include "store/mode_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "platform/memory_file_system.h"
+#include "memory_file_system.h"
 
 namespace kova {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "editor/editor.h"
 #include "editor/fields.h"
-#include "platform/scan_codes.h"
+#include "platform/terminal/scan_codes.h"
 #include "test_app.h"
 #include "test_files.h"
 #include "record_builder.h"

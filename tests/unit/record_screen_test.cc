@@ -16,7 +16,7 @@
 #include "expected_texts.h"
 #include "record_builder.h"
 #include "test_app.h"
-#include "user_list.h"
+#include "store/user_list.h"
 
 namespace kova {
 namespace {

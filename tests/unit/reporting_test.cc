@@ -1,4 +1,4 @@
-#include "platform/reporting.h"
+#include "platform/terminal/reporting.h"
 
 #include <gtest/gtest.h>
 

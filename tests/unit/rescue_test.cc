@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "editor/record_screen.h"
-#include "platform/memory_file_system.h"
+#include "memory_file_system.h"
 #include "platform/signals.h"
 #include "record_builder.h"
 #include "test_app.h"
 #include "user_list_check.h"
-#include "user_record.h"
+#include "store/user_record.h"
 
 namespace kova {
 namespace {

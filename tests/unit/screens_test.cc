@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 #include "test_files.h"
 
 namespace kova {

@@ -1,5 +1,5 @@
 // The shell: splitting the command line, running the switches, and how a run ends.
-#include "shell.h"
+#include "shell/shell.h"
 
 #include <gtest/gtest.h>
 

@@ -12,10 +12,10 @@
 #include "editor/frame.h"
 #include "file_size_limit.h"
 #include "platform/errors.h"
-#include "platform/memory_file_system.h"
+#include "memory_file_system.h"
 #include "record_builder.h"
 #include "test_app.h"
-#include "user_list.h"
+#include "store/user_list.h"
 #include "user_list_check.h"
 
 namespace kova {

@@ -1,5 +1,5 @@
 // Loading KOVA.DAT into the list and writing the list back, without any screen.
-#include "user_file.h"
+#include "store/user_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include "platform/errors.h"
 #include "record_builder.h"
 #include "test_files.h"
-#include "user_list.h"
+#include "store/user_list.h"
 
 namespace kova {
 namespace {

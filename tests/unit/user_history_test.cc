@@ -1,15 +1,15 @@
 // Undo and redo of changes to the list: each kind of change, past the start, redo, a new change
 // after an undo, and the list counting as unmodified when it is back at the file's state.
-#include "user_history.h"
+#include "store/user_history.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "user_list.h"
+#include "store/user_list.h"
 #include "user_list_check.h"
-#include "user_sort.h"
+#include "store/user_sort.h"
 
 namespace kova {
 namespace {

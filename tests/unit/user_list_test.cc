@@ -1,5 +1,5 @@
 // Moving through the user list and unlinking users from it.
-#include "user_list.h"
+#include "store/user_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The user store's nodes: fresh ones zeroed, and every node staying where it is as the store grows,
 // since the list and the editor hold plain pointers to them.
-#include "user_record.h"
+#include "store/user_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Sorting the list by surname: the key, the exchange sort's order and ties, the relinking.
-#include "user_sort.h"
+#include "store/user_sort.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "user_list.h"
+#include "store/user_list.h"
 #include "user_list_check.h"
 
 namespace kova {

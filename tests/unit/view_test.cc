@@ -1,4 +1,4 @@
-#include "platform/view.h"
+#include "platform/terminal/view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,77 @@
+// /MAINT: NEWUSER2.1 read into KOVA.DAT, one record per answer set.
+#include <string>
+
+#include "import/answer_import.h"
+
+#include "answers/answer_file.h"
+#include "app/console_util.h"
+#include "platform/files/files.h"
+#include "platform/signals.h"
+#include "store/user_file.h"
+
+namespace kova {
+
+void readfromanswerfile(App& app) {
+  Console& crt = app.crt;
+  UserStore& s = app.users;
+  usersrec& user = s.user;
+
+  TextReader usersinfo(app.fs);
+  int x = usersinfo.open("newuser2.1");
+  if (x != 0) error(x, usersinfo.problem());  // KOVA.DAT has not been touched
+
+  // The new records go beside the old file and replace it only once the last one is written: an
+  // import that stops half-way (a bad read, a full disk, a signal) leaves the old users alone. The
+  // old file is kept as KOVA.BAK.
+  ReplacingWriter usersdata(app.fs, "kova.dat",
+                            ReplaceOptions().keepingBackupAs(std::string(kUserFileBackup)).cancelledBySignal());
+
+  // One line of look-ahead: at the top of each turn `info` holds the line that should start the
+  // next answer set. The record buffer is never cleared, only every field assigned anew.
+  Str255 info;
+  usersinfo.readLine(info);
+  while (!(usersinfo.eof() && info.empty())) {
+    working(crt, "Processing User Information", s.numusers);
+    if (info == newrecord) {
+      ++s.numusers;
+      usersinfo.readLine(info);
+    }
+    // Without its separator the line is taken as the header itself, and the user is not counted.
+    user.index.set(s.numusers);
+    char date[12];
+    user.qcomplete = dateValue(info, date);
+    user.Name = nameValue(info);
+    // The eight labelled lines, known by their position alone; each value cut to its field.
+    auto next = [&](auto& field) {
+      usersinfo.readLine(info);
+      field = infoValue(info);
+    };
+    next(user.Alias);
+    next(user.Address);
+    next(user.Suburb);
+    next(user.Phone);
+    next(user.Computer);
+    next(user.Modem);
+    next(user.Comms);
+    next(user.Languages);
+    usersinfo.readLine(info);
+    readbbsblock(usersinfo, info, user);
+    usersinfo.readLine(info);
+    usersdata.write(&user, sizeof user);
+  }
+  usersinfo.close();
+  usersdata.commit();
+
+  crt.WriteLn();
+  crt.WriteLn();
+  crt.WriteLn(std::to_string(s.numusers) + " users processed");
+  if (usersdata.oldHadOtherLinks()) crt.WriteLn("KOVA.DAT had other links; they keep the old contents");
+  // The new KOVA.DAT is in place: a signal that came after the rename ends the run as the signal,
+  // but only once the pass has said what it did.
+  if (int sig = pendingSignal()) {
+    crt.WriteLn("Signal " + std::to_string(sig) + " arrived after KOVA.DAT was replaced; the pass had completed");
+    checkInterrupted();
+  }
+}
+
+}  // namespace kova

@@ -1,0 +1,168 @@
+#include "platform/files/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace kova {
+
+const char* describeKind(FileInfo::Kind kind) {
+  switch (kind) {
+    case FileInfo::Kind::Regular: return "a regular file";
+    case FileInfo::Kind::Directory: return "a directory";
+    case FileInfo::Kind::SymbolicLink: return "a symbolic link";
+    case FileInfo::Kind::CharacterDevice: return "a character device";
+    case FileInfo::Kind::BlockDevice: return "a block device";
+    case FileInfo::Kind::Fifo: return "a FIFO";
+    case FileInfo::Kind::Socket: return "a socket";
+  }
+  return "a special file";
+}
+
+namespace {
+
+FileInfo::Kind kindOf(mode_t m) {
+  if (S_ISREG(m)) return FileInfo::Kind::Regular;
+  if (S_ISDIR(m)) return FileInfo::Kind::Directory;
+  if (S_ISLNK(m)) return FileInfo::Kind::SymbolicLink;
+  if (S_ISCHR(m)) return FileInfo::Kind::CharacterDevice;
+  if (S_ISBLK(m)) return FileInfo::Kind::BlockDevice;
+  if (S_ISFIFO(m)) return FileInfo::Kind::Fifo;
+  return FileInfo::Kind::Socket;
+}
+
+FileInfo infoOf(const struct stat& st) {
+  FileInfo i;
+  i.kind = kindOf(st.st_mode);
+  i.device = static_cast<std::uint64_t>(st.st_dev);
+  i.inode = static_cast<std::uint64_t>(st.st_ino);
+  i.size = static_cast<std::uint64_t>(st.st_size);
+  i.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  i.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  i.uid = st.st_uid;
+  i.gid = st.st_gid;
+  i.links = static_cast<std::uint64_t>(st.st_nlink);
+  return i;
+}
+
+int result(long r) { return r < 0 ? errno : 0; }
+
+// The system's calls, one to one.
+class SystemFileSystem final : public FileSystem {
+ public:
+  int open(const std::string& path, int flags, unsigned mode, int& fd) override {
+    fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+    return result(fd);
+  }
+  int read(int fd, void* buf, std::size_t n, std::size_t& got) override {
+    ssize_t r = ::read(fd, buf, n);
+    got = r > 0 ? static_cast<std::size_t>(r) : 0;
+    return result(r);
+  }
+  int write(int fd, const void* buf, std::size_t n, std::size_t& put) override {
+    ssize_t r = ::write(fd, buf, n);
+    put = r > 0 ? static_cast<std::size_t>(r) : 0;
+    return result(r);
+  }
+  int fsync(int fd) override { return result(::fsync(fd)); }
+  int close(int fd) override { return result(::close(fd)); }
+  int fstat(int fd, FileInfo& info) override {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    info = infoOf(st);
+    return 0;
+  }
+  int stat(const std::string& path, FileInfo& info) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    info = infoOf(st);
+    return 0;
+  }
+  int lstat(const std::string& path, FileInfo& info) override {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    info = infoOf(st);
+    return 0;
+  }
+  int readLink(const std::string& path, std::string& target) override {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) >= sizeof buf) return ENAMETOOLONG;
+    target.assign(buf, static_cast<std::size_t>(n));
+    return 0;
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    return result(::rename(from.c_str(), to.c_str()));
+  }
+  int renameNoReplace(const std::string& from, const std::string& to) override {
+    long r = ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (r == 0) return 0;
+    if (errno != ENOSYS && errno != EINVAL) return errno;
+    // File systems without the no-replace flag: a hard link refuses an existing name too.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+  }
+  int link(const std::string& from, const std::string& to) override {
+    return result(::link(from.c_str(), to.c_str()));
+  }
+  int unlink(const std::string& path) override { return result(::unlink(path.c_str())); }
+  int listDirectory(const std::string& dir, std::vector<std::string>& names) override {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return errno;
+    names.clear();
+    while (dirent* e = ::readdir(d)) {
+      std::string_view n = e->d_name;
+      if (n != "." && n != "..") names.emplace_back(n);
+    }
+    ::closedir(d);
+    return 0;
+  }
+  int fchmod(int fd, unsigned mode) override { return result(::fchmod(fd, static_cast<mode_t>(mode))); }
+  int fchown(int fd, long uid, long gid) override {
+    return result(::fchown(fd, static_cast<uid_t>(uid), static_cast<gid_t>(gid)));
+  }
+  int setBlocking(int fd) override {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return errno;
+    return result(::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK));
+  }
+  int syncDirectory(const std::string& dir) override {
+    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return errno;
+    int r = result(::fsync(d));
+    ::close(d);
+    return r;
+  }
+  int mayWrite(const std::string& path) override { return result(::access(path.c_str(), W_OK)); }
+  int tryLock(int fd, bool exclusive) override {
+    return result(::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB));
+  }
+  int truncate(int fd, std::uint64_t size) override { return result(::ftruncate(fd, static_cast<off_t>(size))); }
+  void startWriteback(int fd, std::uint64_t offset, std::uint64_t length) override {
+    ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+  }
+  unsigned creationMask() override {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+  }
+  long processId() override { return static_cast<long>(::getpid()); }
+};
+
+}  // namespace
+
+FileSystem& systemFileSystem() {
+  static SystemFileSystem fs;
+  return fs;
+}
+
+}  // namespace kova

@@ -1,0 +1,624 @@
+#include "platform/files/files.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/errors.h"
+#include "platform/signals.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kova {
+
+namespace {
+
+constexpr std::size_t kBufSize = 1 << 16;
+constexpr std::uint64_t kWritebackChunk = 8u << 20;
+constexpr int kMaxLinkHops = 40;
+constexpr int kTempNameTries = 100;
+
+enum class Access { Reading, Writing };
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return r;
+}
+
+// The run-time stop for a failed system call: its errno turned into the DOS number.
+[[noreturn]] void throwRunError(int err, Access access, const std::string& name, std::string hint = {}) {
+  throw RunError(dosError(err, access == Access::Writing), name, std::move(hint));
+}
+
+// "dir/" and "base" of a path; the directory part is empty for a name in the current directory.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {std::string(), path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+std::string directoryOf(const std::string& path) {
+  auto [dir, base] = splitPath(path);
+  if (dir.empty()) return ".";
+  return dir.size() == 1 ? dir : dir.substr(0, dir.size() - 1);
+}
+
+// A name for a temporary file beside `path`, hidden, made from the process id and a try count.
+std::string tempNameBeside(FileSystem& fs, const std::string& path, int attempt) {
+  auto [dir, base] = splitPath(path);
+  std::string name = dir + "." + base + ".tmp" + std::to_string(fs.processId());
+  if (attempt > 0) {
+    name += '-';
+    name += std::to_string(attempt);
+  }
+  return name;
+}
+
+// Creates a new file, exclusively and never through a symbolic link, under a fresh temporary name
+// beside `path`. Returns 0 with `fd` and `temp`, or the errno. With `signalsStop`, an open cut
+// short by a termination signal ends as that signal.
+int createTempBeside(FileSystem& fs, const std::string& path, bool signalsStop, int& fd, std::string& temp) {
+  for (int attempt = 0;;) {
+    temp = tempNameBeside(fs, path, attempt);
+    int r = fs.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600, fd);
+    if (r == 0) return 0;
+    temp.clear();
+    if (r == EINTR) {
+      if (signalsStop) checkInterrupted();
+      continue;
+    }
+    if (r != EEXIST || ++attempt >= kTempNameTries) return r;
+  }
+}
+
+std::string notRegular(const std::string& display, FileInfo::Kind kind) {
+  if (kind == FileInfo::Kind::Directory) return display + " is a directory";
+  return display + " is " + describeKind(kind) + ", not a regular file";
+}
+
+// Opens a regular file for reading. The open itself does not wait (a FIFO without a writer would
+// keep a plain open waiting for ever); the type is checked on what was opened, and only then is
+// the descriptor made blocking for the reads. Returns 0, or the DOS number with `why` telling what
+// the number alone does not.
+int openRegularForReading(FileSystem& fs, const std::string& path, const std::string& display, int& fd,
+                          FileInfo& info, std::string& why) {
+  for (;;) {
+    int r = fs.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0, fd);
+    if (r == 0) break;
+    if (r == EINTR) {
+      checkInterrupted();
+      continue;
+    }
+    FileInfo st;
+    if (fs.stat(path, st) == 0 && st.kind != FileInfo::Kind::Regular) {
+      why = notRegular(display, st.kind);  // a socket cannot be opened at all
+      return 5;
+    }
+    std::string final;
+    if (r == ENOENT && followLinks(fs, path, final) == ENOENT && final != path)
+      why = display + " is a symbolic link to the missing " + final;
+    return dosError(r, false);
+  }
+  int r = fs.fstat(fd, info);
+  if (r == 0 && info.kind != FileInfo::Kind::Regular) {
+    why = notRegular(display, info.kind);
+    fs.close(fd);
+    fd = -1;
+    return 5;
+  }
+  if (r == 0) r = fs.setBlocking(fd);
+  if (r != 0) {
+    fs.close(fd);
+    fd = -1;
+    return dosError(r, false);
+  }
+  return 0;
+}
+
+// Where the text of a line ends in the n bytes at p: the first byte equal to a, b or c, or n.
+// Sixteen bytes a step where the processor has the vector instructions for it.
+std::size_t lineEnd(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+  const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
+    auto hits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(hits));
+  }
+#endif
+  while (i < n && p[i] != a && p[i] != b && p[i] != c) ++i;
+  return i;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- names, links, attributes
+
+std::string resolveName(FileSystem& fs, std::string_view name) {
+  auto [dir, base] = splitPath(std::string(name));
+  const std::string upperPath = dir + upper(base);
+  FileInfo info;
+  if (fs.lstat(upperPath, info) == 0) return upperPath;
+  std::vector<std::string> names;
+  if (fs.listDirectory(dir.empty() ? "." : dir, names) == 0) {
+    const std::string* best = nullptr;
+    for (const std::string& n : names)
+      if (equalsIgnoreCase(n, base) && (best == nullptr || n < *best)) best = &n;
+    if (best != nullptr) return dir + *best;
+  }
+  return upperPath;
+}
+
+std::string resolveName(std::string_view name) { return resolveName(systemFileSystem(), name); }
+
+int followLinks(FileSystem& fs, const std::string& path, std::string& final) {
+  std::string p = path;
+  for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
+    final = p;
+    FileInfo info;
+    if (int r = fs.lstat(p, info)) return r;
+    if (info.kind != FileInfo::Kind::SymbolicLink) return 0;
+    std::string to;
+    if (int r = fs.readLink(p, to)) return r;
+    if (to.empty() || to[0] != '/') to = splitPath(p).first + to;  // relative to the link's directory
+    p = to;
+  }
+  return ELOOP;
+}
+
+std::optional<FileIdentity> fileIdentity(FileSystem& fs, std::string_view name) {
+  FileInfo info;
+  if (fs.stat(resolveName(fs, name), info) != 0) return std::nullopt;
+  return identityOf(info);
+}
+
+int copyAttributes(FileSystem& fs, int fd, const FileInfo& from) {
+  FileInfo now;
+  if (int r = fs.fstat(fd, now)) return r;
+  if (now.uid != from.uid || now.gid != from.gid) {
+    int r = fs.fchown(fd, from.uid, from.gid);
+    // Not allowed to give the file away: keep at least the group where that is ours to set.
+    if ((r == EPERM || r == EINVAL) && now.gid != from.gid) r = fs.fchown(fd, -1, from.gid);
+    if (r != 0 && r != EPERM && r != EINVAL) return r;
+  }
+  // After the owner: a change of owner clears the set-id bits.
+  return fs.fchmod(fd, from.mode);
+}
+
+// ---------------------------------------------------------------- RecordReader
+
+RecordReader::RecordReader(FileSystem& fs, std::string_view name) : fs_(fs), name_(upper(name)), buf_(kBufSize) {
+  std::string why;
+  FileInfo info;
+  if (int dos = openRegularForReading(fs_, resolveName(fs_, name), name_, fd_, info, why)) throw RunError(dos, name_, why);
+  size_ = info.size;
+  identity_ = identityOf(info);
+}
+
+RecordReader::~RecordReader() {
+  if (fd_ >= 0) fs_.close(fd_);
+}
+
+void RecordReader::fill() {
+  bufPos_ = 0;
+  bufLen_ = 0;
+  for (;;) {
+    int r = fs_.read(fd_, buf_.data(), buf_.size(), bufLen_);
+    if (r == 0) return;
+    // A read that waits (a pipe, a slow mount) is where a termination signal must end the pass.
+    if (r == EINTR) {
+      checkInterrupted();
+      continue;
+    }
+    throwRunError(r, Access::Reading, name_);
+  }
+}
+
+void RecordReader::read(void* dst, std::size_t n) {
+  auto* out = static_cast<std::uint8_t*>(dst);
+  std::size_t got = 0;
+  while (got < n) {
+    if (bufPos_ == bufLen_) {
+      fill();
+      if (bufLen_ == 0) {
+        pos_ = size_;
+        throw RunError(100, name_);
+      }
+    }
+    std::size_t take = std::min(n - got, bufLen_ - bufPos_);
+    std::memcpy(out + got, buf_.data() + bufPos_, take);
+    bufPos_ += take;
+    got += take;
+  }
+  pos_ += n;
+}
+
+void RecordReader::close() {
+  if (fd_ >= 0) {
+    int r = fs_.close(fd_);
+    fd_ = -1;
+    if (r != 0 && r != EINTR) throwRunError(r, Access::Reading, name_);
+  }
+}
+
+// ---------------------------------------------------------------- ReplacingWriter
+
+ReplacingWriter::ReplacingWriter(FileSystem& fs, std::string_view name, ReplaceOptions options)
+    : fs_(fs), options_(std::move(options)), display_(upper(name)), buf_(kBufSize) {
+  locateTarget(name);
+  inspectTarget();
+  // From here on there is a temporary file; a failure must take it away, as no destructor runs.
+  try {
+    createTemporary();
+    takeAttributes();
+  } catch (...) {
+    discard();
+    throw;
+  }
+}
+
+// The name is matched whatever its case; a chain of links is followed to the file it ends at,
+// which is the one to replace. A chain that ends nowhere is refused as a missing file: creating
+// what a stray link names would put a file wherever that link points.
+void ReplacingWriter::locateTarget(std::string_view name) {
+  target_ = options_.exactName ? std::string(name) : resolveName(fs_, name);
+  if (!options_.mayReplace) return;  // a name that must be new is never followed
+  std::string final;
+  int r = followLinks(fs_, target_, final);
+  if (r == ENOENT && final != target_) throw RunError(2, display_, display_ + " is a symbolic link to the missing " + final);
+  if (r != 0 && r != ENOENT) throwRunError(r, Access::Writing, display_);
+  target_ = final;
+}
+
+// Only a regular file is replaced: a device, FIFO or socket under the name is refused before
+// anything is written, and so is a file we may not write.
+void ReplacingWriter::inspectTarget() {
+  FileInfo info;
+  int r = fs_.lstat(target_, info);
+  if (r == ENOENT) return;
+  if (r != 0) throwRunError(r, Access::Writing, display_);
+  if (!options_.mayReplace) throw RunError(5, display_, display_ + " already exists");
+  if (info.kind != FileInfo::Kind::Regular) throw RunError(5, display_, notRegular(display_, info.kind));
+  if (int w = fs_.mayWrite(target_)) throwRunError(w, Access::Writing, display_);
+  old_ = info;
+  std::uint64_t links = info.links;
+  if (!options_.backupName.empty()) {
+    // An older backup that is another name of this same file is about to be replaced anyway.
+    FileInfo bak;
+    if (fs_.lstat(resolveName(fs_, options_.backupName), bak) == 0 && bak.device == info.device && bak.inode == info.inode)
+      --links;
+  }
+  otherLinks_ = links > 1;
+}
+
+void ReplacingWriter::createTemporary() {
+  if (int r = createTempBeside(fs_, target_, options_.signalCancels, fd_, temp_)) throwRunError(r, Access::Writing, display_);
+}
+
+// The new file is the old one's successor: its mode, owner and group, or those of the file the
+// options name. A file that replaces nothing gets the usual mode of a new file.
+void ReplacingWriter::takeAttributes() {
+  std::optional<FileInfo> from = old_;
+  if (!options_.attributesFrom.empty()) {
+    FileInfo other;
+    if (fs_.stat(resolveName(fs_, options_.attributesFrom), other) == 0 && other.kind == FileInfo::Kind::Regular)
+      from = other;
+  }
+  int r = from ? copyAttributes(fs_, fd_, *from) : fs_.fchmod(fd_, 0666 & ~fs_.creationMask());
+  if (r != 0) throwRunError(r, Access::Writing, display_);
+}
+
+ReplacingWriter::~ReplacingWriter() {
+  if (!done_) discard();
+}
+
+void ReplacingWriter::discard() noexcept {
+  if (fd_ >= 0) {
+    fs_.close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    fs_.unlink(temp_);
+    temp_.clear();
+  }
+}
+
+void ReplacingWriter::fail(int err, const std::string& file) {
+  discard();
+  throwRunError(err, Access::Writing, file);
+}
+
+void ReplacingWriter::checkCancelled() {
+  if (!options_.signalCancels || pendingSignal() == 0) return;
+  discard();
+  checkInterrupted();
+}
+
+void ReplacingWriter::flushBuffer() {
+  std::size_t off = 0;
+  while (off < bufLen_) {
+    std::size_t put = 0;
+    int r = fs_.write(fd_, buf_.data() + off, bufLen_ - off, put);
+    if (r == EINTR) {
+      // A signal during a write ends the program as that signal; the old file stays.
+      checkCancelled();
+      continue;
+    }
+    if (r != 0) fail(r, display_);
+    if (put == 0) {
+      discard();
+      throw RunError(101, display_);
+    }
+    off += put;
+  }
+  written_ += bufLen_;
+  // A big file is written back to disk while the rest of it is still being made, so that the
+  // flush in commit() finds little left to do. A failure here shows again at that flush.
+  if (options_.flushToDisk && written_ - writeback_ >= kWritebackChunk) {
+    fs_.startWriteback(fd_, writeback_, written_ - writeback_);
+    writeback_ = written_;
+  }
+  bufLen_ = 0;
+}
+
+void ReplacingWriter::write(const void* src, std::size_t n) {
+  if (fd_ < 0) throw RunError(103, display_);
+  const auto* p = static_cast<const std::uint8_t*>(src);
+  while (n > 0) {
+    if (bufLen_ == buf_.size()) flushBuffer();
+    std::size_t take = std::min(n, buf_.size() - bufLen_);
+    std::memcpy(buf_.data() + bufLen_, p, take);
+    bufLen_ += take;
+    p += take;
+    n -= take;
+  }
+}
+
+void ReplacingWriter::commit() {
+  if (fd_ < 0) throw RunError(103, display_);
+  flushBuffer();
+  int r = 0;
+  while (options_.flushToDisk && (r = fs_.fsync(fd_)) == EINTR) checkCancelled();
+  // File systems that cannot flush (a pipe-like mount, a read-only one) say so; nothing is lost.
+  if (r != 0 && r != EINVAL && r != EROFS) fail(r, display_);
+  FileInfo mine;
+  if ((r = fs_.fstat(fd_, mine)) != 0) fail(r, display_);
+  committed_ = identityOf(mine);
+  r = fs_.close(fd_);
+  fd_ = -1;
+  // EINTR: the descriptor is gone and the data were flushed above.
+  if (r != 0 && r != EINTR) fail(r, display_);
+  checkCancelled();
+  const std::string backup = old_ && !options_.backupName.empty() ? prepareBackup() : std::string();
+  // The last moment a signal leaves the old file in place.
+  if (options_.signalCancels && pendingSignal() != 0) {
+    if (!backup.empty()) fs_.unlink(backup);
+    checkCancelled();
+  }
+  r = options_.mayReplace ? fs_.rename(temp_, target_) : fs_.renameNoReplace(temp_, target_);
+  if (r != 0) {
+    if (!backup.empty()) fs_.unlink(backup);
+    if (r == EEXIST) {
+      discard();
+      throw RunError(5, display_, display_ + " already exists");
+    }
+    fail(r, display_);
+  }
+  temp_.clear();
+  done_ = true;
+  if (!backup.empty()) finishBackup(backup);
+  if (options_.flushToDisk) fs_.syncDirectory(directoryOf(target_));  // the rename on disk; a failure loses nothing
+}
+
+// The old file is made reachable under a temporary name beside the backup: a hard link, so nothing
+// is copied, or a copy where the file system has no hard links (or will not link a file of another
+// owner). Only once the new file is in place does it take the backup's name, replacing an older
+// backup; a replace that fails before that takes it away again, so the directory is as it was.
+std::string ReplacingWriter::prepareBackup() {
+  const std::string bakDisplay = upper(options_.backupName);
+  const std::string bak = resolveName(fs_, options_.backupName);
+  FileInfo there;
+  if (fs_.lstat(bak, there) == 0 && there.kind == FileInfo::Kind::Directory) {
+    discard();
+    throw RunError(5, bakDisplay, notRegular(bakDisplay, there.kind));
+  }
+  std::string temp;
+  int r = 0;
+  for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+    temp = tempNameBeside(fs_, bak, attempt);
+    r = fs_.link(target_, temp);
+    if (r != EEXIST) break;
+  }
+  if (r == EPERM || r == EXDEV || r == EMLINK || r == ENOTSUP || r == EOPNOTSUPP) {
+    int fd = -1;
+    if ((r = createTempBeside(fs_, bak, options_.signalCancels, fd, temp)) != 0) fail(r, bakDisplay);
+    copyOldFileTo(fd, temp);
+  } else if (r != 0) {
+    fail(r, bakDisplay);
+  }
+  return temp;
+}
+
+// The new file is in place; the old one takes the backup's name. Should that fail, the replace
+// still stands and the older backup stays as it was; the old contents go with the temporary name.
+void ReplacingWriter::finishBackup(const std::string& temp) {
+  if (fs_.rename(temp, resolveName(fs_, options_.backupName)) != 0) fs_.unlink(temp);
+}
+
+// Copies the file being replaced into the empty file `path`, open as `out` (made by us a moment
+// ago), with its mode, owner and group; closes it, and on any failure `path` goes again.
+void ReplacingWriter::copyOldFileTo(int out, const std::string& path) {
+  const std::string bakDisplay = upper(options_.backupName);
+  int in = -1;
+  FileInfo info;
+  std::string why;
+  auto cleanUp = [&] {
+    if (in >= 0) fs_.close(in);
+    if (out >= 0) fs_.close(out);
+    fs_.unlink(path);
+  };
+  if (int dos = openRegularForReading(fs_, target_, display_, in, info, why)) {
+    cleanUp();
+    discard();
+    throw RunError(dos, display_, why);
+  }
+  int r = copyAttributes(fs_, out, *old_);
+  std::vector<std::uint8_t> chunk(kBufSize);
+  while (r == 0) {
+    std::size_t got = 0, put = 0;
+    if ((r = fs_.read(in, chunk.data(), chunk.size(), got)) != 0 || got == 0) break;
+    for (std::size_t off = 0; r == 0 && off < got; off += put)
+      if ((r = fs_.write(out, chunk.data() + off, got - off, put)) == 0 && put == 0) r = ENOSPC;
+  }
+  if (r == 0) r = fs_.fsync(out);
+  if (r == EINVAL || r == EROFS) r = 0;
+  if (r == 0) {
+    r = fs_.close(out);
+    out = -1;
+  }
+  if (r != 0) {
+    cleanUp();
+    fail(r, bakDisplay);
+  }
+  fs_.close(in);
+}
+
+// ---------------------------------------------------------------- TextReader
+
+TextReader::~TextReader() {
+  if (fd_ >= 0) fs_.close(fd_);
+}
+
+int TextReader::open(std::string_view name) {
+  close();  // a reader opened again lets go of its earlier file
+  name_ = upper(name);
+  problem_.clear();
+  FileInfo info;
+  if (int dos = openRegularForReading(fs_, resolveName(fs_, name), name_, fd_, info, problem_)) return dos;
+  buf_.resize(kBufSize);
+  bufPos_ = bufLen_ = 0;
+  atEnd_ = false;
+  ends_ = LineEnds::Undecided;
+  return 0;
+}
+
+void TextReader::refill() {
+  bufPos_ = 0;
+  bufLen_ = 0;
+  if (atEnd_ || fd_ < 0) return;
+  for (;;) {
+    int r = fs_.read(fd_, buf_.data(), buf_.size(), bufLen_);
+    if (r == EINTR) {
+      checkInterrupted();  // as in RecordReader::fill
+      continue;
+    }
+    if (r != 0) throwRunError(r, Access::Reading, name_);
+    if (bufLen_ == 0) atEnd_ = true;
+    return;
+  }
+}
+
+int TextReader::peek() {
+  if (bufPos_ == bufLen_) {
+    refill();
+    if (bufLen_ == 0) return -1;
+  }
+  return buf_[bufPos_];
+}
+
+bool TextReader::eof() {
+  int c = peek();
+  return c < 0 || c == 26;
+}
+
+void TextReader::readLine(Str255& line) {
+  line.len = 0;
+  std::size_t lineBytes = 0;  // of the line so far, kept or not
+  bool lastWasCR = false;
+  for (;;) {
+    if (bufPos_ == bufLen_) {
+      refill();
+      if (bufLen_ == 0) return;
+    }
+    // Scan the buffer for the end of the line without a call per byte. Until the first line end
+    // is seen, either kind of end ends the line.
+    const std::uint8_t* start = buf_.data() + bufPos_;
+    std::size_t avail = bufLen_ - bufPos_;
+    std::size_t i = ends_ == LineEnds::CarriageReturn ? lineEnd(start, avail, '\r', 26, 26)
+                    : ends_ == LineEnds::LineFeed     ? lineEnd(start, avail, '\n', 26, 26)
+                                                      : lineEnd(start, avail, '\r', '\n', 26);
+    std::size_t room = 255 - line.len;
+    std::size_t keep = i < room ? i : room;
+    if (keep) {
+      std::uint8_t* dst = line.chars + line.len;
+      std::size_t roundUp = (keep + 15) & ~std::size_t{15};
+      if (roundUp <= 255u - line.len && roundUp <= avail) {
+        // Whole 16-byte pieces: cheaper than a copy of odd length for the short lines of an
+        // answer file. What lands behind the new length is no part of the value.
+        for (std::size_t k = 0; k < roundUp; k += 16) std::memcpy(dst + k, start + k, 16);
+      } else {
+        std::memcpy(dst, start, keep);
+      }
+      line.len = static_cast<std::uint8_t>(line.len + keep);
+    }
+    if (i > 0) {
+      lastWasCR = start[i - 1] == '\r';
+      lineBytes += i;
+    }
+    bufPos_ += i;
+    if (i == avail) continue;  // the line goes on in the next buffer
+    const std::uint8_t end = buf_[bufPos_];
+    if (end == 26) return;  // Ctrl-Z ends the text; it stays, so eof() holds
+    ++bufPos_;
+    if (ends_ == LineEnds::Undecided) ends_ = end == '\r' ? LineEnds::CarriageReturn : LineEnds::LineFeed;
+    if (end == '\r') {
+      if (peek() == '\n') ++bufPos_;
+    } else if (lastWasCR && lineBytes <= 255) {
+      --line.len;  // the carriage return of a CR LF pair in a file of line feeds
+    }
+    return;
+  }
+}
+
+void TextReader::close() {
+  if (fd_ >= 0) {
+    fs_.close(fd_);
+    fd_ = -1;
+  }
+}
+
+// ---------------------------------------------------------------- rename
+
+void renameNoReplace(FileSystem& fs, std::string_view from, std::string_view to) {
+  const std::string src = resolveName(fs, from);
+  const std::string dst = resolveName(fs, to);
+  FileInfo info;
+  if (fs.lstat(src, info) != 0) throw RunError(2, upper(from));
+  if (fs.lstat(dst, info) == 0) throw RunError(5, upper(to));
+  int r = fs.renameNoReplace(src, dst);
+  if (r == EEXIST) throw RunError(5, upper(to));
+  if (r != 0) throwRunError(r, Access::Writing, upper(from));
+}
+
+}  // namespace kova

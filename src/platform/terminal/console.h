@@ -1,0 +1,194 @@
+// The console run time: cursor, colours, writes and key reads, on the text screen or on standard output.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/text_screen.h"
+
+namespace kova {
+
+// Two targets. While the record editor runs (full-screen mode) every write lands in the text
+// screen and a terminal back end shows it. Outside it (banner, usage, import, export) writes go
+// to standard output as plain lines; moving to column 1 of the current row is a carriage return,
+// and rewrites of a progress line are sent at most every `progressIntervalMs`, with the final
+// state always sent before the line ends.
+class Console {
+ public:
+  using TerminalFactory = std::function<std::unique_ptr<Terminal>()>;
+  struct Options {
+    int outFd = 1;
+    bool outIsTerminal = false;      // cursor control sequences only reach a terminal
+    bool interactive = false;        // standard input and output are a terminal: the editor may run
+    std::string* capture = nullptr;  // tests: collect standard output here instead of the fd
+    int progressIntervalMs = 50;
+    int refreshIntervalMs = 40;      // full screen: how often long work refreshes the terminal
+  };
+
+  Console(TextScreen& screen, TerminalFactory factory, Options options);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Full-screen mode: the terminal is entered lazily, at the first refresh, so a mode that fails
+  // before it shows anything never flashes the screen.
+  void beginFullScreen();
+  void endFullScreen();
+  bool fullScreen() const { return fullScreen_; }
+  bool interactive() const { return options_.interactive; }
+
+  void ClrScr();
+  void ClrEol();
+  // A position outside the screen is ignored. Inline: a sort moves the cursor for each comparison.
+  void GotoXY(int x, int y) {
+    if (x < 1 || x > TextScreen::kCols || y < 1 || y > TextScreen::kRows) return;
+    if (fullScreen_) {
+      screen_.cursorX = x;
+      screen_.cursorY = y;
+      return;
+    }
+    // Standard output only knows going back to the start of the line being written.
+    if (x == 1 && y == outRow_) col_ = 0;
+  }
+  int WhereX() const;
+  int WhereY() const;
+  void TextColor(int color);       // 0..15
+  void TextBackground(int color);  // 0..7
+
+  void Write(std::string_view s);
+  void Write(char c) { Write(std::string_view(&c, 1)); }
+  void Write(long long n);
+  void Write(int n) { Write(static_cast<long long>(n)); }
+  void Write(long n) { Write(static_cast<long long>(n)); }
+  void WriteLn(std::string_view s = {});
+  // Writes the progress line `info` + "..." + `spinner` from column 1 of the cursor's row. When
+  // the same line is rewritten with only the spinner turned, and nothing has been written into
+  // the screen since, a single cell changes, so a sort can report every one of its two million
+  // comparisons; otherwise the whole line is written again.
+  void rewriteProgress(std::string_view info, char spinner) {
+    const std::size_t n = info.size() + 4;
+    if (fullScreen_ && screen_.serial == progSerial_ && screen_.cursorY == progRow_ && attr_ == progAttr_ &&
+        n == progLen_ && sameBytes(info.data(), progText_, info.size())) {
+      std::uint8_t* cell = screen_.mem.data() + TextScreen::offset(static_cast<int>(n), progRow_);
+      cell[0] = static_cast<std::uint8_t>(spinner);
+      cell[1] = attr_;
+      progSerial_ = ++screen_.serial;
+      screen_.cursorX = static_cast<int>(n) + 1;
+      countScreenWrite();
+      return;
+    }
+    writeProgressLine(info, spinner);
+  }
+  void WriteLn(long long n) { Write(n); WriteLn(); }
+
+  int ReadKey();     // full screen: refresh, then wait for the next DOS key byte
+  bool KeyPressed();  // cheap: back ends ask the system at most every couple of milliseconds
+  // The byte the next ReadKey will give, when one is already waiting (-1 otherwise), without
+  // waiting and without showing the screen: a screen looks past a zero byte this way to see
+  // whether a mouse event follows it.
+  int peekKey();
+  // The mouse event behind the last "0, scan::kMouse" that ReadKey gave.
+  MouseEvent takeMouse();
+  // Throws away every key typed so far: a question then acts only on a key pressed after it
+  // appeared.
+  void discardTypeahead();
+  // While true (a field is being edited) pasted text arrives as typed characters; otherwise the
+  // platform throws a paste away whole.
+  void setPasteAsText(bool asText);
+  // The text of the row below the 80x25 screen, drawn where the window has such a row.
+  void setHintLine(std::string_view text);
+  const std::string& hintLine() const { return hintLine_; }
+  // A line for standard output once full screen has ended and the terminal is the operator's
+  // again: what the last action did stays in sight.
+  void setExitLine(std::string line) { exitLine_ = std::move(line); }
+
+  // How many colours the terminal shows (0 or less when none are known).
+  int terminalColors();
+
+  // The video unit's cursor shape. Outside full screen it reaches the terminal's cursor only when
+  // standard output is one.
+  void setCursorShape(CursorShape shape);
+
+  TextScreen& screen() { return screen_; }
+  // Show the text screen now (full screen only).
+  void refresh();
+  // Leave full screen and make the terminal's cursor visible: safe to call more than once.
+  void restore();
+
+ private:
+  // Equal bytes, compared a word at a time: the progress line's text is short and compared for
+  // every step of a sort, where a library call would cost more than the comparison.
+  static bool sameBytes(const char* a, const char* b, std::size_t n) {
+    if (n < 8) {
+      for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+      return true;
+    }
+    std::uint64_t x, y;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return false;
+    }
+    // The last eight bytes, overlapping the words before: no loop over a short tail.
+    std::memcpy(&x, a + n - 8, 8);
+    std::memcpy(&y, b + n - 8, 8);
+    return x == y;
+  }
+  void writeProgressLine(std::string_view info, char spinner);
+  // Counts one write into the screen; every kRefreshCheckMask + 1 of them, refreshIfDue.
+  void countScreenWrite() {
+    if ((++screenWrites_ & kRefreshCheckMask) == 0) refreshIfDue();
+  }
+  // Shows the screen when refreshIntervalMs has passed since it was last shown.
+  void refreshIfDue();
+  Terminal* terminal();
+  void putChar(std::uint8_t c);
+  void newLine();
+  void scrollUp();
+  void emitLine(bool force);
+  void writeOut(std::string_view s);
+  static std::uint64_t nowMs();
+
+  TextScreen& screen_;
+  TerminalFactory factory_;
+  std::unique_ptr<Terminal> terminal_;
+  Options options_;
+  std::uint8_t attr_ = 0x07;
+  bool fullScreen_ = false;
+
+  // Standard-output line model.
+  std::string line_;
+  std::size_t col_ = 0;
+  bool lineSent_ = false;  // part of this line already went out
+  bool lineDirty_ = false;
+  int outRow_ = 1;
+  std::uint64_t lastEmit_ = 0;
+  bool cursorHiddenOnTerminal_ = false;
+
+  // The progress line last written in full screen, to tell a spinner turn from a new line.
+  int progRow_ = 0;
+  std::uint8_t progAttr_ = 0;
+  std::size_t progLen_ = 0;
+  char progText_[80] = {};
+  std::uint32_t progSerial_ = ~0u;
+
+  // Kept here so that a terminal created later still gets them.
+  bool pasteAsText_ = false;
+  std::string hintLine_;
+  std::string exitLine_;
+  int peeked_ = -1;  // the byte peekKey() took from the terminal, or -1
+
+  // Full-screen refresh throttling: long work (a sort, a search walk, a save) writes its progress
+  // for every step, and the clock is read only every 64th write.
+  static constexpr unsigned kRefreshCheckMask = 63;
+  unsigned screenWrites_ = 0;
+  std::uint64_t lastRefresh_ = 0;
+};
+
+}  // namespace kova

@@ -1,0 +1,895 @@
+#include "platform/terminal/curses_terminal.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/color_pairs.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/direct_paint.h"
+#include "platform/errors.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/reporting.h"
+#include "platform/terminal/scan_codes.h"
+#include "platform/signals.h"
+#include "platform/terminal/view.h"
+
+// Last, since curses.h and term.h define lower-case macros (timeout, lines, columns, ...).
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <term.h>
+#undef timeout
+
+namespace kova {
+namespace {
+
+// A keyboard that fails ends the program as a device failure, run-time error 162 ("hardware
+// failure"): no file is to blame. A terminal that hangs up is not that: see readInput().
+constexpr int kKeyboardLost = 162;
+
+// How long a lone ESC waits for the rest of a sequence when the operator has not set ESCDELAY.
+constexpr int kDefaultEscDelayMs = 50;
+
+// How long the bytes held after a lone Escape ("[" or "O", perhaps the rest of a key whose ESC the
+// line delayed) wait for the rest of the sequence, byte to byte, where another sequence gets the
+// escape delay: a line slow enough to split a key once splits its rest as well. However late they
+// came after the Escape, bytes that complete a sequence are its rest and are dropped.
+constexpr int kSplitKeyWindowMs = 300;
+
+// How long a paste may pause before the rest of it counts as typed: its end marker never came.
+constexpr int kPasteIdleMs = 2000;
+
+// How often keyWaiting() may ask the system: a search walk over a very large list calls it for
+// every user and must not make a system call each time.
+constexpr long kKeyCheckIntervalNs = 2'000'000;
+
+// The handler only has to exist: with it, SIGWINCH interrupts ppoll() (and nothing else, since
+// the signal stays blocked outside the wait); the size itself is read with TIOCGWINSZ.
+extern "C" void onWindowChange(int) {}
+
+long monotonicCoarseNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<long>(ts.tv_sec) * 1'000'000'000L + ts.tv_nsec;
+}
+
+long monotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long>(ts.tv_sec) * 1000L + ts.tv_nsec / 1'000'000L;
+}
+
+const char* terminfoString(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return nullptr;
+  return s;
+}
+
+int envMs(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0') return fallback;
+  char* end = nullptr;
+  long n = std::strtol(v, &end, 10);
+  if (*end != '\0' || n < 0 || n > 10000) return fallback;
+  return static_cast<int>(n);
+}
+
+// What terminfo says about the terminal without taking it over: read before full screen, for the
+// video unit's adapter query and the cursor of plain-line output.
+struct LineCaps {
+  int colors = -1;  // -1: no usable terminal description
+  std::string civis, cnorm;
+};
+
+LineCaps lookUpLineCaps(int outFd) {
+  LineCaps caps;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return caps;
+  int err = 0;
+  if (setupterm(term, outFd, &err) != OK) return caps;
+  caps.colors = tigetnum(const_cast<char*>("colors"));
+  if (const char* s = terminfoString("civis")) caps.civis = s;
+  if (const char* s = terminfoString("cnorm")) caps.cnorm = s;
+  del_curterm(cur_term);
+  return caps;
+}
+
+// ncurses draws the screen (it owns the output and the terminal modes); the keyboard is read
+// straight from the input descriptor and decoded by KeyDecoder, so ncurses' own key handling and
+// its one-second escape delay never come into play.
+class CursesTerminal : public Terminal {
+ public:
+  CursesTerminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd), lineCaps_(lookUpLineCaps(outFd)) {}
+  ~CursesTerminal() override { leave(); }
+  CursesTerminal(const CursesTerminal&) = delete;
+  CursesTerminal& operator=(const CursesTerminal&) = delete;
+
+  void enter() override;
+  void leave() override;
+  bool active() const override { return screen_ != nullptr; }
+  void present(const TextScreen& screen) override;
+  int readKey() override;
+  bool keyWaiting() override;
+  MouseEvent takeMouse() override { return mouse_; }
+  void discardTypeahead() override;
+  void setPasteAsText(bool asText) override {
+    pasteAsText_ = asText;
+    decoder_.setPasteAsText(asText);
+  }
+  void setHintLine(std::string_view text) override { hint_ = text; }
+  int colorCount() const override { return lineCaps_.colors; }
+  void setLineCursorVisible(bool visible) override;
+  void handleJobControl() override;
+
+ private:
+  // enter()'s steps.
+  void catchWindowChanges();
+  void releaseWindowChanges();
+  void startCurses();
+  void setInputModes();
+  void readCapabilities();
+  void setUpColors();
+  void setUpDirect();
+  void setUpKeys();
+  void addTerminfoKeys();
+  // Mouse and bracketed paste reporting: on while the program has the terminal, off whenever it
+  // is handed back.
+  void setUpReporting();
+  void startReporting();
+  void stopReporting();
+  // Hands the terminal back and takes it again, the screen drawn anew (the resumed terminal may
+  // show anything and be in any mode).
+  void suspend(bool stop);
+
+  // Painting.
+  void paint();
+  void paintCurses();
+  void paintDirect();
+  void paintNotice();
+  void leaveNotice();
+  void handBackToCurses();
+  bool tooSmall() const { return !view_.fits(); }
+  void updateView() { view_ = View::forWindow(COLS, LINES); }
+  void checkSize();
+  void paintCursesHint();
+  cchar_t cursesCell(std::uint8_t ch, std::uint8_t attr) const;
+  // The hint row's text and colours: from setHintLine and the status line, row 25.
+  std::uint8_t hintAttr() const { return wanted_.attr(1, TextScreen::kRows); }
+  bool hintChanged() const { return !hintValid_ || hintDrawn_ != hint_ || hintAttrDrawn_ != hintAttr(); }
+  void hintPainted() {
+    hintDrawn_ = hint_;
+    hintAttrDrawn_ = hintAttr();
+    hintValid_ = true;
+  }
+  // The cursor, shared by both paint paths: visibility through curses, the shape straight out.
+  bool setVisibility(bool visible);
+  void sendShape(CursorShape shape, bool visibilityChanged);
+  std::string shapeSequence(CursorShape shape) const;
+  std::string shapeResetSequence() const;
+  void writeRaw(std::string_view s);
+
+  // Waits for input up to `timeoutMs` (-1: for ever). True when input is readable.
+  bool waitInput(int timeoutMs);
+  // Reads what is there and decodes it; throws when the keyboard is gone.
+  void readInput();
+  int popKey();
+  void dropKeys();
+  int decoderDelayMs() const {
+    if (decoder_.pasting()) return kPasteIdleMs;
+    return decoder_.holdingSplitRest() ? kSplitKeyWindowMs : escDelayMs_;
+  }
+  void decoderTimeout();
+  MouseEvent onScreen(const MouseEvent& windowEvent) const;
+
+  int inFd_, outFd_;
+  LineCaps lineCaps_;
+  FILE* outFile_ = nullptr;
+  FILE* inFile_ = nullptr;
+  SCREEN* screen_ = nullptr;
+
+  bool utf8_ = false;
+  bool acs_ = false;
+  ColorMode colorMode_ = ColorMode::Mono;
+  std::array<CellLook, 256> looks_{};
+
+  // The screen the program presented last (drawn again after a resize) and the cells the
+  // terminal holds now, to send only what changed.
+  TextScreen wanted_;
+  bool haveWanted_ = false;
+  TextScreen::Cells drawn_{};
+  bool drawnValid_ = false;
+  View view_ = View::forWindow(TextScreen::kCols, TextScreen::kRows);
+  bool noticeShown_ = false;
+  int noticeRows_ = 0, noticeCols_ = 0;
+  std::string hintDrawn_;
+  std::uint8_t hintAttrDrawn_ = 0;
+  bool hintValid_ = false;
+
+  // The direct path: on a UTF-8 terminal with sixteen colours the changed cells are written
+  // straight from terminfo's strings. ncurses sends each colour as two sequences and resets the
+  // attributes at the end of every update, which for a small change (a field highlight moving on
+  // a Down key) costs about as much as the change itself.
+  bool direct_ = false;
+  bool directDrawn_ = false;  // what ncurses believes of the terminal is stale
+  DirectCaps caps_;
+  DirectState termState_;
+  std::string out_;
+
+  int visibility_ = -1;  // what curs_set last set; -1 unknown
+  bool shapeSent_ = false;
+  CursorShape sentShape_ = CursorShape::Small;
+  bool linuxConsole_ = false;
+  std::string setShapeCap_;  // terminfo Ss, the DECSCUSR form
+
+  KeyDecoder decoder_{true};
+  std::string queue_;
+  std::size_t queueHead_ = 0;
+  int escDelayMs_ = kDefaultEscDelayMs;
+  long pendingSinceMs_ = 0;
+  long lastKeyCheckNs_ = 0;
+  unsigned keyChecks_ = 0;
+
+  MouseEvent mouse_;            // the event of the last "0, kMouse" handed out
+  int lastPopped_ = -1;         // 0 right after the first byte of an extended key
+  bool pasteAsText_ = false;
+  std::string hint_;
+  std::string reportOn_, reportOff_;  // mouse and paste reporting, terminfo's strings
+  bool lineCursorHidden_ = false;     // the plain-line cursor, hidden outside full screen
+
+  struct sigaction oldWinch_ {};
+  sigset_t oldMask_{};
+  sigset_t waitMask_{};
+};
+
+void CursesTerminal::enter() {
+  if (screen_ != nullptr) return;
+  const char* codeset = nl_langinfo(CODESET);
+  utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  catchWindowChanges();
+  startCurses();
+  updateView();
+  setInputModes();
+  readCapabilities();
+  setUpColors();
+  setUpDirect();
+  setUpKeys();
+  setUpReporting();
+  startReporting();
+  drawnValid_ = false;
+  hintValid_ = false;
+  noticeShown_ = false;
+  visibility_ = -1;
+  shapeSent_ = false;
+}
+
+// Our own SIGWINCH handler goes in before ncurses starts, so ncurses leaves the signal alone. The
+// signal is blocked except inside the wait for a key, so a resize is never missed between a look
+// at the size and the wait.
+void CursesTerminal::catchWindowChanges() {
+  struct sigaction sa {};
+  sa.sa_handler = onWindowChange;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;
+  sigaction(SIGWINCH, &sa, &oldWinch_);
+  sigset_t winch;
+  sigemptyset(&winch);
+  sigaddset(&winch, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &winch, &oldMask_);
+  waitMask_ = oldMask_;
+  sigdelset(&waitMask_, SIGWINCH);
+}
+
+void CursesTerminal::releaseWindowChanges() {
+  sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
+  sigaction(SIGWINCH, &oldWinch_, nullptr);
+}
+
+void CursesTerminal::startCurses() {
+  outFile_ = outFd_ == STDOUT_FILENO ? stdout : fdopen(dup(outFd_), "w");
+  inFile_ = inFd_ == STDIN_FILENO ? stdin : fdopen(dup(inFd_), "r");
+  use_extended_names(TRUE);
+  // Left alone, ncurses lets LINES and COLUMNS in the environment override the terminal's size; a
+  // stale value there would fix the size for good, so only the terminal's own answer counts.
+  use_env(FALSE);
+  use_tioctl(TRUE);
+  screen_ = (outFile_ && inFile_) ? newterm(nullptr, outFile_, inFile_) : nullptr;
+  if (screen_ != nullptr) {
+    set_term(screen_);
+    return;
+  }
+  const char* term = std::getenv("TERM");
+  releaseWindowChanges();
+  if (outFile_ && outFile_ != stdout) fclose(outFile_);
+  if (inFile_ && inFile_ != stdin) fclose(inFile_);
+  outFile_ = inFile_ = nullptr;
+  throw ProgramExit(1, std::string("KOVA /EDIT cannot use the terminal type \"") + (term ? term : "") + "\"",
+                    ProgramExit::Stream::Err);
+}
+
+void CursesTerminal::setInputModes() {
+  raw();
+  noecho();
+  nonl();
+  // Key bytes are read and decoded here, not by ncurses; and a refresh must never be cut short
+  // because keys are waiting.
+  keypad(stdscr, FALSE);
+  typeahead(-1);
+  intrflush(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+}
+
+void CursesTerminal::readCapabilities() {
+  const char* term = std::getenv("TERM");
+  linuxConsole_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  const char* ss = terminfoString("Ss");
+  setShapeCap_ = ss ? ss : "";
+  acs_ = terminfoString("acsc") != nullptr;
+}
+
+void CursesTerminal::setUpColors() {
+  const bool started = has_colors() && start_color() == OK;
+  colorMode_ = colorModeFor(started, COLORS, COLOR_PAIRS);
+  const PairPlan plan = planPairs(colorMode_, COLOR_PAIRS);
+  if (plan.usePairZero) assume_default_colors(dosToAnsi(7), dosToAnsi(0));
+  for (const PairColors& p : pairDefinitions(plan)) init_pair(p.pair, p.fg, p.bg);
+  looks_ = cellLooks(plan);
+}
+
+void CursesTerminal::setUpKeys() {
+  decoder_ = KeyDecoder(utf8_);
+  decoder_.setPasteAsText(pasteAsText_);
+  addTerminfoKeys();
+  queue_.clear();
+  queueHead_ = 0;
+  escDelayMs_ = envMs("ESCDELAY", kDefaultEscDelayMs);
+}
+
+void CursesTerminal::addTerminfoKeys() {
+  struct Named {
+    const char* cap;
+    std::uint8_t scan;
+  };
+  // What terminfo says the terminal sends, on top of the decoder's built-in xterm, tmux, screen
+  // and Linux console forms. F29 is Ctrl-F5 on xterm-like entries (F25-F36 are the Ctrl row);
+  // Ctrl-Home and Ctrl-End have only the extended names.
+  using namespace scan;
+  static constexpr Named kKeys[] = {
+      {"khome", kHome},     {"kend", kEnd},       {"kcuu1", kUp},     {"kcud1", kDown},   {"kcub1", kLeft},
+      {"kcuf1", kRight},    {"kpp", kPgUp},       {"knp", kPgDn},     {"kich1", kInsert}, {"kdch1", kDelete},
+      {"kcbt", kShiftTab},  {"kf1", kF1},         {"kf2", kF2},       {"kf3", kF3},       {"kf4", kF4},
+      {"kf5", kF5},         {"kf6", kF6},         {"kf7", kF7},       {"kf8", kF8},       {"kf9", kF9},
+      {"kf10", kF10},       {"kf11", kF11},       {"kf12", kF12},     {"kf29", kCtrlF5},  {"kHOM5", kCtrlHome},
+      {"kEND5", kCtrlEnd},
+  };
+  for (const Named& k : kKeys) {
+    if (const char* s = terminfoString(k.cap)) decoder_.addSequence(s, k.scan);
+  }
+}
+
+void CursesTerminal::setUpReporting() {
+  ReportingFacts f;
+  auto cap = [](const char* name) {
+    const char* v = terminfoString(name);
+    return std::string(v ? v : "");
+  };
+  const char* term = std::getenv("TERM");
+  f.term = term ? term : "";
+  f.insideTmux = std::getenv("TMUX") != nullptr;
+  const char* mouseEnv = std::getenv("KOVA_MOUSE");
+  f.mouseWanted = mouseEnv == nullptr || std::strcmp(mouseEnv, "0") != 0;
+  f.pasteOn = cap("BE");
+  f.pasteOff = cap("BD");
+  if (const char* xm = terminfoString("XM")) {
+    if (const char* v = tiparm(xm, 1)) f.mouseOn = v;
+    if (const char* v = tiparm(xm, 0)) f.mouseOff = v;
+  }
+  f.mouseKey = cap("kmous");
+  const Reporting r = reportingFor(f);
+  reportOn_ = r.on;
+  reportOff_ = r.off;
+}
+
+void CursesTerminal::startReporting() {
+  if (!reportOn_.empty()) writeRaw(reportOn_);
+}
+
+void CursesTerminal::stopReporting() {
+  if (!reportOff_.empty()) writeRaw(reportOff_);
+}
+
+void CursesTerminal::setUpDirect() {
+  direct_ = false;
+  directDrawn_ = false;
+  auto cap = [](const char* name) {
+    const char* v = terminfoString(name);
+    return std::string(v ? v : "");
+  };
+  caps_ = DirectCaps{};
+  caps_.cup = cap("cup");
+  caps_.cuf = cap("cuf");
+  caps_.sgr0 = cap("sgr0");
+  caps_.blink = cap("blink");
+  caps_.clear = cap("clear");
+  const std::string setaf = cap("setaf"), setab = cap("setab");
+  // Writing the last cell of the screen must not scroll it: a terminal with automatic margins
+  // needs the newline glitch (the cursor waits at the margin) for that.
+  const bool lastCellSafe = tigetflag(const_cast<char*>("am")) <= 0 || tigetflag(const_cast<char*>("xenl")) > 0;
+  if (!utf8_ || colorMode_ != ColorMode::Sixteen || caps_.cup.empty() || caps_.sgr0.empty() || caps_.clear.empty() ||
+      setaf.empty() || setab.empty() || !lastCellSafe)
+    return;
+  for (int c = 0; c < 16; ++c) {
+    const char* v = tiparm(setaf.c_str(), c);
+    caps_.setaf[static_cast<std::size_t>(c)] = v ? v : "";
+  }
+  for (int c = 0; c < 8; ++c) {
+    const char* v = tiparm(setab.c_str(), c);
+    caps_.setab[static_cast<std::size_t>(c)] = v ? v : "";
+  }
+  direct_ = true;
+}
+
+void CursesTerminal::handBackToCurses() {
+  if (!directDrawn_) return;
+  // ncurses believes the terminal holds what it last drew, with normal attributes in its pair 0
+  // (light grey on black) and the cursor where it left it: make the attributes so, and let its
+  // next update draw everything.
+  writeRaw(caps_.sgr0 + caps_.setaf[7] + caps_.setab[0]);
+  clearok(curscr, TRUE);
+  directDrawn_ = false;
+}
+
+void CursesTerminal::leave() {
+  if (screen_ == nullptr) return;
+  set_term(screen_);
+  stopReporting();
+  if (directDrawn_) {
+    // ncurses ends by moving the cursor to the last line from where it believes it is.
+    writeRaw(caps_.sgr0 + caps_.setaf[7] + caps_.setab[0]);
+    mvcur(-1, -1, LINES - 1, 0);
+    // mvcur writes through stdio: out now, on the full screen, not at the program's exit, where
+    // it would move the cursor away from the lines printed after the full screen.
+    if (outFile_) fflush(outFile_);
+    directDrawn_ = false;
+  }
+  setVisibility(true);
+  endwin();
+  // The terminal's own cursor shape (DECSCUSR 0, or the Linux console's default size).
+  if (shapeSent_) writeRaw(shapeResetSequence());
+  delscreen(screen_);
+  screen_ = nullptr;
+  if (outFile_ && outFile_ != stdout) fclose(outFile_);
+  if (inFile_ && inFile_ != stdin) fclose(inFile_);
+  outFile_ = inFile_ = nullptr;
+  releaseWindowChanges();
+  queue_.clear();
+  queueHead_ = 0;
+  haveWanted_ = false;
+}
+
+void CursesTerminal::setLineCursorVisible(bool visible) {
+  lineCursorHidden_ = !visible;
+  if (screen_ != nullptr) return;  // full screen: the paint paths keep the cursor
+  writeRaw(visible ? lineCaps_.cnorm : lineCaps_.civis);
+}
+
+void CursesTerminal::handleJobControl() {
+  const int sig = pendingJobSignal();
+  if (sig == 0) return;
+  clearJobSignal();
+  suspend(sig == SIGTSTP);
+}
+
+void CursesTerminal::suspend(bool stop) {
+  if (screen_ == nullptr) {
+    // Plain lines: the terminal is the operator's already, but for a hidden cursor.
+    if (!stop) return;
+    if (lineCursorHidden_) writeRaw(lineCaps_.cnorm);
+    stopProcess();
+    if (lineCursorHidden_) writeRaw(lineCaps_.civis);
+    return;
+  }
+  const TextScreen keep = wanted_;
+  const bool had = haveWanted_;
+  // Normal screen, cooked mode, cursor visible in the terminal's own shape, no mouse reports.
+  // The plain-line cursor hidden before full screen began is shown too: a terminal may bring it
+  // back hidden when it leaves the alternate screen.
+  leave();
+  if (lineCursorHidden_) writeRaw(lineCaps_.cnorm);
+  if (stop) stopProcess();
+  if (lineCursorHidden_) writeRaw(lineCaps_.civis);
+  enter();
+  if (had) present(keep);
+}
+
+void CursesTerminal::writeRaw(std::string_view s) {
+  while (!s.empty()) {
+    ssize_t w = ::write(outFd_, s.data(), s.size());
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;  // a terminal that went away: the next read reports it
+    }
+    s.remove_prefix(static_cast<std::size_t>(w));
+  }
+}
+
+bool CursesTerminal::setVisibility(bool visible) {
+  const int v = visible ? 1 : 0;
+  if (v == visibility_) return false;
+  curs_set(v);
+  visibility_ = v;
+  // ncurses may set its own colours on the way (xterm's entry does): what the terminal writes in
+  // is unknown until the next colour goes out.
+  termState_.fg = termState_.bg = -1;
+  return true;
+}
+
+// The cursor shape goes out after the screen's bytes, straight to the terminal, when it changed or
+// the cursor was just shown again (which resets the shape on the Linux console).
+void CursesTerminal::sendShape(CursorShape shape, bool visibilityChanged) {
+  if (shapeSent_ && sentShape_ == shape && !visibilityChanged) return;
+  std::string seq = shapeSequence(shape);
+  if (seq.empty()) return;
+  writeRaw(seq);
+  shapeSent_ = true;
+  sentShape_ = shape;
+}
+
+std::string CursesTerminal::shapeSequence(CursorShape shape) const {
+  const bool big = shape == CursorShape::Big;
+  if (!setShapeCap_.empty()) {
+    // Blinking like the PC's hardware cursor: 1 block, 3 underline.
+    const char* s = tiparm(setShapeCap_.c_str(), big ? 1 : 3);
+    return s ? s : "";
+  }
+  if (linuxConsole_) return big ? "\x1b[?6c" : "\x1b[?2c";
+  return "";
+}
+
+std::string CursesTerminal::shapeResetSequence() const {
+  if (!setShapeCap_.empty()) {
+    const char* s = tiparm(setShapeCap_.c_str(), 0);
+    return s ? s : "";
+  }
+  if (linuxConsole_) return "\x1b[?0c";
+  return "";
+}
+
+void CursesTerminal::checkSize() {
+  winsize ws{};
+  if (ioctl(outFd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+  if (ws.ws_row == LINES && ws.ws_col == COLS) return;
+  resizeterm(ws.ws_row, ws.ws_col);
+  updateView();
+  // After a resize the terminal's contents are unknown: everything is drawn anew.
+  clearok(curscr, TRUE);
+  werase(stdscr);
+  drawnValid_ = false;
+  noticeShown_ = false;
+  if (haveWanted_) paint();
+}
+
+void CursesTerminal::present(const TextScreen& screen) {
+  if (screen_ == nullptr) return;
+  handleJobControl();
+  wanted_ = screen;
+  haveWanted_ = true;
+  checkSize();
+  paint();
+}
+
+void CursesTerminal::paint() {
+  if (tooSmall()) {
+    paintNotice();
+    return;
+  }
+  if (noticeShown_) leaveNotice();
+  if (direct_) {
+    paintDirect();
+  } else {
+    paintCurses();
+  }
+}
+
+void CursesTerminal::paintNotice() {
+  if (noticeShown_ && noticeRows_ == LINES && noticeCols_ == COLS) return;
+  handBackToCurses();
+  werase(stdscr);
+  const std::string text[2] = {
+      "kova needs a terminal of at least " + std::to_string(TextScreen::kCols) + "x" +
+          std::to_string(TextScreen::kRows - 1),
+      "this one is " + std::to_string(COLS) + "x" + std::to_string(LINES),
+  };
+  int top = LINES / 2 - 1;
+  if (top < 0) top = 0;
+  for (int i = 0; i < 2 && top + i < LINES; ++i) {
+    int len = static_cast<int>(text[i].size());
+    if (len > COLS) len = COLS;
+    int left = (COLS - len) / 2;
+    mvwaddnstr(stdscr, top + i, left, text[i].c_str(), len);
+  }
+  setVisibility(false);
+  wnoutrefresh(stdscr);
+  doupdate();
+  noticeShown_ = true;
+  noticeRows_ = LINES;
+  noticeCols_ = COLS;
+  drawnValid_ = false;
+}
+
+void CursesTerminal::leaveNotice() {
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  noticeShown_ = false;
+  drawnValid_ = false;
+}
+
+void CursesTerminal::paintCurses() {
+  const TextScreen& s = wanted_;
+  std::array<cchar_t, TextScreen::kCols> run;
+  auto changed = [&](int col, int row) {
+    const int o = TextScreen::offset(col, row);
+    return !drawnValid_ || s.mem[o] != drawn_[o] || s.mem[o + 1] != drawn_[o + 1];
+  };
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    const int wrow = view_.windowRow(row);
+    if (wrow == 0) continue;
+    int col = 1;
+    while (col <= TextScreen::kCols) {
+      if (!changed(col, row)) {
+        ++col;
+        continue;
+      }
+      const int start = col;
+      int n = 0;
+      for (; col <= TextScreen::kCols && changed(col, row); ++col, ++n) {
+        run[static_cast<std::size_t>(n)] = cursesCell(s.ch(col, row), s.attr(col, row));
+      }
+      mvwadd_wchnstr(stdscr, wrow - 1, view_.windowCol(start) - 1, run.data(), n);
+    }
+  }
+  if (hintChanged() || !drawnValid_) paintCursesHint();
+  drawn_ = s.mem;
+  drawnValid_ = true;
+
+  const bool visible = s.shape != CursorShape::Hidden;
+  if (const int wrow = view_.windowRow(s.cursorY); wrow != 0) wmove(stdscr, wrow - 1, view_.windowCol(s.cursorX) - 1);
+  const bool visibilityChanged = setVisibility(visible);
+  wnoutrefresh(stdscr);
+  doupdate();
+  if (visible) sendShape(s.shape, visibilityChanged);
+}
+
+cchar_t CursesTerminal::cursesCell(std::uint8_t ch, std::uint8_t attr) const {
+  ch = shownChar(ch, attr);
+  const CellLook& look = looks_[attr];
+  wchar_t wc[2] = {L' ', L'\0'};
+  attr_t attrs = A_NORMAL;
+  if (look.bold) attrs |= A_BOLD;
+  if (look.blink) attrs |= A_BLINK;
+  if (look.reverse) attrs |= A_REVERSE;
+  if (look.underline) attrs |= A_UNDERLINE;
+  if (utf8_) {
+    wc[0] = static_cast<wchar_t>(cp437ToUnicode(ch));
+  } else if (int acs = cp437AcsChar(ch); acs != 0 && acs_) {
+    wc[0] = static_cast<wchar_t>(acs);
+    attrs |= A_ALTCHARSET;
+  } else {
+    wc[0] = static_cast<wchar_t>(cp437Ascii(ch));
+  }
+  cchar_t cell;
+  setcchar(&cell, wc, attrs, look.pair, nullptr);
+  return cell;
+}
+
+void CursesTerminal::paintCursesHint() {
+  const int wrow = view_.hintRow();
+  hintPainted();
+  if (wrow == 0) return;
+  std::array<cchar_t, TextScreen::kCols> run;
+  for (int col = 1; col <= TextScreen::kCols; ++col) {
+    const std::size_t i = static_cast<std::size_t>(col - 1);
+    run[i] = cursesCell(static_cast<std::uint8_t>(i < hint_.size() ? hint_[i] : ' '), hintAttr());
+  }
+  mvwadd_wchnstr(stdscr, wrow - 1, view_.windowCol(1) - 1, run.data(), TextScreen::kCols);
+}
+
+void CursesTerminal::paintDirect() {
+  const TextScreen& s = wanted_;
+  out_.clear();
+  const bool fresh = !drawnValid_ || !directDrawn_;
+  paintCells(caps_, fresh ? nullptr : &drawn_, s, view_, termState_, out_);
+  if (fresh || hintChanged()) {
+    paintHint(caps_, hint_, hintAttr(), view_, termState_, out_);
+    hintPainted();
+  }
+  drawn_ = s.mem;
+  drawnValid_ = true;
+
+  const bool visible = s.shape != CursorShape::Hidden;
+  if (!visible && visibility_ != 0) {
+    // Hidden before the cursor moves to its place.
+    writeRaw(out_);
+    out_.clear();
+    setVisibility(false);
+  }
+  moveCursor(caps_, s.cursorX, s.cursorY, view_, termState_, out_);
+  writeRaw(out_);
+  out_.clear();
+  directDrawn_ = true;
+  if (visible) sendShape(s.shape, setVisibility(true));
+}
+
+bool CursesTerminal::waitInput(int timeoutMs) {
+  pollfd pfd{inFd_, POLLIN, 0};
+  timespec ts{};
+  if (timeoutMs >= 0) {
+    ts.tv_sec = timeoutMs / 1000;
+    ts.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1'000'000L;
+  }
+  // A termination signal that came while the program was busy has been handled already and will
+  // not interrupt the wait: it is looked for first. The three signals are blocked from that look
+  // until ppoll() lets them in again, atomically, so one that comes in between still wakes it.
+  // The job control signals are looked for the same way.
+  sigset_t term, before;
+  sigemptyset(&term);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT}) sigaddset(&term, sig);
+  sigprocmask(SIG_BLOCK, &term, &before);
+  if (pendingSignal() != 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    checkInterrupted();
+  }
+  if (pendingJobSignal() != 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    handleJobControl();
+    return false;
+  }
+  int r = ppoll(&pfd, 1, timeoutMs >= 0 ? &ts : nullptr, screen_ != nullptr ? &waitMask_ : &before);
+  const int err = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = err;
+  if (r < 0) {
+    if (errno != EINTR) throw RunError(kKeyboardLost, "keyboard");
+    checkInterrupted();
+    handleJobControl();
+    if (screen_ != nullptr) checkSize();
+    return false;
+  }
+  return r > 0;
+}
+
+void CursesTerminal::readInput() {
+  char buf[512];
+  for (;;) {
+    ssize_t n = ::read(inFd_, buf, sizeof buf);
+    if (n > 0) {
+      if (queueHead_ == queue_.size()) {
+        queue_.clear();
+        queueHead_ = 0;
+      }
+      decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), queue_);
+      if (decoder_.pending()) pendingSinceMs_ = monotonicMs();
+      if (noticeShown_) dropKeys();
+      return;
+    }
+    if (n < 0 && errno == EINTR) {
+      checkInterrupted();
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    // Nobody is left to type. A terminal that hangs up (the line dropped, the SSH session closed)
+    // reads as its end or fails with EIO, often before the SIGHUP that goes with it arrives, or
+    // without one when another process leads the session: either way it is a hang-up, and the
+    // program ends as on SIGHUP, so the editor keeps its rescue copy.
+    const bool hungUp = n == 0 || errno == EIO;
+    checkInterrupted();
+    if (hungUp) throw Interrupted(SIGHUP);
+    throw RunError(kKeyboardLost, "keyboard");
+  }
+}
+
+void CursesTerminal::decoderTimeout() {
+  decoder_.timeout(queue_);
+  if (decoder_.pending()) pendingSinceMs_ = monotonicMs();
+}
+
+MouseEvent CursesTerminal::onScreen(const MouseEvent& e) const {
+  MouseEvent m = e;
+  m.col = view_.textCol(e.col);
+  m.row = view_.textRow(e.row);
+  if (m.col == 0 || m.row == 0) m.col = m.row = 0;
+  return m;
+}
+
+int CursesTerminal::popKey() {
+  auto b = static_cast<unsigned char>(queue_[queueHead_++]);
+  if (b == scan::kMouse && lastPopped_ == 0) {
+    mouse_ = onScreen(decoder_.takeMouse());
+    lastPopped_ = -1;  // a scan code starts no pair
+  } else {
+    lastPopped_ = lastPopped_ == 0 ? -1 : b;
+  }
+  if (queueHead_ == queue_.size()) {
+    queue_.clear();
+    queueHead_ = 0;
+  }
+  return b;
+}
+
+void CursesTerminal::dropKeys() {
+  queue_.clear();
+  queueHead_ = 0;
+  decoder_.clearMice();
+  lastPopped_ = -1;
+}
+
+int CursesTerminal::readKey() {
+  for (;;) {
+    // While the notice shows the operator cannot see what a key would do: none is acted on.
+    if (noticeShown_) dropKeys();
+    if (queueHead_ < queue_.size()) return popKey();
+    if (decoder_.pending()) {
+      const long waited = monotonicMs() - pendingSinceMs_;
+      const int delay = decoderDelayMs();
+      if (waited >= delay) {
+        decoderTimeout();
+        continue;
+      }
+      if (waitInput(static_cast<int>(delay - waited))) readInput();
+      continue;
+    }
+    // Nothing decoded and nothing half-read: sleep in the kernel until a byte or a signal comes.
+    if (waitInput(-1)) readInput();
+  }
+}
+
+bool CursesTerminal::keyWaiting() {
+  if (noticeShown_) dropKeys();
+  if (queueHead_ < queue_.size()) return true;
+  // Even the coarse clock costs more than a step of a search walk: look at it every 16th call.
+  if ((++keyChecks_ & 15u) != 0) return false;
+  long now = monotonicCoarseNs();
+  if (now - lastKeyCheckNs_ < kKeyCheckIntervalNs) return false;
+  lastKeyCheckNs_ = now;
+  if (waitInput(0)) readInput();
+  if (queueHead_ == queue_.size() && decoder_.pending() && monotonicMs() - pendingSinceMs_ >= decoderDelayMs()) {
+    decoderTimeout();
+  }
+  return queueHead_ < queue_.size();
+}
+
+void CursesTerminal::discardTypeahead() {
+  // Everything the terminal has sent so far, and the rest of a sequence that has begun to arrive,
+  // which it sends within the escape delay (the rest of a split key within its longer wait).
+  // A paste under way goes on: its text is no key either way.
+  while (waitInput(0)) readInput();
+  while (decoder_.pending() && !decoder_.pasting()) {
+    const long waited = monotonicMs() - pendingSinceMs_;
+    const int delay = decoderDelayMs();
+    if (waited >= delay || !waitInput(static_cast<int>(delay - waited))) {
+      decoderTimeout();
+      break;
+    }
+    readInput();
+  }
+  dropKeys();
+}
+
+}  // namespace
+
+std::unique_ptr<Terminal> makeCursesTerminal() { return std::make_unique<CursesTerminal>(STDIN_FILENO, STDOUT_FILENO); }
+
+}  // namespace kova

@@ -1,0 +1,177 @@
+#include "platform/terminal/direct_paint.h"
+
+#include <string_view>
+
+#include "platform/terminal/cp437.h"
+
+// Last, since curses.h and term.h define lower-case macros.
+#include <curses.h>
+#include <term.h>
+
+namespace kova {
+namespace {
+
+// Leaving the cursor where it is and writing the cells in between again pays only for a few.
+constexpr int kMaxGap = 4;
+
+std::array<Utf8Glyph, 256> makeGlyphs() {
+  std::array<Utf8Glyph, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    auto u = static_cast<std::uint32_t>(cp437ToUnicode(static_cast<std::uint8_t>(b)));
+    Utf8Glyph& g = t[static_cast<std::size_t>(b)];
+    std::uint8_t n = 0;
+    if (u < 0x80) {
+      g.bytes[n++] = static_cast<char>(u);
+    } else if (u < 0x800) {
+      g.bytes[n++] = static_cast<char>(0xC0 | (u >> 6));
+      g.bytes[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      g.bytes[n++] = static_cast<char>(0xE0 | (u >> 12));
+      g.bytes[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      g.bytes[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    }
+    g.size = n;
+  }
+  return t;
+}
+
+void appendGlyph(std::string& out, std::uint8_t ch) {
+  const Utf8Glyph& g = utf8Glyph(ch);
+  out.append(g.bytes.data(), g.size);
+}
+
+int ansiFg(std::uint8_t attr) { return dosToAnsi(attr & 0x0F); }
+int ansiBg(std::uint8_t attr) { return dosToAnsi((attr >> 4) & 0x07); }
+bool blinks(std::uint8_t attr) { return (attr & 0x80) != 0; }
+
+bool writesAsNow(std::uint8_t attr, const DirectState& st) {
+  return ansiFg(attr) == st.fg && ansiBg(attr) == st.bg && blinks(attr) == st.blink;
+}
+
+// The colours of `attr`, from what the terminal writes in now.
+void setLook(const DirectCaps& caps, std::uint8_t attr, DirectState& st, std::string& out) {
+  const int fg = ansiFg(attr);
+  const int bg = ansiBg(attr);
+  const bool blink = blinks(attr);
+  if (st.blink && !blink) {  // only a full reset ends blinking
+    out += caps.sgr0;
+    st.blink = false;
+    st.fg = st.bg = -1;
+  }
+  if (blink && !st.blink && !caps.blink.empty()) {
+    out += caps.blink;
+    st.blink = true;
+  }
+  if (fg != st.fg) {
+    out += caps.setaf[static_cast<std::size_t>(fg)];
+    st.fg = fg;
+  }
+  if (bg != st.bg) {
+    out += caps.setab[static_cast<std::size_t>(bg)];
+    st.bg = bg;
+  }
+}
+
+// The cost of writing the unchanged cells between the cursor and window column `wcol` of the
+// cursor's row again, when they are few and look as the terminal writes now; -1 when that is no
+// way to get there.
+int gapCost(const TextScreen& s, int row, int wrow, int wcol, const View& view, const DirectState& st) {
+  if (st.row != wrow || st.col <= 0 || st.col >= wcol || wcol - st.col > kMaxGap) return -1;
+  if (view.textCol(st.col) == 0) return -1;
+  int cost = 0;
+  for (int c = view.textCol(st.col); c < view.textCol(wcol); ++c) {
+    const std::uint8_t a = s.attr(c, row);
+    if (!writesAsNow(a, st)) return -1;
+    cost += utf8Glyph(shownChar(s.ch(c, row), a)).size;
+  }
+  return cost;
+}
+
+// Moves to window cell (wcol, wrow) by the cheapest way; `gap` is gapCost() for it.
+void moveTo(const DirectCaps& caps, const TextScreen* s, int row, int wrow, int wcol, int gap, const View& view,
+            DirectState& st, std::string& out) {
+  if (st.row == wrow && st.col == wcol) return;
+  // tiparm returns its own buffer, which the next call overwrites: keep a copy.
+  const char* v = tiparm(caps.cup.c_str(), wrow - 1, wcol - 1);
+  std::string cup = v ? v : "";
+  std::string_view best = cup;
+  std::string alt;
+  if (st.row == wrow && st.col > 0) {
+    if (wcol == 1) {
+      alt = "\r";
+    } else if (wcol > st.col && !caps.cuf.empty()) {
+      if (const char* f = tiparm(caps.cuf.c_str(), wcol - st.col)) alt = f;
+    }
+    if (!alt.empty() && alt.size() < best.size()) best = alt;
+  }
+  if (s != nullptr && gap >= 0 && static_cast<std::size_t>(gap) <= best.size()) {
+    for (int c = view.textCol(st.col); c < view.textCol(wcol); ++c) appendGlyph(out, shownChar(s->ch(c, row), s->attr(c, row)));
+  } else {
+    out.append(best);
+  }
+  st.row = wrow;
+  st.col = wcol;
+}
+
+}  // namespace
+
+const Utf8Glyph& utf8Glyph(std::uint8_t b) {
+  static const std::array<Utf8Glyph, 256> kGlyphs = makeGlyphs();
+  return kGlyphs[b];
+}
+
+void paintCells(const DirectCaps& caps, const TextScreen::Cells* before, const TextScreen& after, const View& view,
+                DirectState& st, std::string& out) {
+  if (before == nullptr) {
+    // Everything anew: normal attributes, the whole window cleared, then every cell.
+    out += caps.sgr0;
+    out += caps.setaf[7];
+    out += caps.setab[0];
+    out += caps.clear;
+    st.row = st.col = 1;
+    st.fg = dosToAnsi(7);
+    st.bg = 0;
+    st.blink = false;
+  }
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    const int wrow = view.windowRow(row);
+    if (wrow == 0) continue;
+    for (int col = 1; col <= TextScreen::kCols; ++col) {
+      const int o = TextScreen::offset(col, row);
+      const std::uint8_t ch = after.mem[o], attr = after.mem[o + 1];
+      if (before != nullptr && ch == (*before)[o] && attr == (*before)[o + 1]) continue;
+      const int wcol = view.windowCol(col);
+      moveTo(caps, &after, row, wrow, wcol, gapCost(after, row, wrow, wcol, view, st), view, st, out);
+      setLook(caps, attr, st, out);
+      appendGlyph(out, shownChar(ch, attr));
+      // After the screen's last column the cursor may wait at the margin: its place is not to be
+      // relied on.
+      if (col == TextScreen::kCols) {
+        st.row = st.col = 0;
+      } else {
+        st.col = wcol + 1;
+      }
+    }
+  }
+}
+
+void paintHint(const DirectCaps& caps, std::string_view text, std::uint8_t attr, const View& view, DirectState& st,
+               std::string& out) {
+  const int wrow = view.hintRow();
+  if (wrow == 0) return;
+  moveTo(caps, nullptr, 0, wrow, view.windowCol(1), -1, view, st, out);
+  setLook(caps, attr, st, out);
+  for (int col = 1; col <= TextScreen::kCols; ++col) {
+    const auto ch = static_cast<std::uint8_t>(static_cast<std::size_t>(col) <= text.size() ? text[col - 1] : ' ');
+    appendGlyph(out, shownChar(ch, attr));
+  }
+  st.row = st.col = 0;  // at the margin, or past the screen's last column
+}
+
+void moveCursor(const DirectCaps& caps, int col, int row, const View& view, DirectState& st, std::string& out) {
+  const int wrow = view.windowRow(row);
+  if (wrow == 0) return;  // on the row the view leaves out: the cursor stays where it is
+  moveTo(caps, nullptr, row, wrow, view.windowCol(col), -1, view, st, out);
+}
+
+}  // namespace kova

@@ -1,0 +1,65 @@
+// The direct paint path: the bytes that take a terminal from one text screen to the next.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/text_screen.h"
+#include "platform/terminal/view.h"
+
+namespace kova {
+
+// DOS colour numbers have blue in bit 0 and red in bit 2, ANSI (and terminfo) the other way
+// round; the bright bit 3 is the same on both sides.
+constexpr int dosToAnsi(int c) { return (c & 0x0A) | ((c & 1) << 2) | ((c & 4) >> 2); }
+
+// The character a cell shows: a blank where the foreground is the background, so that text meant
+// to be hidden stays hidden on terminals whose colours differ a little, and in a copy of the
+// screen's text.
+constexpr std::uint8_t shownChar(std::uint8_t ch, std::uint8_t attr) {
+  return (attr & 0x0F) == ((attr >> 4) & 0x07) ? ' ' : ch;
+}
+
+// The terminal's strings the direct path writes with: terminfo's, with the colours already
+// expanded (setaf and setab by ANSI number). `cup` (row, column from 0) and `cuf` (a count) are
+// still parameterised.
+struct DirectCaps {
+  std::string cup, cuf, sgr0, blink, clear;
+  std::array<std::string, 16> setaf;
+  std::array<std::string, 8> setab;
+};
+
+// What the terminal is known to be doing: where its cursor is and which colours it writes in.
+struct DirectState {
+  int row = 0, col = 0;  // the cursor in window cells from 1; 0 when unknown
+  int fg = -1, bg = -1;  // ANSI colour numbers; -1 when unknown
+  bool blink = false;
+};
+
+// Appends to `out` the bytes that turn the window showing `before` into one showing `after`,
+// where `view` puts the screen: only the cells that differ, each run reached by the cheapest of an
+// absolute move, a carriage return, a forward move or writing up to four unchanged cells again.
+// With `before` null the terminal's contents are unknown: normal colours, a cleared window, then
+// every cell. `state` is what the terminal does before and after the bytes.
+void paintCells(const DirectCaps& caps, const TextScreen::Cells* before, const TextScreen& after, const View& view,
+                DirectState& state, std::string& out);
+
+// Appends the bytes that put the terminal's cursor on text cell (col, row), nothing when it is
+// there already.
+void moveCursor(const DirectCaps& caps, int col, int row, const View& view, DirectState& state, std::string& out);
+
+// Appends the bytes that write the hint row below the screen: `text` (code page 437) cut or
+// filled with blanks to the screen's 80 columns, in `attr`. Nothing when the view has no such row.
+void paintHint(const DirectCaps& caps, std::string_view text, std::uint8_t attr, const View& view, DirectState& state,
+               std::string& out);
+
+// The UTF-8 form of the glyph of code page 437 byte `b`.
+struct Utf8Glyph {
+  std::array<char, 4> bytes;
+  std::uint8_t size;
+};
+const Utf8Glyph& utf8Glyph(std::uint8_t b);
+
+}  // namespace kova

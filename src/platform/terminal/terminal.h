@@ -1,0 +1,53 @@
+// The terminal back end interface: presents the text screen and delivers DOS key bytes.
+#pragma once
+
+#include <string_view>
+
+#include "platform/terminal/text_screen.h"
+
+namespace kova {
+
+// A mouse press or wheel turn, where it happened on the 80x25 text screen. Columns and rows
+// count from 1; a place outside the text screen (the hint row, the margins of a large window)
+// gives column and row 0. Releases and motion are never reported.
+struct MouseEvent {
+  enum Kind { Press, WheelUp, WheelDown } kind = Press;
+  int button = 0;  // Press: 0 left, 1 middle, 2 right
+  int col = 0, row = 0;
+};
+
+// A place where the text screen is shown and keys come from: the real terminal (curses) or an
+// in-memory stand-in for tests.
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Enter the terminal's full-screen mode; leave it again so later text lands in the scrollback.
+  virtual void enter() = 0;
+  virtual void leave() = 0;
+  virtual bool active() const = 0;
+  // Show the screen: only the cells that changed since the last call need to reach the terminal.
+  virtual void present(const TextScreen& screen) = 0;
+  // The next byte of the DOS key stream (0 then the scan code for an extended key). Blocks.
+  // "0, scan::kMouse" says that a mouse event waits in takeMouse().
+  virtual int readKey() = 0;
+  // Whether a key byte is waiting, without blocking.
+  virtual bool keyWaiting() = 0;
+  // The mouse event of the last "0, scan::kMouse" that readKey() gave.
+  virtual MouseEvent takeMouse() = 0;
+  // Throws away every key already typed, read from the terminal or not yet.
+  virtual void discardTypeahead() = 0;
+  // While true, the text of a paste arrives as key bytes 32..255 (line ends and other control
+  // characters left out); while false a paste is thrown away whole.
+  virtual void setPasteAsText(bool asText) = 0;
+  // The text of the row below the text screen, where the window has one.
+  virtual void setHintLine(std::string_view text) = 0;
+  // How many colours the terminal shows (0 or less: none known), found without taking it over.
+  virtual int colorCount() const = 0;
+  // Outside full screen: shows or hides the terminal's cursor while plain lines are written.
+  virtual void setLineCursorVisible(bool visible) = 0;
+  // Acts on a pending SIGTSTP or SIGCONT (see signals.h): for a stop, hands the terminal back as
+  // the operator had it, stops, and takes it again with the whole screen drawn anew.
+  virtual void handleJobControl() = 0;
+};
+
+}  // namespace kova

@@ -1,0 +1,46 @@
+#include "platform/terminal/view.h"
+
+#include "platform/terminal/text_screen.h"
+
+namespace kova {
+
+View View::forWindow(int cols, int rows) {
+  View v;
+  v.windowCols = cols;
+  v.windowRows = rows;
+  if (!v.fits()) return v;
+  v.left = (cols - TextScreen::kCols) / 2;
+  v.dropsRow = rows < TextScreen::kRows;
+  v.top = v.dropsRow ? 0 : (rows - TextScreen::kRows) / 2;
+  return v;
+}
+
+bool View::fits() const { return windowCols >= TextScreen::kCols && windowRows >= TextScreen::kRows - 1; }
+
+int View::windowRow(int row) const {
+  if (!dropsRow) return row + top;
+  if (row == kLeftOut) return 0;
+  return row < kLeftOut ? row : row - 1;
+}
+
+int View::textRow(int w) const {
+  if (dropsRow) {
+    if (w < 1 || w > TextScreen::kRows - 1) return 0;
+    return w < kLeftOut ? w : w + 1;
+  }
+  const int r = w - top;
+  return r >= 1 && r <= TextScreen::kRows ? r : 0;
+}
+
+int View::textCol(int w) const {
+  const int c = w - left;
+  return c >= 1 && c <= TextScreen::kCols ? c : 0;
+}
+
+int View::hintRow() const {
+  if (dropsRow) return 0;
+  const int below = top + TextScreen::kRows + 1;
+  return below <= windowRows ? below : 0;
+}
+
+}  // namespace kova

@@ -1,0 +1,46 @@
+// Two kova runs on one user file: the advisory lock that each mode run holds on it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/files/file_system.h"
+
+namespace kova {
+
+// The exit status of a run that finds the user file in use by another kova.
+inline constexpr int kInUseExitStatus = 32;
+
+// Held for the whole run of one mode: exclusive for the modes that write KOVA.DAT (/EDIT, /MAINT),
+// shared for one that only reads it (/CONVERT). The lock is on KOVA.LCK beside it, a file that no
+// save renames over: a lock on KOVA.DAT itself would be lost when a save renames a new file into
+// its place. The file holds the holder's mode and process id, so that a refused run can name
+// them. The last holder removes it, so the directory looks after a run as it did before; a run
+// that locked a lock file just removed by another finds that out and takes the new one.
+class ModeLock {
+ public:
+  // Takes the lock without waiting. Another run holding a conflicting one ends this run:
+  // ProgramExit with kInUseExitStatus and "KOVA.DAT is in use by another kova (/EDIT, process
+  // 1234)" for standard error. A KOVA.LCK that is not a regular file is refused as any such file
+  // (RunError 5). In a directory where the lock file cannot be made (read-only to us), the run goes
+  // on without a lock: it cannot replace anything there either.
+  ModeLock(FileSystem& fs, std::string_view mode, bool exclusive);
+  ~ModeLock();
+  ModeLock(const ModeLock&) = delete;
+  ModeLock& operator=(const ModeLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  void open();
+  bool stillNamed();  // the name still stands for the file we locked
+  std::string holder();  // "/EDIT, process 1234" as the lock file tells it, or ""
+  void sign(std::string_view mode);
+
+  FileSystem& fs_;
+  std::string path_;
+  int fd_ = -1;
+  bool writable_ = false;
+};
+
+}  // namespace kova

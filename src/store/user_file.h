@@ -1,0 +1,49 @@
+// Loading KOVA.DAT into the user list and writing the list back. File work only: the editor asks
+// the questions and shows the progress and the messages.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "store/user_record.h"
+
+namespace kova {
+
+// A record of KOVA.DAT that could not be read whole (100 for a record cut short by the end of the
+// file). The file's records before it are in the list; the editor reports the number as a fatal
+// file error.
+class UserFileReadError : public std::runtime_error {
+ public:
+  explicit UserFileReadError(int code) : std::runtime_error("KOVA.DAT read error " + std::to_string(code)), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// Every replace of KOVA.DAT (a save, the import) first keeps the old file under this name, so a
+// replace made by mistake can be undone by hand.
+inline constexpr std::string_view kUserFileBackup = "KOVA.BAK";
+
+// Builds a new list from KOVA.DAT: head the first record's node (null for a file with no records),
+// `list` the reserve node, `user` a copy of the last record, no change history; current and
+// numusers stay. A file
+// that cannot be opened is a run-time stop (RunError); a failed read is a UserFileReadError.
+void assigndatatolist(UserStore& s, FileSystem& fs = systemFileSystem());
+
+// Writes the list from head, in list order, as the new KOVA.DAT and returns the number of records.
+// `progress` hears the count after each record. The bytes go to a temporary file that replaces the
+// old one only once it is whole, so a failure (a RunError) leaves the old file and no temporary
+// file; the old file is kept as KOVA.BAK. The new file is what userfilechanged compares with. The
+// list and current are not changed; once written, the list counts as unmodified. Where the old
+// file had other names (hard links), they keep its contents: `otherLinks`, when given, tells.
+long writeuserdata(UserStore& s, ProgressReport& progress, FileSystem& fs = systemFileSystem(),
+                   bool* otherLinks = nullptr);
+
+// Whether KOVA.DAT is no longer the file the list was loaded from or last saved to (another
+// program replaced, changed or removed it, or made one where there was none): device, inode, size
+// and modification time compared.
+bool userfilechanged(const UserStore& s, FileSystem& fs = systemFileSystem());
+
+}  // namespace kova

@@ -1,0 +1,116 @@
+// A file system held in memory for tests: files, directories, symbolic links, hard links and
+// special files, with any chosen call made to fail with a chosen errno.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files/file_system.h"
+
+namespace kova {
+
+class MemoryFileSystem final : public FileSystem {
+ public:
+  MemoryFileSystem();
+
+  // Setting up. Parent directories must exist ("." always does).
+  void addFile(const std::string& path, std::string bytes, unsigned mode = 0644, std::uint32_t uid = 0,
+               std::uint32_t gid = 0);
+  void addDirectory(const std::string& path);
+  void addSymlink(const std::string& path, const std::string& target);
+  void addSpecial(const std::string& path, FileInfo::Kind kind);  // a device, FIFO or socket
+  void addHardLink(const std::string& existing, const std::string& path);
+  void setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group);
+
+  // Looking at the result.
+  bool exists(const std::string& path) const;         // the name itself, links not followed
+  std::string contents(const std::string& path) const;  // follows links; "" when missing
+  FileInfo info(const std::string& path) const;        // the name itself; throws when missing
+  std::vector<std::string> names(const std::string& dir = ".") const;  // sorted
+  int openFiles() const { return static_cast<int>(open_.size()); }
+  int calls(Op op) const { return calls_[static_cast<int>(op)]; }
+
+  // Faults: the `nth` call of `op` from now on (1 = the next) fails with `err`.
+  void failAt(Op op, int nth, int err);
+  // Every call of `op` from now on fails with `err`.
+  void failAlways(Op op, int err);
+  // Called before every call, with its kind and path (empty for calls on an open file).
+  std::function<void(Op, const std::string&)> beforeCall;
+
+  // The caller: privileged (root) may give files away and write anything; otherwise it is uid/gid.
+  bool privileged = true;
+  std::uint32_t uid = 0, gid = 0;
+  unsigned umask = 022;
+  long pid = 4242;
+  bool hardLinksWork = true;  // false: link() fails with EPERM, as on file systems without them
+
+  // FileSystem
+  int open(const std::string& path, int flags, unsigned mode, int& fd) override;
+  int read(int fd, void* buf, std::size_t n, std::size_t& got) override;
+  int write(int fd, const void* buf, std::size_t n, std::size_t& put) override;
+  int fsync(int fd) override;
+  int close(int fd) override;
+  int fstat(int fd, FileInfo& info) override;
+  int stat(const std::string& path, FileInfo& info) override;
+  int lstat(const std::string& path, FileInfo& info) override;
+  int readLink(const std::string& path, std::string& target) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int renameNoReplace(const std::string& from, const std::string& to) override;
+  int link(const std::string& from, const std::string& to) override;
+  int unlink(const std::string& path) override;
+  int listDirectory(const std::string& dir, std::vector<std::string>& names) override;
+  int fchmod(int fd, unsigned mode) override;
+  int fchown(int fd, long uid, long gid) override;
+  int setBlocking(int fd) override;
+  int syncDirectory(const std::string& dir) override;
+  int mayWrite(const std::string& path) override;
+  int tryLock(int fd, bool exclusive) override;
+  int truncate(int fd, std::uint64_t size) override;
+  void startWriteback(int, std::uint64_t, std::uint64_t) override {}
+  unsigned creationMask() override { return umask; }
+  long processId() override { return pid; }
+
+  // Another process's advisory lock on a file, for tests of a second run.
+  void holdLock(const std::string& path, bool exclusive);
+
+ private:
+  struct Node {
+    FileInfo info;
+    std::string data;         // contents, or a link's target
+    int exclusiveLocks = 0;   // held through open files or holdLock
+    int sharedLocks = 0;
+  };
+  struct OpenFile {
+    std::shared_ptr<Node> node;
+    std::uint64_t pos = 0;
+    int flags = 0;
+    int lock = 0;  // 0 none, 1 shared, 2 exclusive
+  };
+  struct Fault {
+    int countdown = 0;  // fails when it reaches 1; 0: always
+    int err = 0;
+  };
+
+  int enter(Op op, const std::string& path);  // counts the call, runs the hook, takes a fault
+  static std::string normal(const std::string& path);
+  static std::string parentOf(const std::string& path);
+  std::shared_ptr<Node> find(const std::string& path) const;
+  // Follows links to the end: 0, ENOENT (with `final` the missing name), ELOOP.
+  int resolve(const std::string& path, bool followLast, std::string& final) const;
+  int checkParent(const std::string& path) const;
+  std::shared_ptr<Node> make(FileInfo::Kind kind, unsigned mode);
+  OpenFile* file(int fd);
+
+  std::map<std::string, std::shared_ptr<Node>> entries_;
+  std::map<int, OpenFile> open_;
+  std::vector<std::vector<Fault>> faults_;
+  std::vector<int> calls_;
+  int nextFd_ = 3;
+  std::uint64_t nextInode_ = 100;
+  std::int64_t clock_ = 1000000000;
+};
+
+}  // namespace kova

@@ -1,0 +1,118 @@
+// An in-memory terminal for tests: scripted key bytes, pastes and mouse events in, presented screens out.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/scan_codes.h"
+#include "platform/signals.h"
+#include "platform/terminal/terminal.h"
+
+namespace kova {
+
+// Thrown when the program asks for a key that the script does not have, so a test never hangs.
+class ScriptExhausted : public std::runtime_error {
+ public:
+  ScriptExhausted() : std::runtime_error("key script exhausted") {}
+};
+
+// Keys come in batches: only the current batch counts as "waiting" (type-ahead), the next one
+// becomes available when the program blocks for a key, as an operator types after looking.
+// A paste and a mouse event are batches of their own; a paste is turned into keys (or thrown
+// away) by the paste setting in force when the program comes to read it.
+class MemoryTerminal : public Terminal {
+ public:
+  void enter() override { active_ = true; ++enters_; }
+  void leave() override { active_ = false; ++leaves_; }
+  bool active() const override { return active_; }
+  void present(const TextScreen& screen) override {
+    last_ = screen;
+    ++presents_;
+  }
+  int readKey() override {
+    while (current_.empty()) {
+      if (batches_.empty()) throw ScriptExhausted();
+      Batch b = std::move(batches_.front());
+      batches_.pop_front();
+      if (b.paste) {
+        for (char c : b.bytes) {
+          if (pasteAsText_ && static_cast<unsigned char>(c) >= 32) current_ += c;
+        }
+      } else {
+        current_ = std::move(b.bytes);
+      }
+      if (b.mouse) currentMouse_ = b.mouse;
+    }
+    auto b = static_cast<unsigned char>(current_.front());
+    current_.erase(0, 1);
+    if (b == scan::kMouse && lastByte_ == 0 && currentMouse_) {
+      mouse_ = *currentMouse_;
+      currentMouse_.reset();
+    }
+    lastByte_ = b;
+    return b;
+  }
+  bool keyWaiting() override { return !current_.empty(); }
+  MouseEvent takeMouse() override { return mouse_; }
+  void discardTypeahead() override {
+    current_.clear();
+    currentMouse_.reset();
+    ++discards_;
+  }
+  void setPasteAsText(bool asText) override { pasteAsText_ = asText; }
+  void setHintLine(std::string_view text) override { hint_ = text; }
+  int colorCount() const override { return colors_; }
+  void setLineCursorVisible(bool visible) override { lineCursorVisible_ = visible; }
+  // Nothing to hand back: a test process is never stopped.
+  void handleJobControl() override {
+    clearJobSignal();
+    ++jobControls_;
+  }
+
+  // Queue a batch of DOS key bytes (0 + scan code for extended keys).
+  void type(std::string_view bytes) { batches_.push_back(Batch{std::string(bytes), false, {}}); }
+  // Queue bytes as type-ahead of the batch being read.
+  void typeAhead(std::string_view bytes) { current_.append(bytes); }
+  // Queue a paste of code page 437 text (what the terminal's paste decodes to).
+  void paste(std::string_view cp437) { batches_.push_back(Batch{std::string(cp437), true, {}}); }
+  // Queue a mouse event: the program reads "0, scan::kMouse", then takes the event.
+  void mouse(const MouseEvent& e) {
+    batches_.push_back(Batch{std::string{'\0', static_cast<char>(scan::kMouse)}, false, e});
+  }
+  void setColorCount(int colors) { colors_ = colors; }
+  bool scriptDone() const { return current_.empty() && batches_.empty(); }
+
+  const TextScreen& lastPresented() const { return last_; }
+  int presents() const { return presents_; }
+  int enters() const { return enters_; }
+  int leaves() const { return leaves_; }
+  int discards() const { return discards_; }
+  int jobControls() const { return jobControls_; }
+  bool pasteAsText() const { return pasteAsText_; }
+  const std::string& hintLine() const { return hint_; }
+  bool lineCursorVisible() const { return lineCursorVisible_; }
+
+ private:
+  struct Batch {
+    std::string bytes;
+    bool paste = false;
+    std::optional<MouseEvent> mouse;
+  };
+  std::deque<Batch> batches_;
+  std::string current_;
+  std::optional<MouseEvent> currentMouse_;
+  MouseEvent mouse_;
+  unsigned char lastByte_ = 1;
+  TextScreen last_;
+  std::string hint_;
+  bool active_ = false;
+  bool pasteAsText_ = false;
+  bool lineCursorVisible_ = true;
+  int colors_ = 16;
+  int presents_ = 0, enters_ = 0, leaves_ = 0, discards_ = 0, jobControls_ = 0;
+};
+
+}  // namespace kova
