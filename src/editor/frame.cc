@@ -106,6 +106,7 @@ void editorhelp(App& app) {
       dispdate(app);
       statusprompt(app, "Press ESC to return");
       app.crt.setHintLine(helphint(page == &HELP ? 1 : 2));
+      showstrip(app, helpstrip(page == &HELP ? 1 : 2));
       paint = false;
     }
     KeyTurn k = readKeyTurn(app.crt);

@@ -1,5 +1,6 @@
 #include "editor/hint_line.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -58,9 +59,30 @@ void ListPosition::walk(const UserStore& s) {
   if (index_ == 0) at_ = nullptr;  // no user current: nothing to step from next time
 }
 
-std::string hinttext(HintScreen screen, long index, long count, bool modified) {
-  std::string where = " User " + std::to_string(index) + " of " + std::to_string(count);
+std::string placestrip(long index, long count, bool modified) {
+  std::string where = "User ";
+  where += std::to_string(index);
+  where += " of ";
+  where += std::to_string(count);
   if (modified) where += ", modified";
+  return where;
+}
+
+std::string helpstrip(int page) { return page == 1 ? "PgDn: more keys" : "PgUp: back"; }
+
+void showstrip(App& app, std::string_view text) {
+  constexpr int kRow = 21;
+  constexpr std::uint8_t kColours = 0x1B;  // the row's own: light cyan on blue
+  TextScreen& screen = app.crt.screen();
+  for (int i = 0; i < kStripWidth; ++i) {
+    const char c = static_cast<std::size_t>(i) < text.size() ? text[static_cast<std::size_t>(i)] : ' ';
+    screen.put(kStripColumn + i, kRow, static_cast<std::uint8_t>(c), kColours);
+  }
+}
+
+std::string hinttext(HintScreen screen, long index, long count, bool modified) {
+  std::string where = " ";
+  where += placestrip(index, count, modified);
   if (screen == HintScreen::Bbs) {
     return fit(where, {"F1 Help", "F2 Save", "Esc Back", "^Z Undo", "^Y Redo", "Enter Edit", "Del Clear"});
   }
@@ -76,7 +98,9 @@ std::string helphint(int page) {
 
 void showhint(App& app, ListPosition& pos, HintScreen screen) {
   pos.update(app.users);
-  app.crt.setHintLine(hinttext(screen, pos.index(), pos.count(), app.users.modified()));
+  const bool modified = app.users.modified();
+  app.crt.setHintLine(hinttext(screen, pos.index(), pos.count(), modified));
+  showstrip(app, placestrip(pos.index(), pos.count(), modified));
 }
 
 }  // namespace kova

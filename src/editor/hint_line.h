@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "app/app.h"
 #include "store/user_record.h"
@@ -36,7 +37,23 @@ std::string hinttext(HintScreen screen, long index, long count, bool modified);
 // The help screen's hint: which page is shown and how to turn it.
 std::string helphint(int page);
 
-// Brings `pos` up to date and puts the screen's hint on the hint row.
+// Brings `pos` up to date and puts the screen's hint on the hint row, and the place in the list on
+// row 21's strip (placestrip, showstrip).
 void showhint(App& app, ListPosition& pos, HintScreen screen);
+
+// The strip on row 21 of the text screen, left of the date line: the place in the list for the
+// operator of an 80x24 or 80x25 window, which has no hint row. Every image is blank there in
+// columns 1 to 46 (the longest date starts in 48), so the strip takes columns 3 to 46.
+inline constexpr int kStripColumn = 3;
+inline constexpr int kStripWidth = 44;
+// "User N of M", with ", modified" while the list differs from KOVA.DAT.
+std::string placestrip(long index, long count, bool modified);
+// The help screen's strip: "PgDn: more keys" on page 1, "PgUp: back" on page 2.
+std::string helpstrip(int page);
+// Writes `text` on the strip in the row's own colours (light cyan on blue), blanking what an
+// earlier, longer text left there; a text longer than the strip is cut. Straight into the text
+// screen after the image is painted: the console cursor and colours stay as they were. A screen
+// calls it after each repaint and before each key, as the record, BBS and help screens do.
+void showstrip(App& app, std::string_view text);
 
 }  // namespace kova

@@ -76,6 +76,12 @@ TEST_F(WindowE2E, At80x24TheBlankTopRowIsLeftOut) {
   EXPECT_NE(p->row(1).find("Kestro User Editor"), std::string::npos) << p->screenText();
   EXPECT_NE(p->row(24).find("Press F1 for Help"), std::string::npos) << p->screenText();
   EXPECT_EQ(cells(*p, 14, 5, field(original, 0, kNameAt).size()), field(original, 0, kNameAt));
+  // No hint row here: the place in the list stands on the date row, from column 3, light cyan on
+  // blue.
+  const std::string users = std::to_string(original.size() / e2e::kRec);
+  EXPECT_EQ(p->row(20).find("User 1 of " + users + " "), 2u) << p->screenText();
+  EXPECT_EQ(p->cell(3, 20).fg, ansi(11));
+  EXPECT_EQ(p->cell(3, 20).bg, ansi(1));
   // Escape as the very first key: the question in the status line's own colours.
   const PtySession::Cell status = p->cell(2, 24);
   key(*p, VTERM_KEY_ESCAPE);

@@ -97,14 +97,23 @@ TEST(ListPosition, FollowsMovesAndChangesLikeAFreshWalk) {
   }
 }
 
-// Keeps the hint row's text as it stood whenever the program waited for a key.
+// Keeps the hint row's text, and row 21's strip as shown, whenever the program waited for a key.
 class HintRecordingTerminal : public MemoryTerminal {
  public:
   int readKey() override {
     hints.push_back(hintLine());
+    const TextScreen& shown = lastPresented();
+    std::string strip;
+    bool ownColours = true;
+    for (int col = 1; col <= 46; ++col) {
+      strip += static_cast<char>(shown.ch(col, 21));
+      ownColours = ownColours && shown.attr(col, 21) == 0x1B;
+    }
+    strip.erase(strip.find_last_not_of(' ') + 1);
+    strips.push_back(ownColours ? strip : "(colours) " + strip);
     return MemoryTerminal::readKey();
   }
-  std::vector<std::string> hints;
+  std::vector<std::string> hints, strips;
 };
 
 TEST(HintRow, RecordBbsAndHelpScreensSayWhereTheOperatorIs) {
@@ -134,6 +143,7 @@ TEST(HintRow, RecordBbsAndHelpScreensSayWhereTheOperatorIs) {
   term->type(ext(79));     // End: the BBS field
   term->type("\r");        // the details screen
   term->type("\x1b");      // back
+  term->type(ext(60));     // F2: saved, the first user current
   term->type("\x1b");      // leave
   term->type("n");
   displayrecord(app);
@@ -151,6 +161,13 @@ TEST(HintRow, RecordBbsAndHelpScreensSayWhereTheOperatorIs) {
   EXPECT_TRUE(seen(" Help page 2 of 2"));
   EXPECT_TRUE(seen(" User 2 of 3, modified   F1 Help  F2 Save  Esc Quit"));
   EXPECT_TRUE(seen(" User 2 of 3, modified   F1 Help  F2 Save  Esc Back")) << "the details screen's keys";
+  // Row 21 as an 80x25 window without a hint row shows it, each change in turn: the strip from
+  // column 3, in the row's own colours, left of the date; ", modified" until F2 saves.
+  std::vector<std::string> changes;
+  for (const std::string& strip : term->strips)
+    if (changes.empty() || changes.back() != strip) changes.push_back(strip);
+  EXPECT_EQ(changes, (std::vector<std::string>{"  User 1 of 3", "  User 2 of 3", "  PgDn: more keys", "  PgUp: back",
+                                               "  User 2 of 3", "  User 2 of 3, modified", "  User 1 of 3"}));
   // After the help screen the record screen's hint is back before the next key.
   for (std::size_t i = 1; i < term->hints.size(); ++i) {
     if (term->hints[i - 1].rfind(" Help page 2", 0) == 0) {
