@@ -24,11 +24,7 @@ void error(int x, std::string_view cause) {
     case 100: line = "Disk Read Error - Please Run KOVA /MAINT"; break;
     default: line = "Unkown Error #" + std::to_string(x); break;
   }
-  if (!cause.empty()) {
-    line.push_back('\n');
-    line.append(cause);
-  }
-  throw ProgramExit(x, line, ProgramExit::Stream::Out);
+  throw ProgramExit(x, line, ProgramExit::Stream::Out, std::string(cause));
 }
 
 }  // namespace kova

@@ -7,12 +7,24 @@ namespace kova {
 RunError::RunError(int code, std::string file, std::string hint)
     : std::runtime_error("Runtime error " + std::to_string(code)), code_(code), file_(std::move(file)), hint_(std::move(hint)) {}
 
-std::string RunError::report() const {
+std::vector<std::string> RunError::reportLines() const {
   std::string s = "Runtime error " + std::to_string(code_) + ": " + errorMeaning(code_);
-  if (!file_.empty()) s += " (" + file_ + ")";
-  if (!hint_.empty()) {
+  if (!file_.empty()) {
+    s.append(" (");
+    s.append(file_);
+    s.push_back(')');
+  }
+  std::vector<std::string> lines{std::move(s)};
+  if (!hint_.empty()) lines.push_back(hint_);
+  return lines;
+}
+
+std::string RunError::report() const {
+  std::vector<std::string> lines = reportLines();
+  std::string s = std::move(lines[0]);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
     s.push_back('\n');
-    s.append(hint_);
+    s.append(lines[i]);
   }
   return s;
 }

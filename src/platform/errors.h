@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kova {
 
@@ -17,6 +18,9 @@ class RunError : public std::runtime_error {
   const std::string& file() const { return file_; }
   const std::string& hint() const { return hint_; }
   std::string report() const;  // the report for standard error: one line, or two with a hint
+  // The same lines one by one, each to be written as a line of its own: a file name or a hint
+  // that holds a line feed stays inside its line.
+  std::vector<std::string> reportLines() const;
 
  private:
   int code_;
@@ -26,20 +30,23 @@ class RunError : public std::runtime_error {
 
 // The program ends on purpose with a message of its own: `error`'s line (standard output) or a
 // refusal such as a missing terminal (standard error). Thrown so that the terminal is restored
-// before the message is printed.
+// before the message is printed. `cause`, where set, follows on a line of its own.
 class ProgramExit : public std::exception {
  public:
   enum class Stream { Out, Err };
-  ProgramExit(int code, std::string line, Stream stream) : code_(code), line_(std::move(line)), stream_(stream) {}
+  ProgramExit(int code, std::string line, Stream stream, std::string cause = {})
+      : code_(code), line_(std::move(line)), stream_(stream), cause_(std::move(cause)) {}
   int code() const { return code_; }
   const std::string& line() const { return line_; }
   Stream stream() const { return stream_; }
+  const std::string& cause() const { return cause_; }
   const char* what() const noexcept override { return line_.c_str(); }
 
  private:
   int code_;
   std::string line_;
   Stream stream_;
+  std::string cause_;
 };
 
 // The meaning of a DOS-style error number, for reports ("file not found").

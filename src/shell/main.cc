@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   kova::Console::Options options;
   options.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   options.interactive = options.outIsTerminal && ::isatty(STDIN_FILENO) == 1;
+  options.charset = kova::lineCharsetOfLocale();
   kova::Console crt(screen, [] { return kova::makeCursesTerminal(); }, options);
   kova::Video video(crt, kova::queryVideoMode(crt));
   kova::Keyboard kbd;

@@ -94,10 +94,15 @@ int runProgram(App& app, const std::vector<std::string>& params) {
 }
 
 int runGuarded(App& app, const std::vector<std::string>& params, int errFd) {
-  auto toErr = [errFd](const std::string& line) {
-    std::string s = line + "\n";
-    ssize_t w = ::write(errFd, s.data(), s.size());
-    (void)w;
+  return runReporting(app, [&app, &params] { return runProgram(app, params); }, errFd);
+}
+
+int runReporting(App& app, const std::function<int()>& body, int errFd) {
+  // Every line for standard error goes out as the lines on standard output do: the character
+  // set of the terminal, and nothing from a file that a terminal would take as a command.
+  auto toErr = [errFd, &app](const std::string& line) { writeTextLine(errFd, line, app.crt.lineCharset()); };
+  auto reportToErr = [&toErr](const RunError& e) {
+    for (const std::string& line : e.reportLines()) toErr(line);
   };
   // After a hang-up the terminal is gone and every write to it fails: what can no longer be
   // restored or said is let go, so that the exit code still tells what happened.
@@ -116,7 +121,7 @@ int runGuarded(App& app, const std::vector<std::string>& params, int errFd) {
   };
   int code = 0;
   try {
-    code = runProgram(app, params);
+    code = body();
     // A signal that came after the last place that looks for one still ends the run as a signal.
     checkInterrupted();
   } catch (const ProgramExit& e) {
@@ -125,10 +130,12 @@ int runGuarded(App& app, const std::vector<std::string>& params, int errFd) {
     if (e.stream() == ProgramExit::Stream::Out) {
       try {
         app.crt.WriteLn(e.line());
+        if (!e.cause().empty()) app.crt.WriteLn(e.cause());
       } catch (...) {
       }
     } else {
       toErr(e.line());
+      if (!e.cause().empty()) toErr(e.cause());
     }
     code = e.code();
   } catch (const RunError& e) {
@@ -139,7 +146,7 @@ int runGuarded(App& app, const std::vector<std::string>& params, int errFd) {
       code = 128 + sig;
     } else {
       endProgressLine();
-      toErr(e.report());
+      reportToErr(e);
       code = e.code();
     }
   } catch (const Interrupted& e) {
@@ -148,7 +155,7 @@ int runGuarded(App& app, const std::vector<std::string>& params, int errFd) {
     code = 128 + e.signal();
   } catch (const std::bad_alloc&) {
     restore();
-    toErr(RunError(203, "").report());
+    reportToErr(RunError(203, ""));
     code = 203;
   }
   restore();

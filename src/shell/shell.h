@@ -1,6 +1,7 @@
 // The program shell: start-up, command line, usage text, and the switches' dispatch to the modes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +25,9 @@ int runProgram(App& app, const std::vector<std::string>& params);
 // runProgram with every way of ending early reported: the terminal restored first, then
 // `error`'s line on standard output or the run-time stop's report on `errFd`. Returns the exit code.
 int runGuarded(App& app, const std::vector<std::string>& params, int errFd = 2);
+
+// What runGuarded does around runProgram, around any `body`: every line it ends with, on
+// standard output or `errFd`, goes out through the console's line text (line_text.h).
+int runReporting(App& app, const std::function<int()>& body, int errFd = 2);
 
 }  // namespace kova

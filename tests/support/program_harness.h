@@ -23,6 +23,7 @@ struct ProgramOptions {
   int videoMode = 3;                // what the video unit is told at start-up
   int progressIntervalMs = 0;       // 0: every progress rewrite reaches the output
   int refreshIntervalMs = 1 << 30;  // the screen reaches the terminal only when a key is read
+  LineCharset charset = LineCharset::Utf8;  // of the lines on standard output and error
 };
 
 // `Term` is the terminal the console gets when it first asks for one (built from `termArgs`),
@@ -46,6 +47,7 @@ struct Program {
     o.interactive = options.interactive;
     o.progressIntervalMs = options.progressIntervalMs;
     o.refreshIntervalMs = options.refreshIntervalMs;
+    o.charset = options.charset;
     auto made = std::make_unique<Term>(std::forward<TermArgs>(termArgs)...);
     term = made.get();
     // The factory is copied around by the console: the terminal waits in a shared holder.

@@ -216,7 +216,9 @@ void Console::emitLine(bool force) {
     if (lastEmit_ != 0 && now - lastEmit_ < static_cast<std::uint64_t>(options_.progressIntervalMs)) return;
   }
   if (lineSent_) writeOut("\r");
-  writeOut(line_);
+  lineOut_.clear();
+  appendLineText(lineOut_, line_, options_.charset);
+  writeOut(lineOut_);
   lineSent_ = true;
   lineDirty_ = false;
   lastEmit_ = force ? nowMs() : now;

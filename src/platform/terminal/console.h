@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal/line_text.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/text_screen.h"
 
@@ -17,7 +18,8 @@ namespace kova {
 // screen and a terminal back end shows it. Outside it (banner, usage, import, export) writes go
 // to standard output as plain lines; moving to column 1 of the current row is a carriage return,
 // and rewrites of a progress line are sent at most every `progressIntervalMs`, with the final
-// state always sent before the line ends.
+// state always sent before the line ends. Every line goes out through appendLineText, in the
+// character set of `charset`: what a value holds never reaches the terminal as a command.
 class Console {
  public:
   using TerminalFactory = std::function<std::unique_ptr<Terminal>()>;
@@ -26,6 +28,7 @@ class Console {
     bool outIsTerminal = false;      // cursor control sequences only reach a terminal
     bool interactive = false;        // standard input and output are a terminal: the editor may run
     std::string* capture = nullptr;  // tests: collect standard output here instead of the fd
+    LineCharset charset = LineCharset::Utf8;  // of the lines written to standard output and error
     int progressIntervalMs = 50;
     int refreshIntervalMs = 40;      // full screen: how often long work refreshes the terminal
   };
@@ -41,6 +44,8 @@ class Console {
   void endFullScreen();
   bool fullScreen() const { return fullScreen_; }
   bool interactive() const { return options_.interactive; }
+  // The character set of plain lines, for what is written to standard error beside them.
+  LineCharset lineCharset() const { return options_.charset; }
 
   void ClrScr();
   void ClrEol();
@@ -163,7 +168,8 @@ class Console {
   bool fullScreen_ = false;
 
   // Standard-output line model.
-  std::string line_;
+  std::string line_;      // code page 437, as written
+  std::string lineOut_;   // line_ as it goes out (appendLineText)
   std::size_t col_ = 0;
   bool lineSent_ = false;  // part of this line already went out
   bool lineDirty_ = false;

@@ -1,6 +1,5 @@
 #include "platform/terminal/curses_terminal.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 
 #include "platform/terminal/color_pairs.h"
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/line_text.h"
 #include "platform/terminal/direct_paint.h"
 #include "platform/errors.h"
 #include "platform/terminal/key_decoder.h"
@@ -256,8 +256,7 @@ class CursesTerminal : public Terminal {
 
 void CursesTerminal::enter() {
   if (screen_ != nullptr) return;
-  const char* codeset = nl_langinfo(CODESET);
-  utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  utf8_ = localeIsUtf8();
   catchWindowChanges();
   startCurses();
   updateView();

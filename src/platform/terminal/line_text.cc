@@ -1,0 +1,86 @@
+#include "platform/terminal/line_text.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/terminal/cp437.h"
+
+namespace kova {
+
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+bool localeIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+LineCharset lineCharsetOfLocale() { return localeIsUtf8() ? LineCharset::Utf8 : LineCharset::Ascii; }
+
+void appendLineText(std::string& out, std::string_view text, LineCharset charset) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // The printable ASCII run, copied whole: most messages are nothing else.
+    std::size_t run = i;
+    while (run < text.size() && static_cast<unsigned char>(text[run]) >= 32 && static_cast<unsigned char>(text[run]) < 127)
+      ++run;
+    out.append(text.data() + i, run - i);
+    if (run == text.size()) break;
+    const auto b = static_cast<std::uint8_t>(text[run]);
+    if (b < 32) {
+      out.push_back('^');
+      out.push_back(static_cast<char>(b + 64));
+    } else if (b == 127) {
+      out.append("^?");
+    } else if (charset == LineCharset::Utf8) {
+      appendUtf8(out, cp437ToUnicode(b));
+    } else {
+      out.push_back(cp437Ascii(b));
+    }
+    i = run + 1;
+  }
+}
+
+std::string lineText(std::string_view text, LineCharset charset) {
+  std::string out;
+  out.reserve(text.size());
+  appendLineText(out, text, charset);
+  return out;
+}
+
+void writeTextLine(int fd, std::string_view text, LineCharset charset) noexcept {
+  try {
+    std::string s = lineText(text, charset);
+    s.push_back('\n');
+    const char* p = s.data();
+    std::size_t n = s.size();
+    while (n > 0) {
+      ssize_t w = ::write(fd, p, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return;
+      p += w;
+      n -= static_cast<std::size_t>(w);
+    }
+  } catch (...) {
+  }
+}
+
+}  // namespace kova
