@@ -34,7 +34,7 @@
 #include "import/answer_import.h"
 #include "app/console_util.h"
 #include "editor/user_actions.h"
-#include "store/user_list.h"
+#include "store/user_store.h"
 #include "store/user_sort.h"
 #include "video/video.h"
 
@@ -179,13 +179,8 @@ class Dataset {
   // Puts the list back in its loaded order.
   void restoreOrder() {
     ensure();
-    const std::size_t n = order_.size();
-    for (std::size_t k = 0; k < n; ++k) {
-      order_[k]->prev = k == 0 ? nullptr : order_[k - 1];
-      order_[k]->next = k + 1 == n ? nullptr : order_[k + 1];
-    }
-    store_->head = order_.front();
-    store_->current = store_->head;
+    store_->reorder(order_);
+    store_->toFirst();
   }
 
  private:
@@ -215,9 +210,8 @@ class Dataset {
       BenchApp batch(*store_, false);
       assigndatatolist(batch.app());
     }
-    if (store_->head == nullptr) throw std::runtime_error("no users in " + dir);
-    for (ListPointer p = store_->head; p != nullptr; p = p->next) order_.push_back(p);
-    store_->current = store_->head;
+    if (store_->empty()) throw std::runtime_error("no users in " + dir);
+    order_ = store_->order();
   }
 
   long users_;
@@ -403,7 +397,7 @@ void bigSortKova(benchmark::State& state, Dataset& data) {
     data.restoreOrder();
     state.ResumeTiming();
     sortusers(editor.app());
-    benchmark::DoNotOptimize(s.head);
+    benchmark::DoNotOptimize(s.first());
   }
   state.counters["users"] = static_cast<double>(data.order().size());
 }
@@ -435,7 +429,7 @@ void searchKova(benchmark::State& state, Dataset& data) {
   BenchApp editor(s, true);
   Str255 text(kAbsent);
   for (auto _ : state) {
-    s.current = s.head;
+    s.makeCurrent(s.first());
     bool found = true;
     find(editor.app(), kSearchField, text, found);
     if (found) state.SkipWithError("the text was found");
@@ -450,12 +444,12 @@ void searchPlain(benchmark::State& state, Dataset& data) {
   Str255 text(kAbsent);
   UpStr(text);
   for (auto _ : state) {
-    ListPointer start = s.head;
+    ListPointer start = s.first();
     ListPointer p = start;
     bool found = false;
     Str255 value;
     do {
-      p = p->next != nullptr ? p->next : s.head;
+      p = p->next() != nullptr ? p->next() : s.first();
       value = p->user.Languages.view();
       UpStr(value);
       if (p != start && value.find(text.view()) != 0) found = true;
@@ -496,7 +490,7 @@ void framePaintNextUser(benchmark::State& state, Dataset& data) {
   editor.crt().refresh();
   std::uint64_t before = pty.bytes();
   for (auto _ : state) {
-    shownextuser(s);
+    s.toNext();
     showuser(editor.app(), 1);
     gotofield(editor.app(), 1);
     editor.crt().refresh();

@@ -41,7 +41,7 @@
 #include "record_builder.h"
 #include "test_files.h"
 #include "editor/user_actions.h"
-#include "store/user_list.h"
+#include "store/user_store.h"
 #include "store/user_sort.h"
 #include "store/user_record.h"
 #include "video/video.h"
@@ -212,7 +212,7 @@ inline std::string checkImport(std::string_view input) {
   const std::string dat = readFile("KOVA.DAT");
   if (dat.size() % kRecordSize != 0) return "KOVA.DAT has " + std::to_string(dat.size()) + " bytes";
   const std::size_t n = dat.size() / kRecordSize;
-  const long counted = a.users.numusers;
+  const long counted = a.users.imported();
   if (static_cast<long>(n) < counted)
     return std::to_string(n) + " records for " + std::to_string(counted) + " users counted";
   long last = 0;
@@ -251,7 +251,7 @@ inline std::string checkLoadSave(std::string_view input) {
   }
   if (input.size() % kRecordSize != 0) return "a cut-off file loaded without the read error";
   std::size_t nodes = 0;
-  for (ListPointer p = s.head; p != nullptr && nodes <= s.nodesAllocated(); p = p->next) ++nodes;
+  for (ListPointer p = s.first(); p != nullptr && nodes <= s.nodesAllocated(); p = p->next()) ++nodes;
   if (nodes != input.size() / kRecordSize)
     return std::to_string(nodes) + " nodes for " + std::to_string(input.size() / kRecordSize) + " records";
   try {
@@ -259,7 +259,7 @@ inline std::string checkLoadSave(std::string_view input) {
   } catch (const std::exception& e) {
     return std::string("the save stopped: ") + e.what();
   }
-  if (s.current != nullptr) return "the save left a user current";
+  if (s.current() != s.first()) return "the save moved the current user";
   if (std::string bad = unexpectedFiles({"KOVA.BAK", "KOVA.DAT"}); !bad.empty()) return bad;
   if (readFile("KOVA.DAT") != input) return "the saved file differs from the loaded one";
   if (readFile("KOVA.BAK") != input) return "the backup differs from the file it replaced";
@@ -414,28 +414,29 @@ inline std::string smallUserFile(int count) {
   return dat;
 }
 
-// The list's rules between two editor turns, on the nodes the load made (`members`): head first
-// with a null prev, neighbours pointing at each other, no node twice, nothing but members, and
-// current one of them (or null when `currentMayBeNull`, after the closing save).
-inline std::string listFault(const UserStore& s, const std::set<const ListBit*>& members, bool currentMayBeNull) {
-  if (s.head == nullptr) return "head is null";
-  if (s.head->prev != nullptr) return "the first node has a prev";
+// The list's rules between two editor turns, on the nodes the load made (`members`): the first
+// with a null prev, neighbours pointing at each other, no node twice, nothing but members, the
+// count its length and current one of them.
+inline std::string listFault(const UserStore& s, const std::set<const ListBit*>& members) {
+  if (s.first() == nullptr) return "head is null";
+  if (s.first()->prev() != nullptr) return "the first node has a prev";
   std::set<const ListBit*> seen;
   bool currentSeen = false;
-  for (const ListBit* p = s.head; p != nullptr; p = p->next) {
+  for (const ListBit* p = s.first(); p != nullptr; p = p->next()) {
     if (!members.count(p)) return "a node that the load did not make is linked";
     if (!seen.insert(p).second) return "a node is linked twice";
-    if (p->next != nullptr && p->next->prev != p) return "a node's next does not point back";
-    if (p == s.current) currentSeen = true;
+    if (p->next() != nullptr && p->next()->prev() != p) return "a node's next does not point back";
+    if (p == s.current()) currentSeen = true;
   }
-  if (!currentSeen && !(currentMayBeNull && s.current == nullptr)) return "current is not a node of the list";
+  if (!currentSeen) return "current is not a node of the list";
+  if (s.count() != static_cast<long>(seen.size())) return "the count is not the list's length";
   return "";
 }
 
 // The list's records from head, as a save or the rescue copy writes them.
 inline std::string listBytes(const UserStore& s) {
   std::string out;
-  for (const ListBit* p = s.head; p != nullptr; p = p->next)
+  for (const ListBit* p = s.first(); p != nullptr; p = p->next())
     out.append(reinterpret_cast<const char*>(&p->user), kRecordSize);
   return out;
 }
@@ -464,11 +465,11 @@ inline std::string checkRecordScreen(std::string_view input) {
   int keys = 0;
   auto onRead = [&]() {
     if (members.empty()) {
-      for (const ListBit* p = store->head; p != nullptr && members.size() <= store->nodesAllocated(); p = p->next)
+      for (const ListBit* p = store->first(); p != nullptr && members.size() <= store->nodesAllocated(); p = p->next())
         members.insert(p);
       if (members.size() != static_cast<std::size_t>(count)) fault = "the load made a list of another length";
     }
-    if (fault.empty()) fault = listFault(*store, members, false);
+    if (fault.empty()) fault = listFault(*store, members);
     if (!fault.empty()) throw std::logic_error(fault);
     // The signal arrives while this key is read and is noticed at the next progress step or key.
     if (signalAt != 0 && keys == signalAt - 1) {
@@ -491,7 +492,7 @@ inline std::string checkRecordScreen(std::string_view input) {
   }
   raiseForTest(0);
   if (members.empty()) return "the editor never asked for a key";
-  if (std::string bad = listFault(a.users, members, true); !bad.empty()) return "at the end: " + bad;
+  if (std::string bad = listFault(a.users, members); !bad.empty()) return "at the end: " + bad;
   if (a.crt->fullScreen()) return "the editor ended in full screen";
   const std::string dat = readFile("KOVA.DAT");
   if (dat.size() % kRecordSize != 0) return "KOVA.DAT is not a whole number of records";

@@ -6,7 +6,7 @@
 #include "keybrd2/keybrd2.h"
 #include "platform/files/file_system.h"
 #include "platform/terminal/console.h"
-#include "store/user_record.h"
+#include "store/user_store.h"
 #include "video/video.h"
 
 namespace kova {

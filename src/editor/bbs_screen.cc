@@ -10,7 +10,7 @@
 #include "editor/user_actions.h"
 #include "keybrd2/line_editor.h"
 #include "platform/terminal/scan_codes.h"
-#include "store/user_list.h"
+#include "store/user_store.h"
 
 namespace kova {
 
@@ -26,7 +26,7 @@ void gotobbsfield(App& app, int field) {
 
 void showbbsdetails(App& app) {
   Console& crt = app.crt;
-  usersrec& u = app.users.current->user;
+  usersrec& u = app.users.current()->user;
   displayscreen(app, EDITBBS);
   dispdate(app);
 
@@ -44,7 +44,7 @@ void showbbsdetails(App& app) {
 }
 
 void changebbsdetails(App& app, int field) {
-  usersrec& u = app.users.current->user;
+  usersrec& u = app.users.current()->user;
   const usersrec before = u;
   const FieldSpec* f = fieldAt(kBbsFields, field);
   if (f != nullptr && f->isText()) {
@@ -70,30 +70,29 @@ void changebbsdetails(App& app, int field) {
 }
 
 void deletebbs(App& app) {
-  const usersrec before = app.users.current->user;
-  bbsrec& b = app.users.current->user.bbs;
+  const usersrec before = app.users.current()->user;
+  bbsrec& b = app.users.current()->user.bbs;
   b.name = std::string_view("none");
   // Only the lengths: the old characters stay behind them and go to the file unchanged.
   b.hours.len = 0;
   b.min.len = 0;
   b.max.len = 0;
   b.phone.len = 0;
-  app.users.current->user.KestroBBS = 0;
+  app.users.current()->user.KestroBBS = 0;
   keeprecordchange(app, before, "clearing of BBS details");
   showbbsdetails(app);
 }
 
 void checkbbskeys(App& app) {
   int currentfield = 1;
-  ListPosition position;  // of the current user, for the hint row
   int ch = 0;
   bool said = false;  // an undo or redo said what it did: that stays on the status line this turn
   do {
     showbbsdetails(app);
-    if (!said) statusprompt(app, "Editing " + app.users.current->user.Name.str() + "'s BBS Details");
+    if (!said) statusprompt(app, "Editing " + app.users.current()->user.Name.str() + "'s BBS Details");
     said = false;
     gotobbsfield(app, currentfield);
-    showhint(app, position, HintScreen::Bbs);
+    showhint(app, HintScreen::Bbs);
     KeyTurn k = readKeyTurn(app.crt);
     ch = k.ch;
     if (k.mouse) bbsscreenmouse(app, k.event, currentfield);
@@ -104,12 +103,7 @@ void checkbbskeys(App& app) {
       case scan::kShiftTab: --currentfield; break;     // Shift-Tab, Ctrl-O
       case scan::kF1: editorhelp(app); break;          // F1, ;
       case scan::kF2:                                  // F2, <
-        if (saveuserdata(app, true) == SaveResult::Saved) {
-          app.crt.ClrScr();
-          showfirstuser(app.users);
-        } else {
-          said = true;  // the reason the save failed stays in sight
-        }
+        if (!saveandshowfirst(app)) said = true;  // the reason the save failed stays in sight
         break;
       case scan::kHome: currentfield = 1; break;       // Home, G
       case scan::kUp: --currentfield; break;           // Up, H

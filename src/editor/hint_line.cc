@@ -24,41 +24,6 @@ std::string fit(std::string text, std::initializer_list<std::string_view> keys) 
 
 }  // namespace
 
-void ListPosition::update(const UserStore& s) {
-  const ListPointer c = s.current;
-  if (c != nullptr && at_ != nullptr && s.changesDone == changesDone_ && s.changes.size() == changesKept_) {
-    if (c == at_) return;
-    if (c == s.head) {
-      index_ = 1;
-    } else if (c == at_->next) {
-      ++index_;
-    } else if (c == at_->prev) {
-      --index_;
-    } else if (c->next == nullptr) {
-      index_ = count_;
-    } else {
-      walk(s);
-      return;
-    }
-    at_ = c;
-    return;
-  }
-  walk(s);
-}
-
-void ListPosition::walk(const UserStore& s) {
-  at_ = s.current;
-  changesDone_ = s.changesDone;
-  changesKept_ = s.changes.size();
-  index_ = 0;
-  count_ = 0;
-  for (ListPointer p = s.head; p != nullptr; p = p->next) {
-    ++count_;
-    if (p == at_) index_ = count_;
-  }
-  if (index_ == 0) at_ = nullptr;  // no user current: nothing to step from next time
-}
-
 std::string placestrip(long index, long count, bool modified) {
   std::string where = "User ";
   where += std::to_string(index);
@@ -96,11 +61,12 @@ std::string helphint(int page) {
   return fit(" Help page 2 of 2", {"PgUp First page", "Enter or Esc Return"});
 }
 
-void showhint(App& app, ListPosition& pos, HintScreen screen) {
-  pos.update(app.users);
-  const bool modified = app.users.modified();
-  app.crt.setHintLine(hinttext(screen, pos.index(), pos.count(), modified));
-  showstrip(app, placestrip(pos.index(), pos.count(), modified));
+void showhint(App& app, HintScreen screen) {
+  const UserStore& s = app.users;
+  const long index = s.currentIndex() + 1, count = s.count();
+  const bool modified = s.modified();
+  app.crt.setHintLine(hinttext(screen, index, count, modified));
+  showstrip(app, placestrip(index, count, modified));
 }
 
 }  // namespace kova

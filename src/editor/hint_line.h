@@ -2,32 +2,13 @@
 // there are unsaved changes, and the main keys of the screen in sight.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "app/app.h"
-#include "store/user_record.h"
+#include "store/user_store.h"
 
 namespace kova {
-
-// Where the current user stands in the list (from 1) and how many users there are. Kept from turn
-// to turn: a step to a neighbour, the first or the last user costs nothing, and the list is only
-// walked again after it changed (every change goes through the undo history), so a key on a list
-// of a million users stays cheap.
-class ListPosition {
- public:
-  void update(const UserStore& s);
-  long index() const { return index_; }
-  long count() const { return count_; }
-
- private:
-  void walk(const UserStore& s);
-
-  ListPointer at_ = nullptr;
-  std::size_t changesDone_ = 0, changesKept_ = 0;
-  long index_ = 0, count_ = 0;
-};
 
 enum class HintScreen { Record, Bbs };
 
@@ -37,9 +18,10 @@ std::string hinttext(HintScreen screen, long index, long count, bool modified);
 // The help screen's hint: which page is shown and how to turn it.
 std::string helphint(int page);
 
-// Brings `pos` up to date and puts the screen's hint on the hint row, and the place in the list on
-// row 21's strip (placestrip, showstrip).
-void showhint(App& app, ListPosition& pos, HintScreen screen);
+// Puts the screen's hint on the hint row, and the place in the list on row 21's strip (placestrip,
+// showstrip), for the current user. The store knows its place without a walk after a step to a
+// neighbour or an end, so a key on a list of a million users stays cheap.
+void showhint(App& app, HintScreen screen);
 
 // The strip on row 21 of the text screen, left of the date line: the place in the list for the
 // operator of an 80x24 or 80x25 window, which has no hint row. Every image is blank there in

@@ -3,7 +3,7 @@
 #include "editor/bbs_screen.h"
 #include "editor/record_screen.h"
 #include "platform/terminal/scan_codes.h"
-#include "store/user_list.h"
+#include "store/user_store.h"
 
 namespace kova {
 
@@ -55,8 +55,8 @@ void clickField(const MouseEvent& e, int field, int& currentfield, Enter&& enter
 
 void recordscreenmouse(App& app, const MouseEvent& e, int& currentfield) {
   switch (e.kind) {
-    case MouseEvent::WheelUp: showprevuser(app.users); break;
-    case MouseEvent::WheelDown: shownextuser(app.users); break;
+    case MouseEvent::WheelUp: app.users.toPrevious(); break;
+    case MouseEvent::WheelDown: app.users.toNext(); break;
     case MouseEvent::Press:
       clickField(e, fieldAtCell(kRecordFields, e.col, e.row), currentfield, [&] { edit(app, currentfield); });
       break;

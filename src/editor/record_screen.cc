@@ -16,7 +16,7 @@
 #include "platform/errors.h"
 #include "platform/terminal/scan_codes.h"
 #include "platform/signals.h"
-#include "store/user_list.h"
+#include "store/user_store.h"
 
 namespace kova {
 
@@ -48,7 +48,7 @@ void gotofield(App& app, int field) {
 
 void showbbssummary(App& app) {
   Console& crt = app.crt;
-  const bbsrec& b = app.users.current->user.bbs;
+  const bbsrec& b = app.users.current()->user.bbs;
   const FieldSpec& area = kRecordFields[8];
   crt.TextBackground(0);
   crt.TextColor(3);
@@ -78,7 +78,7 @@ void showbbssummary(App& app) {
 
 void showuser(App& app, int field) {
   Console& crt = app.crt;
-  usersrec& u = app.users.current->user;
+  usersrec& u = app.users.current()->user;
   displayscreen(app, EDITOR);
   dispdate(app);
   crt.TextBackground(0);
@@ -97,8 +97,8 @@ void showuser(App& app, int field) {
 void edit(App& app, int field) {
   const FieldSpec* f = fieldAt(kRecordFields, field);
   if (f != nullptr && f->isText()) {
-    const usersrec before = app.users.current->user;
-    FieldText value = f->member(app.users.current->user);
+    const usersrec before = app.users.current()->user;
+    FieldText value = f->member(app.users.current()->user);
     Str255 instr(value.view());
     // Up to what the record keeps, scrolling within the value's area when that is narrower.
     InputString(app.crt, app.video, app.kbd, instr, static_cast<std::uint8_t>(f->column),
@@ -119,14 +119,12 @@ struct RecordScreen {
   int currentfield = 1;
   bool valid = false;  // the last byte was a listed key: the next turn repaints
   std::string_view notice;  // shown in place of the first random message, when not empty
-  ListPosition position;    // of the current user, for the hint row
 };
 
 // One key byte of the record screen: an extended key is its zero byte in one turn and its scan
 // code in the next, and a plain character acts like the scan code of the same value (H is Up, S
 // is Delete). Returns false for Escape, which ends the loop.
 bool recordscreenkey(App& app, RecordScreen& r, std::uint8_t ch) {
-  Console& crt = app.crt;
   UserStore& s = app.users;
   switch (ch) {
     case 9:  // Tab
@@ -146,11 +144,8 @@ bool recordscreenkey(App& app, RecordScreen& r, std::uint8_t ch) {
     case scan::kF1:
       editorhelp(app);
       break;
-    case scan::kF2:  // a save leaves no user current; a failed one leaves everything as it was
-      if (saveuserdata(app, true) == SaveResult::Saved) {
-        crt.ClrScr();
-        showfirstuser(s);
-      }
+    case scan::kF2:
+      saveandshowfirst(app);
       break;
     case scan::kF6:
       sortusers(app);
@@ -160,11 +155,11 @@ bool recordscreenkey(App& app, RecordScreen& r, std::uint8_t ch) {
       break;
     case scan::kPgUp:
     case scan::kLeft:
-      showprevuser(s);
+      s.toPrevious();
       break;
     case scan::kRight:
     case scan::kPgDn:
-      shownextuser(s);
+      s.toNext();
       break;
     case scan::kEnd:
       r.currentfield = 9;
@@ -173,10 +168,10 @@ bool recordscreenkey(App& app, RecordScreen& r, std::uint8_t ch) {
       deleteuser(app);
       break;
     case scan::kCtrlEnd:
-      showlastuser(s);
+      s.toLast();
       break;
     case scan::kCtrlHome:
-      showfirstuser(s);
+      s.toFirst();
       break;
     case kUndoKey:
       undouser(app);
@@ -199,7 +194,7 @@ void runrecordscreen(App& app, std::string_view notice) {
   RecordScreen r;
   r.notice = notice;
   app.crt.ClrScr();
-  showfirstuser(app.users);
+  app.users.toFirst();
   showuser(app, r.currentfield);
   for (;;) {
     if (r.valid) {
@@ -213,7 +208,7 @@ void runrecordscreen(App& app, std::string_view notice) {
       r.valid = true;
     }
     gotofield(app, r.currentfield);
-    showhint(app, r.position, HintScreen::Record);
+    showhint(app, HintScreen::Record);
     KeyTurn k = readKeyTurn(app.crt);
     if (k.mouse) {
       recordscreenmouse(app, k.event, r.currentfield);
@@ -236,7 +231,7 @@ void displayrecord(App& app) {
   // Loaded before the screen is taken over: a read error or an empty file is reported as a plain
   // line, and an empty file ends only this mode.
   assigndatatolist(app);
-  if (app.users.head == nullptr) {
+  if (app.users.empty()) {
     crt.WriteLn("No users in KOVA.DAT - Please Run KOVA /MAINT");
     return;
   }

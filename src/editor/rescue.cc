@@ -67,7 +67,7 @@ std::string writeRescueCopy(FileSystem& fs, const UserStore& s) noexcept {
       if (std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
       try {
         ReplacingWriter w(fs, name, ReplaceOptions().mustBeNew().takingAttributesOf("KOVA.DAT"));
-        for (ListPointer p = s.head; p != nullptr; p = p->next) w.write(&p->user, sizeof p->user);
+        for (ListPointer p = s.first(); p != nullptr; p = p->next()) w.write(&p->user, sizeof p->user);
         w.commit();
         return name;
       } catch (const RunError& e) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/files/file_system.h"
-#include "store/user_record.h"
+#include "store/user_store.h"
 
 namespace kova {
 

@@ -29,7 +29,7 @@ void checkforesc(App& app, bool& exit) {
 
 void find(App& app, int fieldtosearch, Str255 lookfor, bool& found) {
   UserStore& s = app.users;
-  ListPointer temp = s.current;
+  ListPointer temp = s.current();
   long x = 1;  // wider than 16 bits: a walk over more than 32766 users must not turn it negative
   found = false;
   bool exit = false;
@@ -41,7 +41,7 @@ void find(App& app, int fieldtosearch, Str255 lookfor, bool& found) {
   std::memcpy(progress, kPrefix.data(), kPrefix.size());
 
   while (!exit) {
-    temp = temp->next != nullptr ? temp->next : s.head;
+    temp = temp->next() != nullptr ? temp->next() : s.first();
     ++x;
 
     std::memcpy(progress + kPrefix.size(), lookfor.chars, lookfor.length());
@@ -61,13 +61,13 @@ void find(App& app, int fieldtosearch, Str255 lookfor, bool& found) {
       found = true;
       exit = true;
     }
-    if (temp == s.current) {  // back where the walk began: a match there never counts
+    if (temp == s.current()) {  // back where the walk began: a match there never counts
       found = false;
       exit = true;
     }
     if (app.crt.KeyPressed()) checkforesc(app, exit);
   }
-  if (found) s.current = temp;
+  if (found) s.makeCurrent(temp);
 }
 
 void search(App& app, int field) {

@@ -15,7 +15,7 @@
 #include "platform/errors.h"
 #include "store/user_file.h"
 #include "store/user_history.h"
-#include "store/user_list.h"
+#include "store/user_store.h"
 #include "store/user_sort.h"
 
 namespace kova {
@@ -81,7 +81,6 @@ SaveResult saveuserdata(App& app, bool autoSave) {
                        ") - edits kept");
     return SaveResult::Failed;
   }
-  app.users.current = nullptr;  // the save has walked past the last user
   std::string saved = IntToStr(count) + " users saved to disk";
   if (otherLinks) {
     // The other names of the old file still show the old records: the operator must know that.
@@ -93,48 +92,55 @@ SaveResult saveuserdata(App& app, bool autoSave) {
   return SaveResult::Saved;
 }
 
+bool saveandshowfirst(App& app) {
+  if (saveuserdata(app, true) != SaveResult::Saved) return false;
+  app.crt.ClrScr();
+  app.users.toFirst();
+  return true;
+}
+
 void deleteuser(App& app) {
   Console& crt = app.crt;
   UserStore& s = app.users;
-  if (s.current == s.head && s.head->next == nullptr) {
+  if (s.count() == 1) {
     statusbar(app, "Cannot delete the only user");
     return;
   }
   crt.GotoXY(5, 23);
   crt.Write("Delete ");
-  crt.Write(s.current->user.Name.view());
+  crt.Write(s.current()->user.Name.view());
   crt.Write(" (Y/N)? ");
   crt.discardTypeahead();  // typing "Sydney" must not delete the user (S asks, y answers)
   int ch = readAnswerKey(crt);
   if (ch != 'Y' && ch != 'y') return;
-  ListPointer gone = s.current, prev = gone->prev, next = gone->next;
-  if (unlinkcurrent(s)) keepchange(s, deletechange(gone, prev, next, "delete of " + gone->user.Name.str()));
+  ListPointer gone = s.current(), prev = gone->prev(), next = gone->next();
+  if (s.unlinkCurrent()) s.keep(deletechange(gone, prev, next, "delete of " + gone->user.Name.str()));
 }
 
 void sortusers(App& app) {
   UserStore& s = app.users;
-  std::vector<ListPointer> before = listorder(s);
-  ListPointer current = s.current;
+  std::vector<ListPointer> before = s.order();
+  ListPointer current = s.current();
   SortProgress progress(app.crt);
   sortusers(s, progress);
   // A sort that moved nobody is no change: undo has nothing to put back.
-  std::vector<ListPointer> after = listorder(s);
-  if (after != before) keepchange(s, orderchange(std::move(before), std::move(after), current, "sort by surname"));
+  std::vector<ListPointer> after = s.order();
+  if (after != before) s.keep(orderchange(std::move(before), std::move(after), current, "sort by surname"));
 }
 
 void keeprecordchange(App& app, const usersrec& before, std::string_view what) {
-  ListPointer node = app.users.current;
+  ListPointer node = app.users.current();
   if (std::memcmp(&node->user, &before, sizeof before) == 0) return;
-  keepchange(app.users, recordchange(node, before, std::string(what)));
+  app.users.keep(recordchange(node, before, std::string(what)));
 }
 
 void undouser(App& app) {
-  const ListChange* c = undochange(app.users);
+  const ListChange* c = app.users.undo();
   statusbar(app, c != nullptr ? "Undone: " + c->what : std::string("Nothing to undo"));
 }
 
 void redouser(App& app) {
-  const ListChange* c = redochange(app.users);
+  const ListChange* c = app.users.redo();
   statusbar(app, c != nullptr ? "Redone: " + c->what : std::string("Nothing to redo"));
 }
 

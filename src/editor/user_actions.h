@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "store/user_record.h"
+#include "store/user_store.h"
 
 namespace kova {
 
@@ -43,10 +43,13 @@ enum class SaveResult {
 
 // With autoSave false asks "Save User Data (Y/N)? " on the status line first, taking only a key
 // pressed after the question appears; on Y or y (or at once with autoSave) writes the list and
-// says how many users were saved. After a save no user is current: a caller that goes on showing
-// one sets it again. A failed write says "Save failed: <meaning> (<number>) - edits kept" on the
+// says how many users were saved. A failed write says "Save failed: <meaning> (<number>) - edits kept" on the
 // status line and changes nothing else.
 SaveResult saveuserdata(App& app, bool autoSave);
+
+// F2: saves without asking; once saved, clears the screen and makes the first user current, for
+// the record screen to show. False when the save failed (the reason is on the status line).
+bool saveandshowfirst(App& app);
 
 // Asks on row 23 whether to delete the current user (taking only a key pressed after the question
 // appears) and unlinks it on Y or y. The only user is

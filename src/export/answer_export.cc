@@ -36,7 +36,7 @@ void backUpAnswers(App& app, const std::string& answers) {
 
 void converttotext(App& app) {
   Console& crt = app.crt;
-  usersrec& user = app.users.user;
+  usersrec& user = app.users.buffer();
 
   crt.WriteLn("Backing Up NEWUSER2.1 to NEWUSER2.OLD");
   const std::string answers = resolveName(app.fs, "newuser2.1");

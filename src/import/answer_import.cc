@@ -14,7 +14,7 @@ namespace kova {
 void readfromanswerfile(App& app) {
   Console& crt = app.crt;
   UserStore& s = app.users;
-  usersrec& user = s.user;
+  usersrec& user = s.buffer();
 
   TextReader usersinfo(app.fs);
   int x = usersinfo.open("newuser2.1");
@@ -31,13 +31,13 @@ void readfromanswerfile(App& app) {
   Str255 info;
   usersinfo.readLine(info);
   while (!(usersinfo.eof() && info.empty())) {
-    working(crt, "Processing User Information", s.numusers);
+    working(crt, "Processing User Information", s.imported());
     if (info == newrecord) {
-      ++s.numusers;
+      s.countImported();
       usersinfo.readLine(info);
     }
     // Without its separator the line is taken as the header itself, and the user is not counted.
-    user.index.set(s.numusers);
+    user.index.set(s.imported());
     char date[12];
     user.qcomplete = dateValue(info, date);
     user.Name = nameValue(info);
@@ -64,7 +64,7 @@ void readfromanswerfile(App& app) {
 
   crt.WriteLn();
   crt.WriteLn();
-  crt.WriteLn(std::to_string(s.numusers) + " users processed");
+  crt.WriteLn(std::to_string(s.imported()) + " users processed");
   if (usersdata.oldHadOtherLinks()) crt.WriteLn("KOVA.DAT had other links; they keep the old contents");
   // The new KOVA.DAT is in place: a signal that came after the rename ends the run as the signal,
   // but only once the pass has said what it did.

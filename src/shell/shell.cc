@@ -86,7 +86,7 @@ int runProgram(App& app, const std::vector<std::string>& params) {
   app.crt.WriteLn("Kestro User Editor " KOVA_VERSION_TEXT);
   app.crt.WriteLn("Written by the Kestro User Editor developers");
   app.crt.WriteLn("");
-  app.users.numusers = 0;
+  app.users.setImported(0);
   app.video.CursorOff();
   processcommandline(app, params);
   app.video.CursorSmall();

@@ -5,16 +5,11 @@
 
 #include "platform/errors.h"
 #include "platform/files/files.h"
-#include "store/user_history.h"
 
 namespace kova {
 
 void assigndatatolist(UserStore& s, FileSystem& fs) {
-  clearhistory(s);
-  s.head = s.newNode();
-  s.head->prev = nullptr;
-  s.list = s.head;
-
+  s.clear();
   // Missing or unreadable: a run-time stop, the editor never starts. A missing file is one that
   // the import has not made yet.
   auto open = [&fs] {
@@ -27,47 +22,36 @@ void assigndatatolist(UserStore& s, FileSystem& fs) {
   };
   const std::unique_ptr<RecordReader> file = open();
   RecordReader& f = *file;
+  usersrec& user = s.buffer();
   while (!f.eof()) {
     try {
-      f.read(&s.user, sizeof s.user);
+      f.read(&user, sizeof user);
     } catch (const RunError& e) {
       throw UserFileReadError(e.code());  // 100 for a record cut short at the end of the file
     }
-    s.list->user = s.user;
-    // The node after the last record stays allocated as the reserve: the next record fills it.
-    ListPointer node = s.newNode();
-    node->prev = s.list;
-    s.list->next = node;
-    s.list = node;
+    s.append(user);
   }
-  if (s.list->prev != nullptr) {
-    s.list->prev->next = nullptr;
-  } else {
-    // No records: there is no first user. The caller refuses to edit an empty list.
-    s.head = nullptr;
-  }
-  s.fileSeen = f.identity();
+  s.matchesFile(f.identity());
   f.close();
 }
 
 long writeuserdata(UserStore& s, ProgressReport& progress, FileSystem& fs, bool* otherLinks) {
   ReplacingWriter w(fs, "kova.dat", ReplaceOptions().keepingBackupAs(std::string(kUserFileBackup)));
   long count = 0;
-  for (ListPointer p = s.head; p != nullptr; p = p->next) {
+  for (ListPointer p = s.first(); p != nullptr; p = p->next()) {
     ++count;
     w.write(&p->user, sizeof p->user);
     progress.step(count);
   }
   w.commit();
   if (otherLinks != nullptr) *otherLinks = w.oldHadOtherLinks();
-  s.fileSeen = w.committedIdentity();
-  markfilestate(s);
+  s.matchesFile(w.committedIdentity());
   return count;
 }
 
 bool userfilechanged(const UserStore& s, FileSystem& fs) {
   // Both empty: a list made without a file, and still no file to write over.
-  return fileIdentity(fs, "kova.dat") != s.fileSeen;
+  return fileIdentity(fs, "kova.dat") != s.fileSeen();
 }
 
 }  // namespace kova

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/user_record.h"
+#include "store/user_store.h"
 
 namespace kova {
 
@@ -26,13 +26,12 @@ class UserFileReadError : public std::runtime_error {
 // replace made by mistake can be undone by hand.
 inline constexpr std::string_view kUserFileBackup = "KOVA.BAK";
 
-// Builds a new list from KOVA.DAT: head the first record's node (null for a file with no records),
-// `list` the reserve node, `user` a copy of the last record, no change history; current and
-// numusers stay. A file
-// that cannot be opened is a run-time stop (RunError); a failed read is a UserFileReadError.
+// Builds a new list from KOVA.DAT, in file order, with the first user current (an empty list for a
+// file with no records) and no change history; the record buffer holds a copy of the last record.
+// A file that cannot be opened is a run-time stop (RunError); a failed read is a UserFileReadError.
 void assigndatatolist(UserStore& s, FileSystem& fs = systemFileSystem());
 
-// Writes the list from head, in list order, as the new KOVA.DAT and returns the number of records.
+// Writes the list from the first user, in list order, as the new KOVA.DAT and returns the number of records.
 // `progress` hears the count after each record. The bytes go to a temporary file that replaces the
 // old one only once it is whole, so a failure (a RunError) leaves the old file and no temporary
 // file; the old file is kept as KOVA.BAK. The new file is what userfilechanged compares with. The

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -69,15 +70,12 @@ void BubbleSort(userarray& A, int N, ProgressReport& progress) {
 }
 
 void sortusers(UserStore& s, ProgressReport& progress) {
-  if (s.head == nullptr) return;  // nothing to order; the editor never gets here with no users
+  if (s.empty()) return;  // nothing to order; the editor never gets here with no users
 
   userarray megalist;
+  megalist.reserve(static_cast<std::size_t>(s.count()) + 1);
   megalist.push_back(nullptr);  // entries count from 1
-  s.current = s.head;
-  while (s.current != nullptr) {
-    megalist.push_back(s.current);
-    s.current = s.current->next;
-  }
+  for (ListPointer p = s.first(); p != nullptr; p = p->next()) megalist.push_back(p);
   const int N = static_cast<int>(megalist.size() - 1);
 
   if (N <= maxusers) {
@@ -86,12 +84,8 @@ void sortusers(UserStore& s, ProgressReport& progress) {
     sortLongList(megalist, N, progress);
   }
 
-  s.head = megalist[1];
-  for (int k = 1; k <= N; ++k) {
-    megalist[k]->prev = k == 1 ? nullptr : megalist[k - 1];
-    megalist[k]->next = k == N ? nullptr : megalist[k + 1];
-  }
-  s.current = megalist[N];
+  s.reorder(std::span<const ListPointer>(megalist).subspan(1));
+  s.toLast();
 }
 
 }  // namespace kova

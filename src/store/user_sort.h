@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/bstring.h"
-#include "store/user_record.h"
+#include "store/user_store.h"
 
 namespace kova {
 

@@ -21,7 +21,7 @@ fi
 
 # file to change (made if new) | line appended to it | what the report must name ("-": no breach)
 cases=(
-  "store/user_list.cc|#include \"editor/frame.h\"|store/user_list.cc: includes editor/frame.h"
+  "store/user_store.cc|#include \"editor/frame.h\"|store/user_store.cc: includes editor/frame.h"
   "store/user_sort.h|#include \"video/video.h\"|store/user_sort.h: includes video/video.h"
   "platform/terminal/console.cc|#include \"store/user_record.h\"|platform/terminal/console.cc: includes store/user_record.h"
   "platform/terminal/console.cc|#include \"../../editor/frame.h\"|platform/terminal/console.cc: includes ../../editor/frame.h"

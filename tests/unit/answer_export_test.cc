@@ -164,7 +164,7 @@ TEST(Export, AnswerSetsByteForByte) {
   EXPECT_EQ(readFile("KOVA.DAT"), recordBytes(recs));
   // Counted before the progress step: the bar for the first record.
   EXPECT_EQ(t.out, kBackup + progress({"|", "\\", "-", "/"}) + "\n4 users saved to NEWUSER2.1\n");
-  EXPECT_EQ(std::memcmp(&t.users.user, &recs[3], sizeof(usersrec)), 0);
+  EXPECT_EQ(std::memcmp(&t.users.buffer(), &recs[3], sizeof(usersrec)), 0);
 }
 
 TEST(Export, ValuesGoOutWholeAsStored) {

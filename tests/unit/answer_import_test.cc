@@ -99,7 +99,7 @@ TEST(Import, ThreeSetsNumberedWithProgressAndCount) {
   EXPECT_EQ(out, progress({"/", "|", "\\"}) + "\n\n3 users processed\n");
   auto recs = readRecords();
   ASSERT_EQ(recs.size(), 3u);
-  EXPECT_EQ(t.users.numusers, 3);
+  EXPECT_EQ(t.users.imported(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(recs[i].index.get(), i + 1);
   EXPECT_EQ(textFields(recs[0]),
             (std::vector<std::string>{"03-Jan-1994", "Testa Caller", "Tester", "1 Sample Street", "Testville",
@@ -113,7 +113,7 @@ TEST(Import, ThreeSetsNumberedWithProgressAndCount) {
   EXPECT_EQ(recs[2].bbs.phone.view(), "555-0198");
   EXPECT_EQ(recs[2].KestroBBS, 0);
   // The buffer holds the last record written.
-  EXPECT_EQ(std::memcmp(&t.users.user, &recs[2], sizeof(usersrec)), 0);
+  EXPECT_EQ(std::memcmp(&t.users.buffer(), &recs[2], sizeof(usersrec)), 0);
 }
 
 TEST(Import, EveryValueIsCutToItsFieldsWidth) {
@@ -219,7 +219,7 @@ TEST(Import, BbsBlockForms) {
     EXPECT_EQ(std::vector<std::string>(f.end() - 5, f.end()), c.bbs) << "block starts: " << c.block[0];
     EXPECT_EQ(recs[1].Name.view(), "Ima Sample") << "block starts: " << c.block[0];
     EXPECT_EQ(recs[1].index.get(), 2) << "block starts: " << c.block[0];
-    EXPECT_EQ(t.users.numusers, 2) << "block starts: " << c.block[0];
+    EXPECT_EQ(t.users.imported(), 2) << "block starts: " << c.block[0];
   }
 }
 
@@ -246,7 +246,7 @@ TEST(Import, EndOfTheFile) {
     std::string out = importOf(c.text, t);
     auto recs = readRecords();
     ASSERT_EQ(recs.size(), c.records) << c.what;
-    EXPECT_EQ(t.users.numusers, c.count) << c.what;
+    EXPECT_EQ(t.users.imported(), c.count) << c.what;
     EXPECT_EQ(out.substr(out.rfind("\n\n")), "\n\n" + std::to_string(c.count) + " users processed\n") << c.what;
     EXPECT_EQ(recs[0].Name.view(), "Testa Caller") << c.what;
     EXPECT_EQ(recs[0].bbs.name.view(), "none") << c.what;
@@ -330,7 +330,7 @@ TEST(Import, TwoPassesInOneRunNumberOn) {
 TEST(Import, CountsBeyondSixteenBits) {
   ScratchDir dir;
   TestApp t;
-  t.users.numusers = 65535;
+  t.users.setImported(65535);
   importOf(setText(Caller{}) + setText(second()), t);
   auto recs = readRecords();
   ASSERT_EQ(recs.size(), 2u);
@@ -620,7 +620,7 @@ TEST(BadAnswerFile, TheImportKeepsEveryByteAndEveryWholeUser) {
     TestApp t;
     readfromanswerfile(*t.app);
     ASSERT_EQ(readFile("KOVA.DAT").size(), c.records * kRecordSize);
-    EXPECT_EQ(t.users.numusers, c.counted);
+    EXPECT_EQ(t.users.imported(), c.counted);
     std::vector<usersrec> r = readRecords();
     for (const usersrec& u : r) {
       EXPECT_LE(u.Name.len, 40);

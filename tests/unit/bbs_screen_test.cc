@@ -51,7 +51,7 @@ struct BbsFixture {
     m.max = "none";
     m.phone = "none";
   }
-  usersrec& user() { return t.users.current->user; }
+  usersrec& user() { return t.users.current()->user; }
   // Runs the screen on `keys` followed by Escape.
   void run(const std::string& keys) {
     t.type(keys + "\x1b");
@@ -227,13 +227,13 @@ TEST(BbsScreen, DeleteClearsOnlyTheLengthsWithoutAQuestion) {
 TEST(BbsScreen, F2SavesAndGoesOnWithTheFirstUser) {
   ScratchDir dir;
   BbsFixture f;
-  f.t.users.current = f.nodes[1];
+  f.t.users.makeCurrent(f.nodes[1]);
   f.run(ext(60));
   std::string file = readFile("KOVA.DAT");
   ASSERT_EQ(file.size(), 2 * sizeof(usersrec));
   EXPECT_EQ(std::memcmp(file.data(), &f.nodes[0]->user, sizeof(usersrec)), 0);
   EXPECT_EQ(std::memcmp(file.data() + sizeof(usersrec), &f.nodes[1]->user, sizeof(usersrec)), 0);
-  EXPECT_EQ(f.t.users.current, f.nodes[0]);
+  EXPECT_EQ(f.t.users.current(), f.nodes[0]);
   const TextScreen& s = f.t.term->lastPresented();
   EXPECT_EQ(rowOf(s, 25), statusRow("Editing John Smith's BBS Details"));
   EXPECT_EQ(rowOf(s, 6).substr(15, 9), "The Board");

@@ -1,9 +1,8 @@
-// The hint row: its text on each screen, and the list position it keeps cheaply from turn to turn.
+// The hint row: its text on each screen and the position it shows as the operator moves.
 #include "editor/hint_line.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -11,14 +10,13 @@
 #include "editor/record_screen.h"
 #include "test_app.h"
 #include "test_files.h"
-#include "store/user_list.h"
+#include "store/user_store.h"
 #include "record_builder.h"
 #include "user_list_check.h"
 
 namespace kova {
 namespace {
 
-using testing::buildList;
 using testing::ext;
 
 TEST(HintText, PositionModifiedAndAsManyWholeKeysAsFit) {
@@ -43,58 +41,6 @@ TEST(HintText, PositionModifiedAndAsManyWholeKeysAsFit) {
   }
   EXPECT_EQ(helphint(1), " Help page 1 of 2   PgDn Next page  Enter or Esc Return");
   EXPECT_EQ(helphint(2), " Help page 2 of 2   PgUp First page  Enter or Esc Return");
-}
-
-// The position kept across turns must always equal a fresh count, whatever the moves and changes.
-TEST(ListPosition, FollowsMovesAndChangesLikeAFreshWalk) {
-  UserStore s;
-  std::vector<ListPointer> nodes = buildList(s, {"A", "B", "C", "D", "E", "F"});
-  auto truth = [&s] {
-    long i = 0, n = 0;
-    for (ListPointer p = s.head; p; p = p->next) {
-      ++n;
-      if (p == s.current) i = n;
-    }
-    return std::pair{i, n};
-  };
-  ListPosition pos;
-  std::mt19937 rng(1994);
-  for (int step = 0; step < 400; ++step) {
-    switch (rng() % 7) {
-      case 0: shownextuser(s); break;
-      case 1: showprevuser(s); break;
-      case 2: showfirstuser(s); break;
-      case 3: showlastuser(s); break;
-      case 4:  // a deletion, kept in the history as the editor keeps it
-        if (unlinkcurrent(s)) {
-          s.changes.push_back(ListChange{});
-          s.changesDone = s.changes.size();
-        }
-        break;
-      case 5: {  // a reorder with the same user current: the old neighbours say nothing now
-        if (s.head && s.head->next) {
-          ListPointer first = s.head, second = s.head->next;
-          first->next = second->next;
-          if (second->next) second->next->prev = first;
-          second->prev = nullptr;
-          second->next = first;
-          first->prev = second;
-          s.head = second;
-          s.changes.push_back(ListChange{});
-          s.changesDone = s.changes.size();
-        }
-        break;
-      }
-      default: {  // an undo: one change fewer in effect
-        if (s.changesDone > 0) --s.changesDone;
-        break;
-      }
-    }
-    pos.update(s);
-    auto [i, n] = truth();
-    ASSERT_EQ(pos.index(), i) << "step " << step;
-    ASSERT_EQ(pos.count(), n) << "step " << step;
-  }
 }
 
 // Keeps the hint row's text, and row 21's strip as shown, whenever the program waited for a key.

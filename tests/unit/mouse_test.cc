@@ -62,7 +62,7 @@ struct Screen {
   Screen() {
     t.crt->beginFullScreen();
     nodes = buildList(t.users, {"Ann Lee", "Bob Ray", "Cy Dunn"});
-    t.users.current = nodes[1];
+    t.users.makeCurrent(nodes[1]);
   }
   TestApp t;
   std::vector<ListPointer> nodes;
@@ -78,7 +78,7 @@ TEST(RecordScreenMouse, ClickSelectsThenEditsWheelMovesOtherClicksDoNothing) {
   for (const MouseEvent& e : {click(40, 25), click(79, 7), click(30, 8, 2), click(30, 8, 1), click(0, 0)}) {
     recordscreenmouse(*s.t.app, e, field);
     EXPECT_EQ(field, 2) << "col " << e.col << " row " << e.row << " button " << e.button;
-    EXPECT_EQ(s.t.users.current, s.nodes[1]);
+    EXPECT_EQ(s.t.users.current(), s.nodes[1]);
   }
   // The selected field: the click acts as Enter and edits it.
   s.t.type("Z\r");
@@ -88,11 +88,11 @@ TEST(RecordScreenMouse, ClickSelectsThenEditsWheelMovesOtherClicksDoNothing) {
   EXPECT_EQ(s.nodes[1]->user.Address.str(), "Z");
 
   recordscreenmouse(*s.t.app, wheel(MouseEvent::WheelDown), field);
-  EXPECT_EQ(s.t.users.current, s.nodes[2]);
+  EXPECT_EQ(s.t.users.current(), s.nodes[2]);
   recordscreenmouse(*s.t.app, wheel(MouseEvent::WheelDown), field);
-  EXPECT_EQ(s.t.users.current, s.nodes[0]) << "wraps like Right";
+  EXPECT_EQ(s.t.users.current(), s.nodes[0]) << "wraps like Right";
   recordscreenmouse(*s.t.app, wheel(MouseEvent::WheelUp), field);
-  EXPECT_EQ(s.t.users.current, s.nodes[2]) << "wraps like Left";
+  EXPECT_EQ(s.t.users.current(), s.nodes[2]) << "wraps like Left";
   EXPECT_EQ(field, 2) << "moving to another user keeps the field";
 }
 
@@ -116,7 +116,7 @@ TEST(BbsScreenMouse, ClickSelectsThenEditsOrTogglesTheFlag) {
   bbsscreenmouse(*s.t.app, wheel(MouseEvent::WheelUp), field);
   bbsscreenmouse(*s.t.app, click(40, 14), field);  // the empty panel below the fields
   EXPECT_EQ(field, 6);
-  EXPECT_EQ(s.t.users.current, s.nodes[1]) << "the wheel does not change the user here";
+  EXPECT_EQ(s.t.users.current(), s.nodes[1]) << "the wheel does not change the user here";
 
   bbsscreenmouse(*s.t.app, click(30, 7), field);  // Hours
   EXPECT_EQ(field, 2);

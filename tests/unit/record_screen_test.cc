@@ -16,7 +16,7 @@
 #include "expected_texts.h"
 #include "record_builder.h"
 #include "test_app.h"
-#include "store/user_list.h"
+#include "store/user_store.h"
 
 namespace kova {
 namespace {
@@ -171,9 +171,8 @@ TEST(RecordScreen, BbsSummary) {
   for (const std::string name : {"None", "", "Board", "none "}) {
     Editor e;
     e.crt->beginFullScreen();
-    e.users.head = e.users.current = e.users.newNode();
-    e.users.current->user = RecordBuilder::sample("Dee").index(4);
-    e.users.current->user.bbs.name.assign(name);
+    e.users.append(RecordBuilder::sample("Dee").index(4));
+    e.users.current()->user.bbs.name.assign(name);
     showbbssummary(*e.app);
     for (auto [row, pieces] : {std::pair{17, row17(name)}, {18, kRow18}}) {
       int col = 6;
@@ -190,9 +189,8 @@ TEST(RecordScreen, BbsSummary) {
   // Only the exact "none" stands alone, in cyan.
   Editor e;
   e.crt->beginFullScreen();
-  e.users.head = e.users.current = e.users.newNode();
-  e.users.current->user = RecordBuilder::sample("Dee").index(4);
-  e.users.current->user.bbs.name.assign("none");
+  e.users.append(RecordBuilder::sample("Dee").index(4));
+  e.users.current()->user.bbs.name.assign("none");
   showbbssummary(*e.app);
   EXPECT_EQ(text(e.screen, 6, 17, 5), "none ");
   for (int c = 6; c < 10; ++c) EXPECT_EQ(e.screen.attr(c, 17), 0x03);
@@ -264,7 +262,7 @@ TEST(RecordScreen, UserKeysWrapAndKeepTheField) {
     e.run(quitting(c.keys));
     const TextScreen& s = e.frame(c.keys.size());
     EXPECT_EQ(text(s, 14, 6, static_cast<int>(std::string(c.name).size())), c.name) << c.what;
-    EXPECT_EQ(e.users.current->user.Name.str(), c.name) << c.what;
+    EXPECT_EQ(e.users.current()->user.Name.str(), c.name) << c.what;
     EXPECT_EQ(highlighted(s), c.field) << c.what;
   }
 }
@@ -299,7 +297,7 @@ TEST(RecordScreen, PlainCharactersActAsScanCodes) {
     e.run({"S", "n", kEsc, "n"});
     EXPECT_EQ(text(e.frame(1), 5, 23, 27), "Delete Alice Archer (Y/N)? ");
     EXPECT_EQ(text(e.frame(2), 1, 23, 80), std::string(80, ' ')) << "the repaint covers the question";
-    EXPECT_EQ(e.users.head->user.Name.str(), "Alice Archer");
+    EXPECT_EQ(e.users.first()->user.Name.str(), "Alice Archer");
   }
   for (const std::string& f1 : {std::string(";"), kF1}) {
     Editor e;  // ; is F1: the help screen until Escape, then the user again
@@ -335,7 +333,7 @@ TEST(RecordScreen, LongValuesAreCutToTheirAreaAndMarked) {
   for (int c = 12; c <= 77; ++c)  // the BBS ruler below, right of its highlighted label
     EXPECT_EQ(s.ch(c, 16), EDITOR[((16 - 1) * 80 + c - 1) * 2]) << "row 16, column " << c;
   EXPECT_EQ(text(s, 14, 6, 41), std::string(40, 'N') + " ") << "a value that fits is not marked";
-  EXPECT_EQ(e.users.head->user.Languages.view(), langs) << "the stored value is whole";
+  EXPECT_EQ(e.users.first()->user.Languages.view(), langs) << "the stored value is whole";
 }
 
 TEST(RecordScreen, TypingStopsAtTheFieldsLimit) {
@@ -356,7 +354,7 @@ TEST(RecordScreen, TypingStopsAtTheFieldsLimit) {
 
     // Overwrite typing stops on the 25th character, which the last five keys replace in turn.
     const std::string want = typed.substr(0, 24) + typed.back();
-    EXPECT_EQ(e.users.head->user.Suburb.str(), want) << "ending byte " << int(end[0]);
+    EXPECT_EQ(e.users.first()->user.Suburb.str(), want) << "ending byte " << int(end[0]);
     const TextScreen& after = e.frame(editing + typed.size() + 1);
     EXPECT_EQ(text(after, 14, 8, 26), want + " ");
     EXPECT_EQ(highlighted(after), 3);
@@ -406,7 +404,7 @@ TEST(RecordScreen, TheLineEditorsBoxIsTheRoomUpToTheLimit) {
     int want = pos(c.field).col + std::min(static_cast<int>(c.value.size()), room - 1);
     EXPECT_EQ(atEnd.cursorX, want) << what;
     // Enter gives the value back whole.
-    ListPointer n = e.users.head;
+    ListPointer n = e.users.first();
     std::string after = c.field == 1 ? n->user.Name.str() : c.field == 4 ? n->user.Phone.str() : n->user.Languages.str();
     EXPECT_EQ(after, c.value) << what;
   }
@@ -427,7 +425,7 @@ TEST(RecordScreen, F2SavesWithoutAQuestionAndShowsTheFirstUser) {
     EXPECT_EQ(text(s, 14, 6, 12), "Alice Archer");
     EXPECT_EQ(highlighted(s), 2) << "the same field stays selected";
     EXPECT_EQ(text(s, 1, 25, 80), std::string(80, ' ')) << "a blank status line";
-    EXPECT_EQ(e.users.current, e.users.head);
+    EXPECT_EQ(e.users.current(), e.users.first());
     EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT"}));
   }
 }
@@ -469,7 +467,7 @@ TEST(RecordScreen, DeleteAsksAndMovesOn) {
     writeFile("KOVA.DAT", recordBytes(kThree));
     e.run({c.keys, c.answer + kEsc, "n"});
     std::vector<std::string> names;
-    for (ListPointer p = e.users.head; p; p = p->next) names.push_back(p->user.Name.str());
+    for (ListPointer p = e.users.first(); p; p = p->next()) names.push_back(p->user.Name.str());
     EXPECT_EQ(names, c.left);
     const TextScreen& s = e.frame(c.keys.size() + 1);
     EXPECT_EQ(text(s, 14, 6, static_cast<int>(std::string(c.current).size())), c.current);
@@ -485,7 +483,7 @@ TEST(RecordScreen, TheOnlyUserCannotBeDeleted) {
   EXPECT_EQ(text(s, 1, 25, 29), " Cannot delete the only user ");
   EXPECT_EQ(text(s, 1, 23, 80), std::string(80, ' '));
   EXPECT_EQ(text(s, 14, 6, 12), "Alice Archer");
-  EXPECT_EQ(e.users.head->next, nullptr);
+  EXPECT_EQ(e.users.first()->next(), nullptr);
   EXPECT_EQ(text(e.frame(3), 1, 25, 23), " Save User Data (Y/N)? ");
 }
 
@@ -540,7 +538,7 @@ TEST(RecordScreen, UndoTakesBackEachKindOfChange) {
     EXPECT_EQ(text(s, 1, 25, static_cast<int>(status.size()) + 1), status + " ");
     EXPECT_EQ(text(s, 14, 6, static_cast<int>(std::string(c.current).size())), c.current);
     std::vector<usersrec> now;
-    for (ListPointer p = e.users.head; p != nullptr; p = p->next) now.push_back(p->user);
+    for (ListPointer p = e.users.first(); p != nullptr; p = p->next()) now.push_back(p->user);
     EXPECT_EQ(recordBytes(now) == recordBytes(unsorted), c.backAsLoaded);
     EXPECT_EQ(e.users.modified(), !c.backAsLoaded);
   }

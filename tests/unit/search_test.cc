@@ -46,11 +46,11 @@ struct SearchFixture {
         default: u.bbs.name = v; break;
       }
     }
-    t.users.current = nodes[static_cast<std::size_t>(currentIndex)];
+    t.users.makeCurrent(nodes[static_cast<std::size_t>(currentIndex)]);
   }
   int currentIndex() const {
     for (std::size_t i = 0; i < nodes.size(); ++i)
-      if (nodes[i] == t.users.current) return static_cast<int>(i);
+      if (nodes[i] == t.users.current()) return static_cast<int>(i);
     return -1;
   }
 };

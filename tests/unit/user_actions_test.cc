@@ -15,7 +15,7 @@
 #include "memory_file_system.h"
 #include "record_builder.h"
 #include "test_app.h"
-#include "store/user_list.h"
+#include "store/user_store.h"
 #include "user_list_check.h"
 
 namespace kova {
@@ -47,7 +47,7 @@ struct Editing {
     t.crt->beginFullScreen();
     writeFile("KOVA.DAT", original);
     assigndatatolist(*t.app);
-    t.users.current = t.users.head;
+    t.users.makeCurrent(t.users.first());
   }
   ScratchDir dir;
   std::string original = recordBytes({named("Ann Lee"), named("Bo Day"), named("Cy Ong")});
@@ -75,8 +75,9 @@ TEST(SaveUserData, SavesWithoutAskingAndSaysHowMany) {
       writeFile("KOVA.DAT", recordBytes({named("Solo")}));
       assigndatatolist(*e.t.app);
     }
+    ListPointer current = e.t.users.current();
     saveuserdata(*e.t.app, true);
-    EXPECT_EQ(e.t.users.current, nullptr);
+    EXPECT_EQ(e.t.users.current(), current) << "the save moves nobody";
     EXPECT_EQ(e.t.row(25), " " + std::to_string(users) + " users saved to disk" + std::string(58, ' '))
         << "no singular for one user";
     EXPECT_EQ(e.t.attr(80, 25), 0x5E);
@@ -92,9 +93,9 @@ TEST(SaveUserData, AsksFirstAndSavesOnlyOnY) {
                {"\x1b", SaveResult::Back}};
   for (const auto& c : cases) {
     Editing e;
-    shownextuser(e.t.users);
-    unlinkcurrent(e.t.users);  // a change the save would write
-    ListPointer before = e.t.users.current;
+    e.t.users.toNext();
+    e.t.users.unlinkCurrent();  // a change the save would write
+    ListPointer before = e.t.users.current();
     statusbar(*e.t.app, "Press F1 for Help");
     e.t.term->typeAhead("y");  // typed before the question appeared: thrown away
     e.t.type(c.key);
@@ -108,17 +109,17 @@ TEST(SaveUserData, AsksFirstAndSavesOnlyOnY) {
     switch (c.result) {
       case SaveResult::Saved:
         EXPECT_EQ(readFile("KOVA.DAT"), recordBytes({named("Ann Lee"), named("Cy Ong")})) << what;
-        EXPECT_EQ(e.t.users.current, nullptr) << what;
+        EXPECT_EQ(e.t.users.current(), before) << what;
         EXPECT_EQ(e.t.text(1, 25, 22), " 2 users saved to disk") << what;
         break;
       case SaveResult::Declined:
         EXPECT_EQ(readFile("KOVA.DAT"), e.original) << what;
-        EXPECT_EQ(e.t.users.current, before) << what;
+        EXPECT_EQ(e.t.users.current(), before) << what;
         EXPECT_EQ(e.t.text(1, 25, 23), " Save User Data (Y/N)? ") << what << ": nothing further shown";
         break;
       default:
         EXPECT_EQ(readFile("KOVA.DAT"), e.original) << what;
-        EXPECT_EQ(e.t.users.current, before) << what;
+        EXPECT_EQ(e.t.users.current(), before) << what;
         EXPECT_EQ(e.t.text(1, 25, 19), " Press F1 for Help ") << what << ": the status line as it was";
         break;
     }
@@ -129,7 +130,7 @@ TEST(SaveUserData, AFailedWriteSaysWhyAndKeepsEverything) {
   Editing e;
   e.t.type("y");
   deleteuser(*e.t.app);  // Ann Lee goes
-  ListPointer current = e.t.users.current;
+  ListPointer current = e.t.users.current();
   SaveResult result;
   {
     FileSizeLimit limit(700);  // more than one record, less than two
@@ -139,7 +140,7 @@ TEST(SaveUserData, AFailedWriteSaysWhyAndKeepsEverything) {
   EXPECT_EQ(e.t.row(25), " Save failed: disk write error (101) - edits kept" + std::string(31, ' '));
   EXPECT_EQ(readFile("KOVA.DAT"), e.original);
   EXPECT_EQ(testing::listDir(), std::vector<std::string>{"KOVA.DAT"}) << "no temporary file left";
-  EXPECT_EQ(e.t.users.current, current);
+  EXPECT_EQ(e.t.users.current(), current);
   EXPECT_EQ(listNames(e.t.users), (std::vector<std::string>{"Bo Day", "Cy Ong"}));
   EXPECT_TRUE(e.t.users.modified());
   // The disk has room again: the same call saves.
@@ -171,7 +172,7 @@ TEST(SaveUserData, AsksBeforeWritingOverAFileChangedSinceTheLoad) {
     } else {
       EXPECT_EQ(readFile("KOVA.DAT"), theirs) << "their file stays";
       EXPECT_EQ(e.t.text(1, 25, 24), " Not saved - edits kept ");
-      EXPECT_EQ(e.t.users.current, e.t.users.head) << "the editor goes on as after a failed save";
+      EXPECT_EQ(e.t.users.current(), e.t.users.first()) << "the editor goes on as after a failed save";
     }
   }
   // Unchanged since the load: no question.
@@ -221,7 +222,7 @@ TEST(SaveUserData, EachFailingStepKeepsTheOldFileAndTheEdits) {
     t.crt->beginFullScreen();
     App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
     assigndatatolist(app);
-    t.users.current = t.users.head;
+    t.users.makeCurrent(t.users.first());
     t.type("y");
     deleteuser(app);  // Ann Lee goes: a change only the list holds
     fs.failAt(c.op, 1, c.err);
@@ -274,12 +275,12 @@ TEST(DeleteUser, OnlyYOrLowerYDeletes) {
     TestApp t;
     t.crt->beginFullScreen();
     auto nodes = buildList(t.users, {"A", "B", "C"});
-    t.users.current = nodes[1];
+    t.users.makeCurrent(nodes[1]);
     t.type(c.key);
     deleteuser(*t.app);
     const std::string what = "answer byte " + std::to_string(static_cast<unsigned char>(c.key[0]));
     EXPECT_EQ(listNames(t.users), c.left) << what;
-    EXPECT_EQ(t.users.current, c.left.size() == 2 ? nodes[2] : nodes[1]) << what;
+    EXPECT_EQ(t.users.current(), c.left.size() == 2 ? nodes[2] : nodes[1]) << what;
   }
 }
 
@@ -288,8 +289,8 @@ TEST(DeleteUser, TheOnlyUserStaysAndNothingIsAsked) {
   t.crt->beginFullScreen();
   auto nodes = buildList(t.users, {"Solo"});
   deleteuser(*t.app);  // no key scripted: asking would throw
-  EXPECT_EQ(t.users.head, nodes[0]);
-  EXPECT_EQ(t.users.current, nodes[0]);
+  EXPECT_EQ(t.users.first(), nodes[0]);
+  EXPECT_EQ(t.users.current(), nodes[0]);
   EXPECT_EQ(t.text(1, 25, 28), " Cannot delete the only user");
   EXPECT_EQ(t.row(23), std::string(80, ' '));
 }

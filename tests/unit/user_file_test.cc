@@ -13,7 +13,8 @@
 #include "platform/errors.h"
 #include "record_builder.h"
 #include "test_files.h"
-#include "store/user_list.h"
+#include "user_list_check.h"
+#include "store/user_store.h"
 
 namespace kova {
 namespace {
@@ -41,7 +42,7 @@ usersrec record(const std::string& name, int index, std::uint8_t noise) {
 
 std::vector<std::string> namesFrom(ListPointer p) {
   std::vector<std::string> names;
-  for (; p != nullptr; p = p->next) names.push_back(p->user.Name.str());
+  for (; p != nullptr; p = p->next()) names.push_back(p->user.Name.str());
   return names;
 }
 
@@ -64,22 +65,19 @@ TEST(AssignDataToList, BuildsTheListInFileOrder) {
       users.push_back(record(names.back(), 100 - i, static_cast<std::uint8_t>(i)));
     }
     writeFile("kova.dat", recordBytes(users));
-    s.numusers = 42;
+    s.setImported(42);
     assigndatatolist(s);
-    EXPECT_EQ(namesFrom(s.head), names);
-    ASSERT_NE(s.head, nullptr);
-    EXPECT_EQ(s.head->prev, nullptr);
-    for (ListPointer p = s.head; p->next != nullptr; p = p->next) EXPECT_EQ(p->next->prev, p);
-    // The reserve node stays outside the list, behind the last user, and `user` is the last record.
-    ASSERT_NE(s.list, nullptr);
-    ListPointer last = s.head;
-    while (last->next) last = last->next;
-    EXPECT_NE(s.list, last);
-    EXPECT_EQ(s.list->prev, last);
-    EXPECT_EQ(std::memcmp(&s.user, &users.back(), sizeof s.user), 0);
-    EXPECT_EQ(s.nodesAllocated(), static_cast<std::size_t>(n + 1)) << n << " users";
-    EXPECT_EQ(s.current, nullptr) << "the caller makes the first user current";
-    EXPECT_EQ(s.numusers, 42);
+    EXPECT_EQ(namesFrom(s.first()), names);
+    ASSERT_NE(s.first(), nullptr);
+    EXPECT_EQ(s.first()->prev(), nullptr);
+    for (ListPointer p = s.first(); p->next() != nullptr; p = p->next()) EXPECT_EQ(p->next()->prev(), p);
+    // The record buffer keeps the last record read, and the first user is current.
+    EXPECT_TRUE(testing::listInvariantsHold(s, s.order()));
+    EXPECT_EQ(s.count(), n);
+    EXPECT_EQ(std::memcmp(&s.buffer(), &users.back(), sizeof s.buffer()), 0);
+    EXPECT_EQ(s.nodesAllocated(), static_cast<std::size_t>(n)) << n << " users";
+    EXPECT_EQ(s.current(), s.first());
+    EXPECT_EQ(s.imported(), 42);
   }
 }
 
@@ -88,9 +86,9 @@ TEST(AssignDataToList, OneRecordHasNoNeighbours) {
   UserStore s;
   writeFile("KOVA.DAT", recordBytes({record("Solo", 1, 3)}));
   assigndatatolist(s);
-  ASSERT_NE(s.head, nullptr);
-  EXPECT_EQ(s.head->prev, nullptr);
-  EXPECT_EQ(s.head->next, nullptr);
+  ASSERT_NE(s.first(), nullptr);
+  EXPECT_EQ(s.first()->prev(), nullptr);
+  EXPECT_EQ(s.first()->next(), nullptr);
 }
 
 TEST(AssignDataToList, AShortLastRecordIsReadErrorOneHundred) {
@@ -126,8 +124,10 @@ TEST(AssignDataToList, AnEmptyFileGivesNoFirstUser) {
   UserStore s;
   writeFile("KOVA.DAT", "");
   assigndatatolist(s);
-  EXPECT_EQ(s.head, nullptr);
-  EXPECT_NE(s.list, nullptr);
+  EXPECT_TRUE(s.empty());
+  EXPECT_EQ(s.first(), nullptr);
+  EXPECT_EQ(s.current(), nullptr);
+  EXPECT_EQ(s.count(), 0);
 }
 
 // ---------------------------------------------------------------- writing
@@ -136,7 +136,7 @@ struct Loaded {
   void load(const std::string& bytes) {
     writeFile("KOVA.DAT", bytes);
     assigndatatolist(s);
-    s.current = s.head;
+    s.makeCurrent(s.first());
   }
   ScratchDir dir;
   UserStore s;
@@ -149,11 +149,11 @@ TEST(WriteUserData, LoadThenWriteIsIdenticalByteForByte) {
   std::string original = recordBytes({record("Ann Lee", 7, 1), record("Bo Day", 7, 2), record("Cy Ong", -3, 3)});
   l.load(original);
   writeFile("KOVA.DAT", "something else");  // the save must write the list, not copy the file
-  ListPointer current = l.s.current;
+  ListPointer current = l.s.current();
   EXPECT_EQ(writeuserdata(l.s, l.counts), 3);
   EXPECT_EQ(readFile("KOVA.DAT"), original);
   EXPECT_EQ(l.counts.seen, (std::vector<long>{1, 2, 3}));
-  EXPECT_EQ(l.s.current, current) << "writing leaves current to the caller";
+  EXPECT_EQ(l.s.current(), current) << "writing leaves current to the caller";
   EXPECT_EQ(readFile("KOVA.BAK"), "something else") << "the file replaced is kept";
   EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT"})) << "no temporary file left";
 }
@@ -162,15 +162,12 @@ TEST(WriteUserData, WritesTheListInItsOrderWithoutUnlinkedUsers) {
   Loaded l;
   std::vector<usersrec> users = {record("Ann", 1, 1), record("Bo", 2, 2), record("Cy", 3, 3)};
   l.load(recordBytes(users));
-  shownextuser(l.s);
-  delmid(l.s);
-  // Reversed by hand: the file follows the links, not the order the nodes were made in.
-  ListPointer ann = l.s.head, cy = ann->next;
-  l.s.head = cy;
-  cy->prev = nullptr;
-  cy->next = ann;
-  ann->prev = cy;
-  ann->next = nullptr;
+  l.s.toNext();
+  ASSERT_TRUE(l.s.unlinkCurrent());
+  // Reversed: the file follows the links, not the order the nodes were made in.
+  ListPointer ann = l.s.first(), cy = ann->next();
+  const ListPointer reversed[] = {cy, ann};
+  l.s.reorder(reversed);
   EXPECT_EQ(writeuserdata(l.s, l.counts), 2);
   EXPECT_EQ(readFile("KOVA.DAT"), recordBytes({users[2], users[0]}));
 }
@@ -180,7 +177,7 @@ TEST(WriteUserData, AFailedWriteLeavesTheOldFileAndTheList) {
   std::vector<usersrec> users = {record("Ann", 1, 1), record("Bo", 2, 2), record("Cy", 3, 3)};
   std::string original = recordBytes(users);
   l.load(original);
-  delfirst(l.s);
+  ASSERT_TRUE(l.s.unlinkCurrent());
   int code = 0;
   {
     FileSizeLimit limit(700);  // more than one record, less than two
@@ -193,7 +190,7 @@ TEST(WriteUserData, AFailedWriteLeavesTheOldFileAndTheList) {
   EXPECT_EQ(code, 101);
   EXPECT_EQ(readFile("KOVA.DAT"), original);
   EXPECT_EQ(listDir(), std::vector<std::string>{"KOVA.DAT"}) << "the temporary file is removed";
-  EXPECT_EQ(namesFrom(l.s.head), (std::vector<std::string>{"Bo", "Cy"}));
+  EXPECT_EQ(namesFrom(l.s.first()), (std::vector<std::string>{"Bo", "Cy"}));
 }
 
 // ---------------------------------------------------------------- changed by another program

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/user_list.h"
+#include "store/user_store.h"
 #include "user_list_check.h"
 #include "store/user_sort.h"
 
@@ -30,20 +30,20 @@ struct History {
   void editAddress(ListPointer node, const std::string& to) {
     usersrec before = node->user;
     node->user.Address = to;
-    keepchange(s, recordchange(node, before, "edit of Address"));
+    s.keep(recordchange(node, before, "edit of Address"));
   }
   void remove(ListPointer node) {
-    s.current = node;
-    ListPointer prev = node->prev, next = node->next;
-    ASSERT_TRUE(unlinkcurrent(s));
-    keepchange(s, deletechange(node, prev, next, "delete of " + node->user.Name.str()));
+    s.makeCurrent(node);
+    ListPointer prev = node->prev(), next = node->next();
+    ASSERT_TRUE(s.unlinkCurrent());
+    s.keep(deletechange(node, prev, next, "delete of " + node->user.Name.str()));
   }
   void sort() {
-    auto before = listorder(s);
-    ListPointer current = s.current;
+    auto before = s.order();
+    ListPointer current = s.current();
     Silent quiet;
     sortusers(s, quiet);
-    keepchange(s, orderchange(before, listorder(s), current, "sort by surname"));
+    s.keep(orderchange(before, s.order(), current, "sort by surname"));
   }
   // The nodes of these users, for checking the links.
   std::vector<ListPointer> members(const Names& names) const {
@@ -62,10 +62,10 @@ TEST(UserHistory, EachKindOfChangeIsTakenBackWithItsUserCurrent) {
   h.editAddress(h.nodes[1], "2 New Rd");
   h.remove(h.nodes[0]);  // the first user: the head moves
   h.remove(h.nodes[3]);  // the last user
-  h.s.current = h.nodes[2];
+  h.s.makeCurrent(h.nodes[2]);
   h.sort();  // Di Dent, Al Adams becomes Al Adams, Di Dent
   ASSERT_EQ(listNames(h.s), (Names{"Al Adams", "Di Dent"}));
-  EXPECT_EQ(h.s.current, h.nodes[1]) << "the sort ends on the last user";
+  EXPECT_EQ(h.s.current(), h.nodes[1]) << "the sort ends on the last user";
   EXPECT_TRUE(h.s.modified());
 
   struct Step {
@@ -79,16 +79,16 @@ TEST(UserHistory, EachKindOfChangeIsTakenBackWithItsUserCurrent) {
       {"edit of Address", {"Cy Cole", "Di Dent", "Al Adams", "Bo Best"}, h.nodes[1]},
   };
   for (const Step& st : steps) {
-    const ListChange* c = undochange(h.s);
+    const ListChange* c = h.s.undo();
     ASSERT_NE(c, nullptr) << st.what;
     EXPECT_EQ(c->what, st.what);
     EXPECT_EQ(listNames(h.s), st.order) << st.what;
-    EXPECT_EQ(h.s.current, st.current) << st.what;
+    EXPECT_EQ(h.s.current(), st.current) << st.what;
     EXPECT_TRUE(listInvariantsHold(h.s, h.members(st.order))) << st.what;
   }
   EXPECT_EQ(h.nodes[1]->user.Address.view(), "") << "the record as it was";
   EXPECT_FALSE(h.s.modified()) << "back at the loaded state";
-  EXPECT_EQ(undochange(h.s), nullptr) << "nothing before the load";
+  EXPECT_EQ(h.s.undo(), nullptr) << "nothing before the load";
   EXPECT_EQ(listNames(h.s), (Names{"Cy Cole", "Di Dent", "Al Adams", "Bo Best"}));
 }
 
@@ -98,28 +98,28 @@ TEST(UserHistory, RedoMakesTheChangesAgainUntilANewChange) {
   h.remove(h.nodes[2]);
   h.sort();
   const Names sorted = listNames(h.s);
-  for (int i = 0; i < 3; ++i) ASSERT_NE(undochange(h.s), nullptr);
+  for (int i = 0; i < 3; ++i) ASSERT_NE(h.s.undo(), nullptr);
 
-  const ListChange* c = redochange(h.s);
+  const ListChange* c = h.s.redo();
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->what, "edit of Address");
   EXPECT_EQ(h.nodes[1]->user.Address.view(), "2 New Rd");
-  EXPECT_EQ(h.s.current, h.nodes[1]);
-  c = redochange(h.s);
+  EXPECT_EQ(h.s.current(), h.nodes[1]);
+  c = h.s.redo();
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->what, "delete of Al Adams");
   EXPECT_EQ(listNames(h.s), (Names{"Cy Cole", "Di Dent", "Bo Best"}));
-  EXPECT_EQ(h.s.current, h.nodes[3]) << "the user after the deleted one, as after the delete";
-  c = redochange(h.s);
+  EXPECT_EQ(h.s.current(), h.nodes[3]) << "the user after the deleted one, as after the delete";
+  c = h.s.redo();
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(listNames(h.s), sorted);
-  EXPECT_EQ(h.s.current->user.Name.view(), sorted.back());
-  EXPECT_EQ(redochange(h.s), nullptr) << "nothing left to redo";
+  EXPECT_EQ(h.s.current()->user.Name.view(), sorted.back());
+  EXPECT_EQ(h.s.redo(), nullptr) << "nothing left to redo";
 
   // After an undo, a new change drops what could have been redone.
-  ASSERT_NE(undochange(h.s), nullptr);
+  ASSERT_NE(h.s.undo(), nullptr);
   h.editAddress(h.nodes[0], "3 Other St");
-  EXPECT_EQ(redochange(h.s), nullptr);
+  EXPECT_EQ(h.s.redo(), nullptr);
   EXPECT_TRUE(listInvariantsHold(h.s, h.members({"Cy Cole", "Di Dent", "Bo Best"})));
 }
 
@@ -128,20 +128,21 @@ TEST(UserHistory, ModifiedComparesWithTheLastLoadOrSave) {
   EXPECT_FALSE(h.s.modified());
   h.editAddress(h.nodes[0], "1 A St");
   EXPECT_TRUE(h.s.modified());
-  markfilestate(h.s);  // saved
+  h.s.matchesFile(h.s.fileSeen());  // saved
   EXPECT_FALSE(h.s.modified());
-  ASSERT_NE(undochange(h.s), nullptr);
+  ASSERT_NE(h.s.undo(), nullptr);
   EXPECT_TRUE(h.s.modified()) << "an undo past the save differs from the file";
-  ASSERT_NE(redochange(h.s), nullptr);
+  ASSERT_NE(h.s.redo(), nullptr);
   EXPECT_FALSE(h.s.modified()) << "a redo back to the saved state";
-  ASSERT_NE(undochange(h.s), nullptr);
+  ASSERT_NE(h.s.undo(), nullptr);
   h.editAddress(h.nodes[1], "2 B St");  // the saved state is now out of reach
   EXPECT_TRUE(h.s.modified());
-  ASSERT_NE(undochange(h.s), nullptr);
+  ASSERT_NE(h.s.undo(), nullptr);
   EXPECT_TRUE(h.s.modified()) << "the file holds the dropped edit; the list does not";
-  clearhistory(h.s);  // a new load
+  h.s.clear();  // a new load begins
   EXPECT_FALSE(h.s.modified());
-  EXPECT_EQ(undochange(h.s), nullptr);
+  EXPECT_TRUE(h.s.empty());
+  EXPECT_EQ(h.s.undo(), nullptr);
 }
 
 }  // namespace

@@ -1,25 +1,29 @@
 // Moving through the user list and unlinking users from it.
-#include "store/user_list.h"
+#include "store/user_store.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "store/user_history.h"
 #include "user_list_check.h"
 
 namespace kova {
 namespace {
 
 using testing::buildList;
+using testing::listInvariantsHold;
 using testing::listNames;
 
 // Checks the links both ways: head has no prev, each next's prev points back, the last has no next.
 void expectConsistent(const UserStore& s, const std::vector<std::string>& names) {
   EXPECT_EQ(listNames(s), names);
-  ASSERT_NE(s.head, nullptr);
-  EXPECT_EQ(s.head->prev, nullptr);
-  for (ListPointer p = s.head; p->next != nullptr; p = p->next) EXPECT_EQ(p->next->prev, p);
+  ASSERT_NE(s.first(), nullptr);
+  EXPECT_EQ(s.first()->prev(), nullptr);
+  for (ListPointer p = s.first(); p->next() != nullptr; p = p->next()) EXPECT_EQ(p->next()->prev(), p);
 }
 
 // ---------------------------------------------------------------- navigation
@@ -28,30 +32,31 @@ TEST(Navigation, WrapsAtBothEnds) {
   struct Case {
     const char* what;
     int start;  // index of the current node
-    void (*move)(UserStore&);
+    void (UserStore::*move)();
     int want;
   } cases[] = {
-      {"next from the first", 0, shownextuser, 1},  {"next from the last", 3, shownextuser, 0},
-      {"prev from the middle", 2, showprevuser, 1}, {"prev from the first", 0, showprevuser, 3},
-      {"first from the last", 3, showfirstuser, 0}, {"last from the middle", 1, showlastuser, 3},
-      {"last from the last", 3, showlastuser, 3},
+      {"next from the first", 0, &UserStore::toNext, 1},      {"next from the last", 3, &UserStore::toNext, 0},
+      {"prev from the middle", 2, &UserStore::toPrevious, 1}, {"prev from the first", 0, &UserStore::toPrevious, 3},
+      {"first from the last", 3, &UserStore::toFirst, 0},     {"last from the middle", 1, &UserStore::toLast, 3},
+      {"last from the last", 3, &UserStore::toLast, 3},
   };
   for (const auto& c : cases) {
     UserStore s;
     auto nodes = buildList(s, {"A", "B", "C", "D"});
-    s.current = nodes[static_cast<std::size_t>(c.start)];
-    c.move(s);
-    EXPECT_EQ(s.current, nodes[static_cast<std::size_t>(c.want)]) << c.what;
+    s.makeCurrent(nodes[static_cast<std::size_t>(c.start)]);
+    (s.*c.move)();
+    EXPECT_EQ(s.current(), nodes[static_cast<std::size_t>(c.want)]) << c.what;
     expectConsistent(s, {"A", "B", "C", "D"});
+    EXPECT_TRUE(listInvariantsHold(s, nodes)) << c.what;
   }
 }
 
 TEST(Navigation, ASingleUserStaysCurrent) {
-  for (auto move : {showfirstuser, showlastuser, shownextuser, showprevuser}) {
+  for (auto move : {&UserStore::toFirst, &UserStore::toLast, &UserStore::toNext, &UserStore::toPrevious}) {
     UserStore s;
     auto nodes = buildList(s, {"Solo"});
-    move(s);
-    EXPECT_EQ(s.current, nodes[0]);
+    (s.*move)();
+    EXPECT_EQ(s.current(), nodes[0]);
   }
 }
 
@@ -74,32 +79,99 @@ TEST(UnlinkCurrent, UnlinksFirstMiddleOrLast) {
     UserStore s;
     auto nodes = buildList(s, {"A", "B", "C", "D"});
     ListPointer gone = nodes[static_cast<std::size_t>(c.at)];
-    ListPointer goneNext = gone->next, gonePrev = gone->prev;
-    s.current = gone;
-    EXPECT_TRUE(unlinkcurrent(s));
+    ListPointer goneNext = gone->next(), gonePrev = gone->prev();
+    s.makeCurrent(gone);
+    EXPECT_TRUE(s.unlinkCurrent());
     const std::string what = "unlinking index " + std::to_string(c.at);
     expectConsistent(s, c.left);
-    EXPECT_EQ(s.current->user.Name.str(), c.current) << what;
+    EXPECT_EQ(s.count(), 3) << what;
+    EXPECT_EQ(s.currentIndex(), std::min(c.at, 2)) << what;
+    EXPECT_EQ(s.current()->user.Name.str(), c.current) << what;
     // The unlinked node keeps its own links; no navigation leads back to it.
-    EXPECT_EQ(gone->next, goneNext) << what;
-    EXPECT_EQ(gone->prev, gonePrev) << what;
-    ListPointer keep = s.current;
-    shownextuser(s);
-    EXPECT_EQ(s.current->user.Name.str(), c.afterNext) << what;
-    s.current = keep;
-    showprevuser(s);
-    EXPECT_EQ(s.current->user.Name.str(), c.afterPrev) << what;
+    EXPECT_EQ(gone->next(), goneNext) << what;
+    EXPECT_EQ(gone->prev(), gonePrev) << what;
+    ListPointer keep = s.current();
+    s.toNext();
+    EXPECT_EQ(s.current()->user.Name.str(), c.afterNext) << what;
+    s.makeCurrent(keep);
+    s.toPrevious();
+    EXPECT_EQ(s.current()->user.Name.str(), c.afterPrev) << what;
   }
 }
 
 TEST(UnlinkCurrent, TheOnlyUserStays) {
   UserStore s;
   auto nodes = buildList(s, {"Solo"});
-  EXPECT_FALSE(unlinkcurrent(s));
-  EXPECT_EQ(s.head, nodes[0]);
-  EXPECT_EQ(s.current, nodes[0]);
-  delfirst(s);  // asked directly, the first-user case refuses too
-  EXPECT_EQ(s.head, nodes[0]);
+  EXPECT_FALSE(s.unlinkCurrent());
+  EXPECT_EQ(s.first(), nodes[0]);
+  EXPECT_EQ(s.current(), nodes[0]);
+  EXPECT_EQ(s.count(), 1);
+}
+
+
+// ---------------------------------------------------------------- the current user's place
+
+// The place the store keeps for the current user (so the hint row needs no walk after a step) must
+// equal a fresh count after any mix of changes. The check runs after some steps only, so that runs
+// of changes with the place known are covered too. The first half builds and breaks the list as a
+// load and the store's own calls can; the second half changes it as the editor does, through the
+// history, which expects the list to change no other way meanwhile.
+TEST(CurrentIndex, FollowsEveryChangeLikeAFreshWalk) {
+  UserStore s;
+  buildList(s, {"A", "B", "C", "D", "E", "F"});
+  std::mt19937 rng(1994);
+  auto pick = [&rng](long n) { return static_cast<long>(rng() % static_cast<unsigned long>(n)); };
+  auto anyOrNone = [&] {
+    const long k = pick(s.count() + 1) - 1;
+    return k < 0 ? nullptr : s.at(k);
+  };
+  std::vector<ListPointer> unlinked;
+  for (int step = 0; step < 4000; ++step) {
+    const bool editor = step >= 2000;
+    switch (rng() % 9) {
+      case 0: s.toNext(); break;
+      case 1: s.toPrevious(); break;
+      case 2: s.toFirst(); break;
+      case 3: s.toLast(); break;
+      case 4: s.makeCurrent(s.at(pick(s.count()))); break;
+      case 5: {
+        ListPointer gone = s.current(), prev = gone->prev(), next = gone->next();
+        if (!s.unlinkCurrent()) break;
+        if (editor) {
+          s.keep(deletechange(gone, prev, next, "delete"));
+        } else {
+          unlinked.push_back(gone);
+        }
+        break;
+      }
+      case 6: {  // a reverse, as a sort relinks the same nodes
+        std::vector<ListPointer> before = s.order(), after(before.rbegin(), before.rend());
+        ListPointer current = s.current();
+        s.reorder(after);
+        if (editor) s.keep(orderchange(std::move(before), std::move(after), current, "sort"));
+        break;
+      }
+      default:
+        if (editor) {
+          if (rng() % 2 != 0) {
+            s.undo();
+          } else {
+            s.redo();
+          }
+        } else if (!unlinked.empty() && rng() % 2 != 0) {
+          s.relinkAfter(unlinked.back(), anyOrNone());
+          unlinked.pop_back();
+        } else if (s.count() < 12) {
+          usersrec r{};
+          r.Name = "N" + std::to_string(step);
+          s.insertAfter(anyOrNone(), r);
+        }
+        break;
+    }
+    if (rng() % 3 == 0) {
+      ASSERT_TRUE(listInvariantsHold(s, s.order())) << "step " << step;
+    }
+  }
 }
 
 }  // namespace

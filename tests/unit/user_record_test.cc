@@ -1,11 +1,11 @@
 // The user store's nodes: fresh ones zeroed, and every node staying where it is as the store grows,
 // since the list and the editor hold plain pointers to them.
-#include "store/user_record.h"
+#include "store/user_store.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace kova {
@@ -17,13 +17,6 @@ std::string label(int i) {
   return s;
 }
 
-bool allZero(const usersrec& u) {
-  const auto* p = reinterpret_cast<const unsigned char*>(&u);
-  for (std::size_t i = 0; i < sizeof u; ++i)
-    if (p[i] != 0) return false;
-  return true;
-}
-
 TEST(UserStore, NodesStayPutAndKeepTheirRecordsAsTheStoreGrows) {
   UserStore s;
   EXPECT_EQ(s.nodesAllocated(), 0u);
@@ -31,27 +24,51 @@ TEST(UserStore, NodesStayPutAndKeepTheirRecordsAsTheStoreGrows) {
   constexpr int kNodes = 20000;
   std::vector<ListPointer> nodes;
   for (int i = 0; i < kNodes; ++i) {
-    ListPointer n = s.newNode();
+    usersrec r{};
+    r.index.set(i);
+    r.Name = label(i);
+    ListPointer n = s.append(r);
     ASSERT_NE(n, nullptr);
-    ASSERT_TRUE(allZero(n->user)) << "node " << i << " is not fresh";
-    ASSERT_EQ(n->prev, nullptr);
-    ASSERT_EQ(n->next, nullptr);
-    n->user.index.set(i);
-    n->user.Name = label(i);
-    if (!nodes.empty()) {
-      n->prev = nodes.back();
-      nodes.back()->next = n;
-    }
+    ASSERT_EQ(n->prev(), nodes.empty() ? nullptr : nodes.back());
+    ASSERT_EQ(n->next(), nullptr);
     nodes.push_back(n);
   }
   EXPECT_EQ(s.nodesAllocated(), static_cast<std::size_t>(kNodes));
+  EXPECT_EQ(s.count(), kNodes);
   EXPECT_EQ(std::set<ListPointer>(nodes.begin(), nodes.end()).size(), nodes.size()) << "a node was handed out twice";
   for (int i = 0; i < kNodes; ++i) {
     const ListBit& n = *nodes[static_cast<std::size_t>(i)];
     ASSERT_EQ(n.user.index.get(), i);
     ASSERT_EQ(n.user.Name.str(), label(i));
-    ASSERT_EQ(n.prev, i == 0 ? nullptr : nodes[static_cast<std::size_t>(i - 1)]);
+    ASSERT_EQ(n.prev(), i == 0 ? nullptr : nodes[static_cast<std::size_t>(i - 1)]);
   }
+  // Walked to from the nearer end, either way the same node.
+  for (int i : {0, 1, kNodes / 2 - 1, kNodes / 2, kNodes / 2 + 1, kNodes - 1})
+    EXPECT_EQ(s.at(i), nodes[static_cast<std::size_t>(i)]) << i;
+  EXPECT_EQ(s.at(-1), nullptr);
+  EXPECT_EQ(s.at(kNodes), nullptr);
+}
+
+// A cleared store makes new nodes for the next list; the old ones stay where they were, records
+// as they were, since an undo record or a caller may still point at them.
+TEST(UserStore, ClearKeepsTheOldNodesAndStartsAnEmptyList) {
+  UserStore s;
+  usersrec r{};
+  r.Name = "Old";
+  ListPointer old = s.append(r);
+  s.clear();
+  EXPECT_TRUE(s.empty());
+  EXPECT_EQ(s.count(), 0);
+  EXPECT_EQ(s.current(), nullptr);
+  EXPECT_EQ(s.currentIndex(), -1);
+  EXPECT_EQ(s.nodesAllocated(), 1u);
+  EXPECT_EQ(old->user.Name.str(), "Old");
+  r.Name = "New";
+  ListPointer fresh = s.append(r);
+  EXPECT_NE(fresh, old);
+  EXPECT_EQ(s.current(), fresh);
+  EXPECT_EQ(s.first(), fresh);
+  EXPECT_EQ(s.last(), fresh);
 }
 
 }  // namespace

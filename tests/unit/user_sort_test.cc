@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "store/user_list.h"
+#include "store/user_store.h"
 #include "user_list_check.h"
 
 namespace kova {
@@ -90,9 +90,9 @@ TEST(SortUsers, OrdersByKeyAndKeepsTheListWhole) {
 
     EXPECT_EQ(join(listNames(s)), join(c.want));
     EXPECT_TRUE(listInvariantsHold(s, nodes));
-    ListPointer last = s.head;
-    while (last->next) last = last->next;
-    EXPECT_EQ(s.current, last);
+    ListPointer last = s.first();
+    while (last->next()) last = last->next();
+    EXPECT_EQ(s.current(), last);
     for (std::size_t i = 0; i < nodes.size(); ++i)
       EXPECT_EQ(std::memcmp(&nodes[i]->user, &before[i], sizeof(usersrec)), 0) << "record " << i + 1 << " changed";
     EXPECT_EQ(counts.calls, c.comparisons);
@@ -108,11 +108,11 @@ TEST(SortUsers, PrevAndNextWrapAroundAfterTheSort) {
   auto nodes = buildList(s, {"Cy Cole", "Al Adams", "Bo Best"});
   sortusers(s, counts);
   ASSERT_TRUE(listInvariantsHold(s, nodes));
-  showfirstuser(s);
-  showprevuser(s);
-  EXPECT_EQ(s.current->user.Name.view(), "Cy Cole");
-  shownextuser(s);
-  EXPECT_EQ(s.current->user.Name.view(), "Al Adams");
+  s.toFirst();
+  s.toPrevious();
+  EXPECT_EQ(s.current()->user.Name.view(), "Cy Cole");
+  s.toNext();
+  EXPECT_EQ(s.current()->user.Name.view(), "Al Adams");
 }
 
 TEST(BubbleSort, LeavesEntriesAboveNAndReportsNothingBelowTwo) {
@@ -164,7 +164,7 @@ TEST(SortUsers, TheExchangeSortRunsUpToMaxusers) {
   EXPECT_EQ(join({names[0], names[1], names[2], names[3]}), "Cid Adams | Bob Brown | Ann Brown | F Z000003");
   EXPECT_EQ(names.back(), "F Z001999");
   EXPECT_TRUE(listInvariantsHold(s, nodes));
-  EXPECT_EQ(s.current->user.Name.view(), "F Z001999");
+  EXPECT_EQ(s.current()->user.Name.view(), "F Z001999");
   EXPECT_EQ(counts.calls, 1999L * 2000 / 2) << "one report per comparison";
 }
 
@@ -178,7 +178,7 @@ TEST(SortUsers, LongerListsSortStablyOnTheSameKey) {
   ASSERT_EQ(after.size(), names.size());
   EXPECT_EQ(join({after[0], after[1], after[2]}), "Cid Adams | Ann Brown | Bob Brown");
   EXPECT_TRUE(listInvariantsHold(s, nodes));
-  EXPECT_EQ(s.current, nodes.back());
+  EXPECT_EQ(s.current(), nodes.back());
   EXPECT_GT(counts.calls, 0) << "the long sort still reports its progress";
 }
 
@@ -206,10 +206,10 @@ TEST(SortUsers, OneHundredThousandUsers) {
   std::unordered_map<ListPointer, int> oldPosition;
   for (int i = 0; i < n; ++i) oldPosition[nodes[static_cast<std::size_t>(i)]] = i;
   int disorder = 0;
-  for (ListPointer p = s.head; p->next; p = p->next) {
-    Str255 a = surname(Str255(p->user.Name.view())), b = surname(Str255(p->next->user.Name.view()));
+  for (ListPointer p = s.first(); p->next(); p = p->next()) {
+    Str255 a = surname(Str255(p->user.Name.view())), b = surname(Str255(p->next()->user.Name.view()));
     int c = compareBytes(a.view(), b.view());
-    if (c > 0 || (c == 0 && oldPosition[p] >= oldPosition[p->next])) ++disorder;
+    if (c > 0 || (c == 0 && oldPosition[p] >= oldPosition[p->next()])) ++disorder;
   }
   EXPECT_EQ(disorder, 0);
 }

@@ -1,0 +1,166 @@
+// The user list and the current user: every change of a link goes through here.
+#include "store/user_store.h"
+
+#include <new>
+#include <utility>
+
+#include "platform/errors.h"
+
+namespace kova {
+
+ListPointer UserStore::newNode() {
+  if (used_ == kChunk) {
+    try {
+      chunks_.push_back(std::make_unique<ListBit[]>(kChunk));
+    } catch (const std::bad_alloc&) {
+      throw RunError(203, "");
+    }
+    if (chunks_.size() > 1) full_ += kChunk;
+    used_ = 0;
+  }
+  return &chunks_.back()[used_++];
+}
+
+ListPointer UserStore::at(long index) const {
+  if (index < 0 || index >= count_) return nullptr;
+  ListPointer p;
+  if (index <= count_ / 2) {
+    p = first_;
+    for (long k = 0; k < index; ++k) p = p->next_;
+  } else {
+    p = last_;
+    for (long k = count_ - 1; k > index; --k) p = p->prev_;
+  }
+  return p;
+}
+
+std::vector<ListPointer> UserStore::order() const {
+  std::vector<ListPointer> nodes;
+  nodes.reserve(static_cast<std::size_t>(count_));
+  for (ListPointer p = first_; p != nullptr; p = p->next_) nodes.push_back(p);
+  return nodes;
+}
+
+long UserStore::currentIndex() const {
+  if (current_ == nullptr) return -1;
+  if (currentIndex_ < 0) {
+    long k = 0;
+    for (ListPointer p = first_; p != current_; p = p->next_) ++k;
+    currentIndex_ = k;
+  }
+  return currentIndex_;
+}
+
+void UserStore::makeCurrent(ListPointer node) {
+  if (node == current_) return;
+  if (current_ != nullptr && currentIndex_ >= 0 && node == current_->next_) {
+    ++currentIndex_;
+  } else if (current_ != nullptr && currentIndex_ >= 0 && node == current_->prev_) {
+    --currentIndex_;
+  } else if (node == first_) {
+    currentIndex_ = 0;
+  } else if (node == last_) {
+    currentIndex_ = count_ - 1;
+  } else {
+    currentIndex_ = -1;
+  }
+  current_ = node;
+}
+
+void UserStore::toFirst() { makeCurrent(first_); }
+
+void UserStore::toLast() { makeCurrent(last_); }
+
+void UserStore::toNext() {
+  if (current_ == nullptr) return;
+  makeCurrent(current_->next_ != nullptr ? current_->next_ : first_);
+}
+
+void UserStore::toPrevious() {
+  if (current_ == nullptr) return;
+  makeCurrent(current_->prev_ != nullptr ? current_->prev_ : last_);
+}
+
+void UserStore::link(ListPointer node, ListPointer where) {
+  ListPointer after = where != nullptr ? where->next_ : first_;
+  node->prev_ = where;
+  node->next_ = after;
+  if (where != nullptr) {
+    where->next_ = node;
+  } else {
+    first_ = node;
+  }
+  if (after != nullptr) {
+    after->prev_ = node;
+  } else {
+    last_ = node;
+  }
+  ++count_;
+  if (current_ == nullptr) {
+    current_ = node;
+    currentIndex_ = 0;
+  } else if (currentIndex_ >= 0 && after == current_) {
+    ++currentIndex_;  // right before the current user
+  } else if (currentIndex_ >= 0 && where != current_ && after != nullptr) {
+    currentIndex_ = -1;  // before or after the current user: not known without a walk
+  }
+}
+
+ListPointer UserStore::insertAfter(ListPointer where, const usersrec& record) {
+  ListPointer node = newNode();
+  node->user = record;
+  link(node, where);
+  return node;
+}
+
+void UserStore::relinkAfter(ListPointer node, ListPointer where) { link(node, where); }
+
+bool UserStore::unlinkCurrent() {
+  ListPointer gone = current_;
+  if (gone == nullptr || count_ == 1) return false;
+  // The unlinked node keeps its own links as they were: nothing points to it any more.
+  if (gone->prev_ != nullptr) {
+    gone->prev_->next_ = gone->next_;
+  } else {
+    first_ = gone->next_;
+  }
+  if (gone->next_ != nullptr) {
+    gone->next_->prev_ = gone->prev_;
+    current_ = gone->next_;  // takes the place, and the index, of the one unlinked
+  } else {
+    last_ = gone->prev_;
+    current_ = gone->prev_;
+    if (currentIndex_ >= 0) --currentIndex_;
+  }
+  --count_;
+  return true;
+}
+
+void UserStore::reorder(std::span<const ListPointer> nodes) {
+  const std::size_t n = nodes.size();
+  if (n == 0) return;
+  for (std::size_t k = 0; k < n; ++k) {
+    nodes[k]->prev_ = k == 0 ? nullptr : nodes[k - 1];
+    nodes[k]->next_ = k + 1 == n ? nullptr : nodes[k + 1];
+  }
+  first_ = nodes.front();
+  last_ = nodes.back();
+  count_ = static_cast<long>(n);
+  currentIndex_ = -1;
+}
+
+void UserStore::clear() {
+  first_ = last_ = current_ = nullptr;
+  count_ = 0;
+  currentIndex_ = -1;
+  changes_.clear();
+  done_ = 0;
+  doneAtFile_ = 0;
+}
+
+void UserStore::matchesFile(std::optional<FileIdentity> file) {
+  fileSeen_ = std::move(file);
+  doneAtFile_ = done_;
+}
+
+}  // namespace kova

@@ -1,0 +1,154 @@
+// The store of the program's users: the in-memory list, the current user, the history of the
+// editor's changes and the state the modes share. List work only: nothing here draws or asks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/files/file_system.h"
+#include "store/user_record.h"
+
+namespace kova {
+
+// Told the running count after each step of a long pass over the list (a save, a sort). The store
+// only counts; whoever runs the pass decides what the operator sees of it.
+class ProgressReport {
+ public:
+  virtual void step(long count) = 0;
+
+ protected:
+  ~ProgressReport() = default;
+};
+
+// One change to the list as it can be taken back and made again (user_history.h makes them).
+struct ListChange {
+  enum class Kind : std::uint8_t {
+    Record,  // a user's record changed: a field, the Kestro flag, the BBS details cleared
+    Delete,  // a user was unlinked
+    Order,   // the list was put in another order (a sort)
+  };
+  Kind kind = Kind::Record;
+  std::string what;            // how the editor names it: "edit of Address", "delete of Ann Lee"
+  ListPointer node = nullptr;  // Record, Delete: the user concerned
+  usersrec before{}, after{};  // Record: the whole record either side of the change
+  ListPointer prev = nullptr, next = nullptr;        // Delete: its neighbours when it was unlinked
+  std::vector<ListPointer> orderBefore, orderAfter;  // Order: the nodes from first, either side
+  ListPointer currentBefore = nullptr;               // Order: the user current before the sort
+};
+
+// The users and everything kept about them between the modes of one run.
+//
+// What the store keeps true after every call: the list is doubly linked from first() to last(),
+// count() is its length, and current() is a node of the list, null only while the list is empty.
+// Nodes are never given back while the program runs (an unlinked node stays allocated, so undo can
+// put it back); they live in fixed chunks, so their addresses stay put, and are freed at exit.
+class UserStore {
+ public:
+  UserStore() = default;
+  UserStore(const UserStore&) = delete;
+  UserStore& operator=(const UserStore&) = delete;
+
+  // ---- The list.
+  bool empty() const { return first_ == nullptr; }
+  long count() const { return count_; }
+  ListPointer first() const { return first_; }
+  ListPointer last() const { return last_; }
+  // The node at `index` from 0 (walked to from the nearer end); null outside the list.
+  ListPointer at(long index) const;
+  // Every node from first to last.
+  std::vector<ListPointer> order() const;
+
+  // ---- The current user, the one the editor shows.
+  ListPointer current() const { return current_; }
+  // Where the current user stands, from 0 (-1 for an empty list). Known after every step to a
+  // neighbour or an end; walked for only after a jump, so a key on a long list stays cheap.
+  long currentIndex() const;
+  // `node` must be a node of the list.
+  void makeCurrent(ListPointer node);
+  // The moves of the record screen; next and previous wrap around at the ends.
+  void toFirst();
+  void toLast();
+  void toNext();
+  void toPrevious();
+
+  // ---- Changing the list. None of these touches the history (see keep below).
+  // A new user holding `record`, linked after `where` (before the first user for null). It becomes
+  // current only when the list was empty.
+  ListPointer insertAfter(ListPointer where, const usersrec& record);
+  ListPointer append(const usersrec& record) { return insertAfter(last_, record); }
+  // Unlinks the current user; the one after it becomes current (the one before, at the end). The
+  // only user of the list stays, since the editor always needs one to show: then false.
+  bool unlinkCurrent();
+  // Puts an unlinked node back after `where` (first for null), its record as it is. It becomes
+  // current only when the list was empty.
+  void relinkAfter(ListPointer node, ListPointer where);
+  // Links the same nodes in this order; current stays the node it was.
+  void reorder(std::span<const ListPointer> nodes);
+  // No users and no history; the nodes stay allocated.
+  void clear();
+
+  // ---- The editor's changes, for undo and redo. changes_[0, done_) are in effect, the rest have
+  // been undone and can be redone until a new change is kept.
+  // Keeps a change just made; whatever was undone can no longer be redone.
+  void keep(ListChange c);
+  // Takes back the last change in effect and makes its user current (for a sort, the user current
+  // before it); returns the change, or null when there is nothing to undo.
+  const ListChange* undo();
+  // Makes the next undone change again, its user current; null when there is nothing to redo.
+  const ListChange* redo();
+  // The list differs from KOVA.DAT as last loaded or saved. An undo back to that state counts as
+  // no change.
+  bool modified() const { return done_ != doneAtFile_; }
+
+  // ---- KOVA.DAT as this list last saw it.
+  // The list now matches the file that has this identity (just loaded or saved).
+  void matchesFile(std::optional<FileIdentity> file);
+  // What matchesFile was last told; empty before a load.
+  const std::optional<FileIdentity>& fileSeen() const { return fileSeen_; }
+
+  // ---- What the modes of one run share besides the list.
+  // The one record buffer: the import builds each record in it, the export and the load read each
+  // record into it. Bytes behind a value's length are never cleared, so what one mode leaves there
+  // goes into the next mode's records.
+  usersrec& buffer() { return buffer_; }
+  // The import's running count: users met in answer files so far in this run (two imports in one
+  // run number on). The list is not counted.
+  long imported() const { return imported_; }
+  void countImported() { ++imported_; }
+  void setImported(long n) { imported_ = n; }
+
+  std::size_t nodesAllocated() const { return chunks_.empty() ? 0 : full_ + used_; }
+
+ private:
+  ListPointer newNode();
+  void link(ListPointer node, ListPointer where);
+
+  ListPointer first_ = nullptr;
+  ListPointer last_ = nullptr;
+  ListPointer current_ = nullptr;
+  long count_ = 0;
+  mutable long currentIndex_ = -1;  // -1: not known, walked for when asked
+
+  std::vector<ListChange> changes_;
+  std::size_t done_ = 0;
+  // done_ when the list last matched KOVA.DAT; kNever once that state can no longer be reached by
+  // undo or redo.
+  static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+  std::size_t doneAtFile_ = 0;
+  std::optional<FileIdentity> fileSeen_;
+
+  usersrec buffer_{};
+  long imported_ = 0;  // wider than the record's 16-bit index, so counts past 32767 print right
+
+  static constexpr std::size_t kChunk = 4096;
+  std::vector<std::unique_ptr<ListBit[]>> chunks_;
+  std::size_t used_ = kChunk;  // nodes handed out of the last chunk
+  std::size_t full_ = 0;       // nodes in the chunks before it
+};
+
+}  // namespace kova
