@@ -35,9 +35,18 @@ std::size_t labelLength(std::string_view line) {
   return 1;
 }
 
+// The text the export puts between the name and the date of a header line. A name may hold it
+// too (or " on ", or "completed"), never the date behind it, which is at most 12 characters: so
+// its last occurrence is the one the export wrote.
+constexpr std::string_view kHeaderMiddle = " completed questionnaire on ";
+
+std::size_t headerMiddle(std::string_view line) { return line.rfind(kHeaderMiddle); }
+
 // What is left of a header line once the date rule has dropped its front: everything up to and
-// including the first " on ", or the first three characters when there is none.
+// including the export's middle text where the line holds it, else up to and including the first
+// " on ", or the first three characters when there is none.
 std::string_view dateRest(std::string_view line) {
+  if (std::size_t m = headerMiddle(line); m != std::string_view::npos) return line.substr(m + kHeaderMiddle.size());
   std::size_t p = findText(line, " on ");
   std::size_t drop = p == std::string_view::npos ? 3 : p + 4;
   return line.substr(drop < line.size() ? drop : line.size());
@@ -53,6 +62,8 @@ std::string_view infoValue(const Str255& info) {
 
 std::string_view nameValue(const Str255& header) {
   std::string_view v = header.view();
+  // The export's own header: the name is all that stands between the stars and the middle text.
+  if (std::size_t m = headerMiddle(v); m != std::string_view::npos) return m < 4 ? std::string_view() : v.substr(4, m - 4);
   v = v.substr(v.size() < 4 ? v.size() : 4);
   std::size_t p = findText(v, "completed");
   // At the very start nothing goes; further on the blank in front of the word goes with it.
@@ -86,6 +97,10 @@ Str255 grabdate(Str255 date) {
 
 BbsForm bbsform(const Str255& first) {
   if (!first.empty() && first.at(1) == '+') return BbsForm::Kestro;
+  // The label "BBS Name" opens a board's five lines whatever the name, "None" included: only the
+  // one-line form is labelled "BBS".
+  constexpr std::string_view kLabel = kBbsNameLabel.substr(0, kBbsNameLabel.size() - 1);  // with the colon
+  if (first.view().substr(0, kLabel.size()) == kLabel) return BbsForm::Plain;
   // The questionnaire writes "None"; the export writes "none" and must read back the same way.
   std::string_view v = infoValue(first);
   if (v == "None" || v == "none") return BbsForm::NoBbs;
@@ -223,7 +238,7 @@ std::string writeanswerset(TextWriter& out, const usersrec& u) {
     // Every line of a Kestro board's block carries the mark, though the reader looks at the first.
     std::string_view mark = u.KestroBBS ? "+" : "";
     t.add(mark);
-    t.line("BBS Name: ", "BBS Name", u.bbs.name);
+    t.line(kBbsNameLabel, "BBS Name", u.bbs.name);
     t.add(mark);
     t.line("BBS Hours: ", "BBS Hours", u.bbs.hours);
     t.add(mark);

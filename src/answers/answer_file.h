@@ -21,12 +21,16 @@ inline constexpr std::string_view newrecord = "<---New User--->";
 Str255 getinfo(Str255 info);
 
 // The name in a header line ("*** " name " completed questionnaire on " date " ***"): the text
-// after the first four characters, cut just before the blank in front of "completed".
+// after the first four characters up to the last " completed questionnaire on ", so that a name
+// holding " on " or "completed" comes back whole. A header without that text (written by hand,
+// say "*** Bob completed on 12/12/93 ***") is cut just before the blank in front of the first
+// "completed".
 Str255 getname(Str255 name);
 
-// The date in a header line: what follows the first " on " (or the line less its first three
-// characters when there is none), without the characters at positions 12 to 16. So an
-// 11-character date followed by " ***" comes back as it was written.
+// The date in a header line: what follows the last " completed questionnaire on ", else the first
+// " on " (or the line less its first three characters when there is neither), without the
+// characters at positions 12 to 16. So an 11-character date followed by " ***" comes back as it
+// was written.
 Str255 grabdate(Str255 date);
 
 // The same three rules read in place, as views into the line, so that an import of many answer
@@ -37,11 +41,15 @@ std::string_view infoValue(const Str255& info);
 std::string_view nameValue(const Str255& header);
 std::string_view dateValue(const Str255& header, char (&buf)[12]);
 
+// The label of the first line of a board's five-line block, blank included.
+inline constexpr std::string_view kBbsNameLabel = "BBS Name: ";
+
 // How the BBS block that starts with `first` is laid out.
 enum class BbsForm {
   Kestro,  // five lines, the first marked with "+": a Kestro board
-  NoBbs,   // one line whose value is "None" (the questionnaire) or "none" (our own export)
-  Plain,   // five lines, a board of another kind
+  NoBbs,   // one line whose value is "None" (the questionnaire) or "none" (our own export), unless
+           // its label is "BBS Name"
+  Plain,   // five lines, a board of another kind; a first line "BBS Name: ..." always
 };
 BbsForm bbsform(const Str255& first);
 

@@ -357,8 +357,10 @@ TEST(RoundTrip, TheListedDifferences) {
       {"Ann Lee", "Jan1994", "Ann Lee", "Jan1994 ***"},        // 7 or fewer gain the whole " ***"
       {"Ann Lee", "", "Ann Lee", " ***"},
       {"", "01-Jan-1994", "", "01-Jan-1994"},
-      {"Ann completed Lee", "01-Jan-1994", "Ann", "01-Jan-1994"},
-      {"Bob on Top", "01-Jan-1994", "Bob on Top", "Top complete"},  // the date comes from inside the name
+      // Names holding the words of the header come back whole, the date too.
+      {"Ann completed Lee", "01-Jan-1994", "Ann completed Lee", "01-Jan-1994"},
+      {"Jo on Tour", "01-Jan-1994", "Jo on Tour", "01-Jan-1994"},
+      {"X completed questionnaire on Y", "01-Jan-1994", "X completed questionnaire on Y", "01-Jan-1994"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;

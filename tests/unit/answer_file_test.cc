@@ -34,7 +34,15 @@ TEST(GetName, TextAfterTheStarsUpToTheBlankBeforeCompleted) {
   const LineCase cases[] = {
       {"*** Ann Lee completed questionnaire on 01-Jan-1994 ***", "Ann Lee"},
       {"***  completed questionnaire on 01-Jan-1994 ***", ""},   // written for an empty name
-      {"*** Ann completed Lee completed questionnaire on 01-Jan-1994 ***", "Ann"},  // the first "completed"
+      // The export's middle text: the name is everything before its last occurrence.
+      {"*** Ann completed Lee completed questionnaire on 01-Jan-1994 ***", "Ann completed Lee"},
+      {"*** Jo on Tour completed questionnaire on 01-Jan-1994 ***", "Jo on Tour"},
+      {"*** X completed questionnaire on Y completed questionnaire on 01-Jan-1994 ***",
+       "X completed questionnaire on Y"},
+      {"*** completed questionnaire on 01-Jan-1994 ***", ""},  // the middle text before the name's place
+      // Without it, the first "completed" cuts the name, as for a header written by hand.
+      {"*** Ann completed Lee completed on 01-Jan-1994 ***", "Ann"},
+      {"*** Bob completed on 12/12/93 ***", "Bob"},
       {"*** Ann Lee", "Ann Lee"},         // no "completed": nothing more is dropped
       {"*** completed questionnaire", "completed questionnaire"},  // "completed" at position 1
       {"*** Xcompleted", ""},             // position 2: the character before it goes too
@@ -57,7 +65,13 @@ TEST(GrabDate, ElevenCharactersAfterOnThenTheSeventeenth) {
       {"x on 0123456789ABCD", "0123456789A"},         // fewer than 17: everything from 12 goes
       {"x on 0123456789A", "0123456789A"},            // fewer than 12: nothing goes
       {"x on ", ""},
-      {"*** Bob on Top completed questionnaire on 01-Jan-1994 ***", "Top complet" "e"},  // the first " on "
+      // After the export's middle text, however many " on " the name holds.
+      {"*** Bob on Top completed questionnaire on 01-Jan-1994 ***", "01-Jan-1994"},
+      {"*** Jo on Tour completed questionnaire on  on 1-1-94 ***", " on 1-1-94 "},
+      {"*** X completed questionnaire on Y completed questionnaire on 01-Jan-1994 ***", "01-Jan-1994"},
+      // Without it, after the first " on ".
+      {"*** Bob on Top completed on 12/12/93 ***", "Top complet "},
+      {"*** Bob completed on 12/12/93 ***", "12/12/93 **"},
       {"*** Ann Lee completed questionnaire", " Ann Lee co" "e"},  // no " on ": the first 3 characters go
       {"ab", ""},
       {"x  on  y", " y"},
@@ -87,6 +101,12 @@ TEST(BbsForm, DecidedOnTheFirstLineOfTheBlock) {
       {"BBS: None ", BbsForm::Plain},
       {"BBS: nONE", BbsForm::Plain},
       {"BBS Name: The Board", BbsForm::Plain},
+      // A board's first line, whatever the name: only the label "BBS" marks the one-line form.
+      {"BBS Name: None", BbsForm::Plain},
+      {"BBS Name: none", BbsForm::Plain},
+      {"BBS Name:None", BbsForm::Plain},
+      {"BBS Names: None", BbsForm::NoBbs},
+      {"BBS Nam: None", BbsForm::NoBbs},
       {"", BbsForm::Plain},
       {"+BBS Name: The Board", BbsForm::Kestro},
       {"+None", BbsForm::Kestro},

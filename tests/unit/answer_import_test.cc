@@ -205,6 +205,13 @@ TEST(Import, BbsBlockForms) {
        1, {"Sample", "9-5", "300", "1200", "555-0150"}},
       {{"BBS Name: Sample", "+BBS Hours: 9-5", "+BBS Min Speed: 300", "+BBS Max Speed: 1200", "+BBS Phone: 5"},
        0, {"Sample", "9-5", "300", "1200", "5"}},
+      // A board named None or none, as the export writes it: five lines, and the next set in step.
+      {{"BBS Name: None", "BBS Hours: 9-5", "BBS Min Speed: 300", "BBS Max Speed: 1200", "BBS Phone: 555-0150"},
+       0, {"None", "9-5", "300", "1200", "555-0150"}},
+      {{"BBS Name: none", "BBS Hours: ", "BBS Min Speed: ", "BBS Max Speed: ", "BBS Phone: "},
+       0, {"none", "", "", "", ""}},
+      {{"+BBS Name: None", "+BBS Hours: 9-5", "+BBS Min Speed: 300", "+BBS Max Speed: 1200", "+BBS Phone: 5"},
+       1, {"None", "9-5", "300", "1200", "5"}},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
