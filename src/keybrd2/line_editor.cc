@@ -31,6 +31,11 @@ Str255 shown(const Str255& s, int limit, int offset, int cells) {
   return out;
 }
 
+// The furthest place End, Right or a click takes the cursor to: just after the text, where typing
+// goes on, or on the last character once the text has reached the limit and typing there would do
+// nothing.
+int lastPlace(int len, int limit) { return len < limit ? len + 1 : std::max(len, 1); }
+
 }  // namespace
 
 void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::uint8_t x, std::uint8_t y,
@@ -70,8 +75,10 @@ void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::u
     kbd.Key = Keytype::nullkey;
     InKey(crt, ch, fk, kbd.Key);
     video.CursorOff();
-    if (fk && ch == scan::kMouse && lineeditorclick(crt.takeMouse(), x, y, cells, offset, len, p))
-      kbd.Key = Keytype::CarriageReturn;
+    if (fk && ch == scan::kMouse) {
+      if (lineeditorclick(crt.takeMouse(), x, y, cells, offset, len, p)) kbd.Key = Keytype::CarriageReturn;
+      p = std::min(p, lastPlace(len, limit));
+    }
 
     switch (kbd.Key) {
       case Keytype::TextKey:
@@ -107,13 +114,13 @@ void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::u
         if (p > 1) --p;
         break;
       case Keytype::RightArrow:
-        if (p <= len) ++p;
+        if (p < lastPlace(len, limit)) ++p;
         break;
       case Keytype::HomeKey:
         p = 1;
         break;
       case Keytype::EndKey:
-        p = len + 1;
+        p = lastPlace(len, limit);
         break;
       default:
         break;

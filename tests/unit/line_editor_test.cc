@@ -78,12 +78,26 @@ std::string letters(int n) {
   return v;
 }
 
+std::string times(const std::string& key, int n) {
+  std::string k;
+  for (int i = 0; i < n; ++i) k += key;
+  return k;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineEditor,
     ::testing::Values(
         Case{"Enter at once", "Smith", 5, false, kEnter, "Smith", 1},
-        Case{"End goes after the text", "Smith", 5, false, kEnd + kEnter, "Smith", 6},
-        Case{"Right stops after the text", "Smith", 5, false, kEnd + kRight + kEnter, "Smith", 6},
+        Case{"End goes after the text", "Smith", 8, false, kEnd + kEnter, "Smith", 6},
+        Case{"Right stops after the text", "Smith", 8, false, kEnd + kRight + kEnter, "Smith", 6},
+        // A full field has no place after its text: End and Right stop on the last character,
+        // where typing still does something.
+        Case{"End on a full field", "Smith", 5, false, kEnd + kEnter, "Smith", 5},
+        Case{"Right stops on a full field's last character", "Smith", 5, false, times(kRight, 7) + kEnter, "Smith", 5},
+        Case{"End on a full field, overwrite", letters(40), 40, false, kEnd + "x" + kEnter, letters(39) + "x", 40},
+        Case{"End on a full field, insert does nothing", letters(40), 40, true, kEnd + "x" + kEnter, letters(40), 40},
+        Case{"Backspace at the end of a full field", "Smith", 5, false, kEnd + kBack + kEnter, "Smih", 4},
+        Case{"a field filled by typing, then End", "", 3, false, "abc" + kHome + kEnd + kEnter, "abc", 3},
         Case{"overwrite Jones", "Smith", 5, false, "Jones" + kEnter, "Jones", 5},
         Case{"sixth character replaces the fifth", "Smith", 5, false, "JonesX" + kEnter, "JoneX", 5},
         Case{"insertion at the limit does nothing", "Smith", 5, true, "A" + kEnter, "Smith", 1},
@@ -100,17 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"empty value, three letters", "", 61, false, "abc" + kEnter, "abc", 4},
         Case{"Backspace at 1", "Smith", 5, false, kBack + kEnter, "Smith", 1},
         Case{"Left at 1", "Smith", 5, false, kLeft + kEnter, "Smith", 1},
-        Case{"Delete after the text", "Smith", 5, false, kEnd + kDel + kEnter, "Smith", 6},
+        Case{"Delete after the text", "Smith", 8, false, kEnd + kDel + kEnter, "Smith", 6},
         Case{"Delete in the middle", "Smith", 5, false, kRight + kDel + kEnter, "Sith", 2},
         Case{"Backspace", "Smith", 5, false, kRight + kRight + kBack + kEnter, "Sith", 2},
         Case{"Home", "Smith", 5, false, kEnd + kHome + kEnter, "Smith", 1},
         Case{"l 0 overwrite replaces the first", "Smith", 0, false, "ab" + kEnter, "bmith", 1},
         Case{"l 0 insert does nothing", "Smith", 0, true, "a" + kEnter, "Smith", 1},
-        Case{"a value holding 176 keeps it", "ab" + kFill + "cd", 5, false, kEnd + kEnter, "ab" + kFill + "cd", 6},
+        Case{"a value holding 176 keeps it", "ab" + kFill + "cd", 6, false, kEnd + kEnter, "ab" + kFill + "cd", 6},
         Case{"a typed 176 is a character", "", 5, false, "x" + kFill + "y" + kEnter, "x" + kFill + "y", 4},
         Case{"Escape ends like Enter", "Smith", 5, false, "J" + kEsc, "Jmith", 2},
-        Case{"longer than l: typing after it does nothing", "abcdefgh", 3, false, kEnd + "XY" + kEnter,
-             "abcdefgh", 9},
+        Case{"longer than l: End stops on the last character", "abcdefgh", 3, false, kEnd + "XY" + kEnter,
+             "abcdefgY", 8},
         Case{"full string, overwrite", std::string(255, 'q'), 5, false, "a" + kEnter,
              std::string("a") + std::string(254, 'q'), 2},
         // Keys the classification does not know do nothing, whatever the key before them did.
@@ -155,12 +169,6 @@ TEST(LineEditorScreen, ShowsTheStoredCharacter176AsItsGlyph) {
   Edit e;
   e.run("a" + kFill + "b", 4, kEnter);
   EXPECT_EQ(e.t.text(kX, kY, 4), "a" + kFill + "b" + kFill);
-}
-
-std::string times(const std::string& key, int n) {
-  std::string k;
-  for (int i = 0; i < n; ++i) k += key;
-  return k;
 }
 
 // A 60-character value with the limit 80 in a room of 57 cells (Languages from column 20).

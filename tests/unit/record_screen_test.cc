@@ -398,10 +398,13 @@ TEST(RecordScreen, TheLineEditorsBoxIsTheRoomUpToTheLimit) {
       if (r == c.lastRow) continue;
       EXPECT_EQ(text(during, 1, r, 80), text(e.frame(go.size()), 1, r, 80)) << what << ": row " << r << " untouched";
     }
-    // After End the cursor stands after the value, inside the room.
+    // After End the cursor stands after the value, inside the room; on a full field, on its last
+    // character.
     const TextScreen& atEnd = e.frame(go.size() + 1 + kEnd.size());
     int room = kRecordFields[c.field - 1].width;
-    int want = pos(c.field).col + std::min(static_cast<int>(c.value.size()), room - 1);
+    const int len = static_cast<int>(c.value.size());
+    const int endAt = len < kRecordFields[c.field - 1].limit ? len : len - 1;
+    int want = pos(c.field).col + std::min(endAt, room - 1);
     EXPECT_EQ(atEnd.cursorX, want) << what;
     // Enter gives the value back whole.
     ListPointer n = e.users.first();
