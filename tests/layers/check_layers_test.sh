@@ -40,16 +40,21 @@ cases=(
   "app/console_util.cc|#include <curses.h>|app/console_util.cc:"
   "shell/shell.h|void displayrecord(App& app);|shell/shell.h:"
   "shell/shell.h|#include \"editor/record_screen.h\"|shell/shell.h:"
+  "store/user_list.cc|#include \"../../src/editor/frame.h\"|store/user_list.cc: includes ../../src/editor/frame.h"
+  "store/user_list.cc|#include \"../store/./../editor//frame.h\"|store/user_list.cc: includes ../store/./../editor//frame.h"
+  "store/user_list.cc|#include \"nowhere/../../editor/frame.h\"|-"
   "editor/stray.cc|#include \"editor/frame.h\"|-"
   "stray.cc|// a new file at the top|stray.cc: in no layer"
 )
+# The copy is named src, as the sources are, so that a path can leave it and come back in by name.
+copy=$scratch/src
 for c in "${cases[@]}"; do
   IFS='|' read -r file line expect <<<"$c"
   rm -rf "$scratch"
-  mkdir -p "$scratch"
-  cp -R "$src/." "$scratch/"
-  printf '%s\n' "$line" >>"$scratch/$file"
-  if out=$("$check" "$scratch" 2>&1); then
+  mkdir -p "$copy"
+  cp -R "$src/." "$copy/"
+  printf '%s\n' "$line" >>"$copy/$file"
+  if out=$("$check" "$copy" 2>&1); then
     [ "$expect" = - ] || fail "planted in $file: '$line' passed the check"
   elif [ "$expect" = - ]; then
     fail "planted in $file: '$line' was reported: $out"
