@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian packages, where apt-get exists), builds with warnings as errors,
-# and runs every test with CTest; then the quick benchmark run, and the unit tests again in a
-# Release build and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# and runs every test with CTest; the fuzz targets; then the quick benchmark run. The unit tests
+# run again in a Release build and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+# The four trees are built side by side under one make job server (as many jobs as cores in all),
+# each with only what it runs: build/ everything, build-release/ the program and the unit test
+# binaries, build-sanitize/ the unit test binaries, build-fuzz/ the fuzz targets, which start as
+# soon as they are built. The test passes follow the builds; the benchmark runs last, alone. Each
+# step's whole output goes to build/test-logs/STEP.log; the terminal gets a line per step and a
+# summary of what failed.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/scripts/deps.sh"
@@ -9,40 +16,129 @@ kova_ensure build test
 
 jobs="$(nproc)"
 cd "$here"
+logs="$here/build/test-logs"
+mkdir -p "$logs"
+rm -f "$logs"/*.log "$logs"/*.status
+started=$(date +%s)
+
+# run_step NAME CMD...: CMD with its output in $logs/NAME.log; "STATUS SECONDS" in NAME.status.
+run_step() {
+  local name="$1" t0 status=0
+  shift
+  t0=$(date +%s)
+  "$@" >"$logs/$name.log" 2>&1 || status=$?
+  echo "$status $(($(date +%s) - t0))" >"$logs/$name.status"
+  if [ "$status" -eq 0 ]; then
+    printf '  ok      %-20s %4d s\n' "$name" "$(($(date +%s) - t0))"
+  else
+    printf '  FAILED  %-20s %4d s  (exit %s, %s)\n' "$name" "$(($(date +%s) - t0))" "$status" "$logs/$name.log"
+  fi
+  return "$status"
+}
+export -f run_step
+export logs here jobs
+
+# The steps and what each waits for. "+" hands make's job server to the builds below; the test
+# passes wait for all three g++ builds, so that no compile takes the processor from the
+# end-to-end tests' timings.
+sanitize_env="ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+extra=""
+[ -x scripts/extra-checks.sh ] && extra=fuzz
+cat >"$logs/steps.mk" <<EOF
+SHELL := /bin/bash
+.PHONY: all builds build build-release build-sanitize configure configure-release configure-sanitize \
+  package fuzz tests tests-release tests-sanitize bench
+all: bench
 
 # KOVA_REQUIRE_E2E: a missing GoogleTest or libvterm stops the configure step instead of leaving
 # layers of tests out with a warning nobody reads.
-echo "== build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_WERROR=ON -DKOVA_REQUIRE_E2E=ON >/dev/null
-cmake --build build -j"$jobs"
+configure:
+	@run_step configure cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_WERROR=ON -DKOVA_REQUIRE_E2E=ON
+build: configure
+	+@run_step build cmake --build build
 
 # Release as a packager builds it (-O3): some of g++'s warnings appear only with its inlining.
-echo "== release build"
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKOVA_WERROR=ON >/dev/null
-cmake --build build-release -j"$jobs"
+configure-release:
+	@run_step configure-release cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKOVA_WERROR=ON
+build-release: configure-release
+	+@run_step build-release cmake --build build-release --target kova kova_unit_tests kova_store_tests
 
-echo "== build with sanitizers"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON -DKOVA_WERROR=ON >/dev/null
-# Every binary that holds unit tests (label unit) must be built here.
-cmake --build build-sanitize -j"$jobs" --target kova_unit_tests kova_store_tests
+# Every binary that holds unit tests (label unit) must be built here and in the Release tree.
+configure-sanitize:
+	@run_step configure-sanitize cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON -DKOVA_WERROR=ON
+build-sanitize: configure-sanitize
+	+@run_step build-sanitize cmake --build build-sanitize --target kova_unit_tests kova_store_tests
 
-if [ -x scripts/extra-checks.sh ]; then
-  echo "== extra checks"
-  scripts/extra-checks.sh
-fi
+# The package check configures and builds a tree of its own, so it needs nothing built here.
+package: configure
+	@run_step package bash -c 'cd build && ctest --output-on-failure -L package'
 
-echo "== tests"
-(cd build && ctest --output-on-failure -j"$jobs" --timeout 300)
+# The fuzz targets (scripts/extra-checks.sh): clang's build in build-fuzz, then each target for
+# 30 seconds, all at once.
+fuzz:
+	+@run_step fuzz scripts/extra-checks.sh
 
-# The timing ratios on a small data set, alone so that no other test takes the machine from under
+builds: build build-release build-sanitize
+tests: builds
+	@run_step tests bash -c 'cd build && ctest --output-on-failure -j$jobs -LE package --timeout 300'
+tests-release: builds
+	@run_step tests-release bash -c 'cd build-release && ctest --output-on-failure -j$jobs -L unit --timeout 300'
+tests-sanitize: builds
+	@run_step tests-sanitize env $sanitize_env bash -c 'cd build-sanitize && ctest --output-on-failure -j$jobs -L unit --timeout 300'
+
+# The timing ratios on a small data set, alone so that no other step takes the machine from under
 # them; it fails only when a ratio is more than twice its target (bench/RESULTS.md).
-echo "== quick benchmark"
-bench/run.sh --quick --build "$here/build"
+bench: tests tests-release tests-sanitize package $extra
+	@run_step bench bench/run.sh --quick --build "$here/build"
+EOF
 
-echo "== unit tests of the release build"
-(cd build-release && ctest --output-on-failure -j"$jobs" -L unit --timeout 300)
+echo "./test.sh: $jobs jobs; the whole output of each step in $logs/"
+status=0
+make -k -j"$jobs" --no-print-directory -f "$logs/steps.mk" || status=$?
 
-echo "== unit tests with sanitizers"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-sanitize && ctest --output-on-failure -j"$jobs" -L unit --timeout 300)
+# The summary: every step, how long it took, the test counts; what failed, and where to look.
+steps=(configure configure-release configure-sanitize build build-release build-sanitize package)
+[ -z "$extra" ] || steps+=("$extra")
+steps+=(tests tests-release tests-sanitize bench)
+echo
+echo "== summary ($(($(date +%s) - started)) s in all, load average $(cut -d' ' -f1-3 /proc/loadavg))"
+failed=()
+for s in "${steps[@]}"; do
+  if [ ! -f "$logs/$s.status" ]; then
+    printf '  %-7s %-20s %6s\n' "not run" "$s" "-"
+    failed+=("$s")
+    continue
+  fi
+  read -r rc secs <"$logs/$s.status"
+  note=""
+  case "$s" in
+    tests*|package) note="$(grep -E '^[0-9]+% tests passed' "$logs/$s.log" | tail -1 || true)" ;;
+    fuzz) note="$(grep -cE '^[a-z_0-9]+ +ok ' "$logs/$s.log" || true) targets ok" ;;
+    bench) note="$(grep -cE '\| (pass|over) +\|' "$logs/$s.log" || true) rows within the quick tolerance" ;;
+  esac
+  if [ "$rc" -eq 0 ]; then
+    printf '  %-7s %-20s %4d s  %s\n' ok "$s" "$secs" "$note"
+  else
+    printf '  %-7s %-20s %4d s  %s\n' FAILED "$s" "$secs" "$note"
+    failed+=("$s")
+  fi
+done
+for s in "${failed[@]}"; do
+  [ -f "$logs/$s.status" ] || continue
+  echo
+  echo "== $s failed ($logs/$s.log):"
+  case "$s" in
+    tests*|package)
+      sed -n '/^The following tests FAILED:/,$p' "$logs/$s.log" | head -40 ;;
+    build*|configure*)
+      grep -E 'error|Error' "$logs/$s.log" | head -30 ;;
+    *)
+      tail -n 30 "$logs/$s.log" ;;
+  esac
+done
+if [ ${#failed[@]} -gt 0 ] || [ "$status" -ne 0 ]; then
+  echo
+  echo "./test.sh: FAILED: ${failed[*]:-make}"
+  exit 1
+fi
+echo "./test.sh: every step passed"

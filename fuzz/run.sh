@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz and runs each one for a while on its seed
-# corpus, two at a time. Exits non-zero when any target finds a crash, a sanitizer report or a
+# corpus, side by side. Exits non-zero when any target finds a crash, a sanitizer report or a
 # broken property; the input that did it is kept in build-fuzz/fuzz-artifacts/<target>/.
 #
 #   fuzz/run.sh [--seconds N] [--parallel P] [TARGET...]
 #
-# N defaults to 60 seconds per target, P to 2. Without TARGETs all five run. The corpus grown in
-# one run is kept in build-fuzz/fuzz-corpus/<target>/ and used by the next one.
+# N defaults to 60 seconds per target, P to all of them at once (at most one per core). Without
+# TARGETs every fuzz/*_fuzz.cc runs. The corpus grown in one run is kept in
+# build-fuzz/fuzz-corpus/<target>/ and used by the next one. Run from a make job (./test.sh), the
+# build takes its jobs from make's job server.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 build="$root/build-fuzz"
 
 seconds=60
-parallel=2
+parallel=0
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -21,12 +23,21 @@ while [ $# -gt 0 ]; do
     --seconds=*) seconds="${1#*=}"; shift ;;
     --parallel) parallel="$2"; shift 2 ;;
     --parallel=*) parallel="${1#*=}"; shift ;;
-    -h|--help) sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "fuzz/run.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(import user_file line_editor key_decoder record_screen)
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in "$here"/*_fuzz.cc; do
+    t="${f##*/}"
+    targets+=("${t%_fuzz.cc}")
+  done
+fi
+if [ "$parallel" -le 0 ]; then
+  parallel=${#targets[@]}
+  [ "$parallel" -le "$(nproc)" ] || parallel="$(nproc)"
+fi
 
 # The largest input each target is given: room for fifteen records or a long answer file where
 # the input is a file, a few thousand keys elsewhere.
@@ -47,8 +58,12 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     >"$build.configure.log" 2>&1 || { cat "$build.configure.log" >&2; exit 1; }
   rm -f "$build.configure.log"
 fi
+# Under make (./test.sh builds its trees side by side) the inherited job server sets the pace;
+# a -j here would leave it.
+jobs=(-j"$(nproc)")
+case " ${MAKEFLAGS:-} " in *jobserver*) jobs=() ;; esac
 log="$(mktemp)"
-if ! cmake --build "$build" -j"$(nproc)" --target fuzz_targets >"$log" 2>&1; then
+if ! cmake --build "$build" "${jobs[@]}" --target fuzz_targets >"$log" 2>&1; then
   cat "$log" >&2
   rm -f "$log"
   exit 1
