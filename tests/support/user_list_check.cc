@@ -29,13 +29,20 @@ std::vector<std::string> listNames(const UserStore& s) {
   std::set<ListPointer> seen;
   long currentAt = -1;
   long pos = 0;
+  // at() walks from the nearer end, so asking it for every place of a long list takes quadratic
+  // time: on 100,000 nodes, minutes. Short lists are asked everywhere; long ones at both ends,
+  // where the walk turns, and every 1,000th place between.
+  const long count = s.count();
+  auto checkAt = [count](long i) {
+    return count <= 5000 || i < 100 || count - i <= 100 || (i - count / 2) % 1000 == 0 || i == count / 2 - 1;
+  };
   ListPointer last = nullptr;
   for (ListPointer p = s.first(); p != nullptr; last = p, p = p->next(), ++pos) {
     if (!seen.insert(p).second) return ::testing::AssertionFailure() << "node at index " << pos << " repeats";
     if (!expected.count(p)) return ::testing::AssertionFailure() << "node at index " << pos << " is not a member";
     if (p->next() != nullptr && p->next()->prev() != p)
       return ::testing::AssertionFailure() << "the node after index " << pos << " does not point back";
-    if (s.at(pos) != p) return ::testing::AssertionFailure() << "at(" << pos << ") is another node";
+    if (checkAt(pos) && s.at(pos) != p) return ::testing::AssertionFailure() << "at(" << pos << ") is another node";
     if (p == s.current()) currentAt = pos;
   }
   if (seen.size() != expected.size())
