@@ -1,7 +1,6 @@
 // The editor's frame: screen images, the date line, the status line and the help screen.
 #include "editor/frame.h"
 
-#include <cstring>
 
 #include "editor/editor.h"
 #include "editor/hint_line.h"
@@ -11,10 +10,7 @@
 namespace kova {
 
 void displayscreen(App& app, const ScreenImage& imagedata) {
-  // Rows 1 to 24 only: row 25 is the status line and keeps whatever was last written there.
-  constexpr std::size_t kBytes = 24 * 80 * 2;
-  app.crt.screen().touch();
-  std::memcpy(app.crt.screen().mem.data(), imagedata.data(), kBytes);
+  app.crt.screen().copyCells(0, imagedata.data(), TextScreen::kImageCells);
 }
 
 std::string suffix(unsigned d) {

@@ -42,16 +42,15 @@ SaveResult saveuserdata(App& app, bool autoSave) {
   Console& crt = app.crt;
   if (!autoSave) {
     // The status line as it stood, for going back to the editor as it was.
-    constexpr std::size_t kRow = 24 * 80 * 2, kRowBytes = 80 * 2;
-    std::array<std::uint8_t, kRowBytes> row25;
-    std::memcpy(row25.data(), crt.screen().mem.data() + kRow, kRowBytes);
+    constexpr int kStatus = TextScreen::cell(1, 25);
+    std::array<std::uint8_t, TextScreen::kCols * 2> row25;
+    std::memcpy(row25.data(), crt.screen().cells().data() + kStatus * 2, row25.size());
 
     statusbar(app, "Save User Data (Y/N)? ");
     crt.discardTypeahead();  // an answer typed before the question was seen is no answer
     int answer = readAnswerKey(crt);
     if (answer == 27) {
-      crt.screen().touch();
-      std::memcpy(crt.screen().mem.data() + kRow, row25.data(), kRowBytes);
+      crt.screen().copyCells(kStatus, row25.data(), TextScreen::kCols);
       return SaveResult::Back;
     }
     if (answer != 'Y' && answer != 'y') return SaveResult::Declined;

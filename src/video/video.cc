@@ -18,11 +18,9 @@ Video::Video(Console& crt, int videoMode) : crt_(crt) {
 
 void Video::ShowScreen(const ScreenChars* Source, std::size_t videoCell, std::uint16_t Length) {
   // No retrace to wait for on a terminal: both adapter kinds take the block copy.
-  if (Length == 0 || videoCell >= static_cast<std::size_t>(TextScreen::kCells)) return;
-  std::size_t n = Length;
-  if (videoCell + n > static_cast<std::size_t>(TextScreen::kCells)) n = TextScreen::kCells - videoCell;
-  crt_.screen().touch();
-  std::memcpy(crt_.screen().mem.data() + videoCell * 2, Source, n * 2);
+  if (Length == 0) return;
+  static_assert(sizeof(ScreenChars) == 2);
+  crt_.screen().copyCells(videoCell, &Source->ch, Length);
 }
 
 void Video::XYstring(std::uint8_t x, std::uint8_t y, const Str255& s, std::uint8_t fg, std::uint8_t bg) {

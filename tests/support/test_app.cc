@@ -38,7 +38,7 @@ std::string TestApp::text(int col, int r, int n) const {
   for (int i = 0; i < n; ++i) {
     int cell = (r - 1) * 80 + (col - 1) + i;
     if (cell >= 2000) break;
-    s.push_back(static_cast<char>(screen.mem[cell * 2]));
+    s.push_back(static_cast<char>(screen.cells()[cell * 2]));
   }
   return s;
 }

@@ -64,7 +64,7 @@ TEST(DirectPaint, SendsOnlyTheChangedCellsByTheCheapestMove) {
     for (const Put& p : c.puts) after.put(p.col, p.row, static_cast<std::uint8_t>(p.ch), p.attr);
     DirectState st = c.state;
     std::string out;
-    paintCells(markerCaps(), &before.mem, after, View::forWindow(80, 25), st, out);
+    paintCells(markerCaps(), &before.cells(), after, View::forWindow(80, 25), st, out);
     EXPECT_EQ(out, c.want) << c.name;
   }
 }
@@ -79,7 +79,7 @@ TEST(DirectPaint, EachDosColourGoesOutAsItsTerminalIndex) {
     after.put(1, 1, 'X', attr);
     DirectState st{1, 1, -1, -1, false};
     std::string out;
-    paintCells(markerCaps(), &before.mem, after, View::forWindow(80, 25), st, out);
+    paintCells(markerCaps(), &before.cells(), after, View::forWindow(80, 25), st, out);
     EXPECT_EQ(out, "<F" + std::to_string(ansiOf[dos]) + "><b" + std::to_string(ansiOf[bg]) + ">X")
         << "DOS colour " << dos;
   }
@@ -115,7 +115,7 @@ TEST(DirectPaint, TheViewPlacesCellsAndTheCursor) {
   for (const ViewCase& c : cases) {
     DirectState st{0, 0, 7, 0, false};  // place unknown, grey on black
     std::string out;
-    paintCells(markerCaps(), &before.mem, after, c.view, st, out);
+    paintCells(markerCaps(), &before.cells(), after, c.view, st, out);
     EXPECT_EQ(out, c.cells) << c.name;
     out.clear();
     moveCursor(markerCaps(), 10, 3, c.view, st, out);

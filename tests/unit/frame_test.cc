@@ -23,7 +23,7 @@ struct Frame {
 };
 
 bool rowsEqual(const TextScreen& s, const ScreenImage& img, int row) {
-  return std::memcmp(s.mem.data() + (row - 1) * 160, img.data() + (row - 1) * 160, 160) == 0;
+  return std::memcmp(s.cells().data() + (row - 1) * 160, img.data() + (row - 1) * 160, 160) == 0;
 }
 
 TEST(DisplayScreen, CopiesRowsOneToTwentyFourAndLeavesTheStatusLine) {

@@ -85,7 +85,7 @@ std::string text(const TextScreen& s, int col, int row, int n) {
   std::string r;
   for (int i = 0; i < n; ++i) {
     int cell = (row - 1) * 80 + (col - 1) + i;
-    r.push_back(static_cast<char>(s.mem[static_cast<std::size_t>(cell) * 2]));
+    r.push_back(static_cast<char>(s.cells()[static_cast<std::size_t>(cell) * 2]));
   }
   return r;
 }

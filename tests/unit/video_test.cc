@@ -45,7 +45,7 @@ TEST(XYstring, OutOfRangeAndEmptyWriteNothing) {
     TestApp t;
     TextScreen before = t.screen;
     t.video->XYstring(static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y), Str255(c.s), 15, 3);
-    EXPECT_EQ(t.screen.mem, before.mem) << c.x << "," << c.y << " \"" << c.s << '"';
+    EXPECT_EQ(t.screen.cells(), before.cells()) << c.x << "," << c.y << " \"" << c.s << '"';
   }
 }
 

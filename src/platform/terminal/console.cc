@@ -99,10 +99,7 @@ void Console::TextBackground(int color) {
 }
 
 void Console::scrollUp() {
-  screen_.touch();
-  std::memmove(screen_.mem.data(), screen_.mem.data() + TextScreen::kCols * 2,
-               (TextScreen::kRows - 1) * TextScreen::kCols * 2);
-  for (int c = 1; c <= TextScreen::kCols; ++c) screen_.put(c, TextScreen::kRows, ' ', attr_);
+  screen_.scrollUp(attr_);
 }
 
 void Console::newLine() {
@@ -129,16 +126,11 @@ void Console::Write(std::string_view s) {
   if (fullScreen_) {
     const char* p = s.data();
     std::size_t n = s.size();
-    screen_.touch();
     while (n > 0) {
       // The cells that fit on the cursor's row in one go; the row's last cell wraps or scrolls.
       std::size_t room = static_cast<std::size_t>(TextScreen::kCols - screen_.cursorX);
       std::size_t run = n < room ? n : room;
-      std::uint8_t* cell = screen_.mem.data() + TextScreen::offset(screen_.cursorX, screen_.cursorY);
-      for (std::size_t i = 0; i < run; ++i) {
-        cell[2 * i] = static_cast<std::uint8_t>(p[i]);
-        cell[2 * i + 1] = attr_;
-      }
+      screen_.putText(screen_.cursorX, screen_.cursorY, p, run, attr_);
       screen_.cursorX += static_cast<int>(run);
       p += run;
       n -= run;
@@ -179,7 +171,7 @@ void Console::writeProgressLine(std::string_view info, char spinner) {
   progAttr_ = attr_;
   progLen_ = n;
   std::memcpy(progText_, buf, n);
-  progSerial_ = screen_.serial;
+  progSerial_ = screen_.serial();
 }
 
 void Console::Write(long long n) { Write(std::string_view(std::to_string(n))); }

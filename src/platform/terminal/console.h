@@ -77,12 +77,10 @@ class Console {
   // comparisons; otherwise the whole line is written again.
   void rewriteProgress(std::string_view info, char spinner) {
     const std::size_t n = info.size() + 4;
-    if (fullScreen_ && screen_.serial == progSerial_ && screen_.cursorY == progRow_ && attr_ == progAttr_ &&
+    if (fullScreen_ && screen_.serial() == progSerial_ && screen_.cursorY == progRow_ && attr_ == progAttr_ &&
         n == progLen_ && sameBytes(info.data(), progText_, info.size())) {
-      std::uint8_t* cell = screen_.mem.data() + TextScreen::offset(static_cast<int>(n), progRow_);
-      cell[0] = static_cast<std::uint8_t>(spinner);
-      cell[1] = attr_;
-      progSerial_ = ++screen_.serial;
+      screen_.put(static_cast<int>(n), progRow_, static_cast<std::uint8_t>(spinner), attr_);
+      progSerial_ = screen_.serial();
       screen_.cursorX = static_cast<int>(n) + 1;
       countScreenWrite();
       return;

@@ -641,7 +641,7 @@ void CursesTerminal::paintCurses() {
   std::array<cchar_t, TextScreen::kCols> run;
   auto changed = [&](int col, int row) {
     const int o = TextScreen::offset(col, row);
-    return !drawnValid_ || s.mem[o] != drawn_[o] || s.mem[o + 1] != drawn_[o + 1];
+    return !drawnValid_ || s.cells()[o] != drawn_[o] || s.cells()[o + 1] != drawn_[o + 1];
   };
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     const int wrow = view_.windowRow(row);
@@ -661,7 +661,7 @@ void CursesTerminal::paintCurses() {
     }
   }
   if (hintChanged() || !drawnValid_) paintCursesHint();
-  drawn_ = s.mem;
+  drawn_ = s.cells();
   drawnValid_ = true;
 
   const bool visible = s.shape != CursorShape::Hidden;
@@ -715,7 +715,7 @@ void CursesTerminal::paintDirect() {
     paintHint(caps_, hint_, hintAttr(), view_, termState_, out_);
     hintPainted();
   }
-  drawn_ = s.mem;
+  drawn_ = s.cells();
   drawnValid_ = true;
 
   const bool visible = s.shape != CursorShape::Hidden;

@@ -138,7 +138,7 @@ void paintCells(const DirectCaps& caps, const TextScreen::Cells* before, const T
     if (wrow == 0) continue;
     for (int col = 1; col <= TextScreen::kCols; ++col) {
       const int o = TextScreen::offset(col, row);
-      const std::uint8_t ch = after.mem[o], attr = after.mem[o + 1];
+      const std::uint8_t ch = after.cells()[o], attr = after.cells()[o + 1];
       if (before != nullptr && ch == (*before)[o] && attr == (*before)[o + 1]) continue;
       const int wcol = view.windowCol(col);
       moveTo(caps, &after, row, wrow, wcol, gapCost(after, row, wrow, wcol, view, st), view, st, out);
