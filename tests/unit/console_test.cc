@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "editor/frame.h"
+#include "screens/screens.h"
 #include "test_app.h"
+#include "video/video.h"
 
 namespace kova {
 namespace {
@@ -194,14 +199,39 @@ TEST(ConsoleScreen, ProgressLineTurnsItsSpinnerAndNewTextsReplaceIt) {
   EXPECT_EQ(t.crt->WhereX(), 11);
 }
 
+// A new text of the same length in the same place and colours is a new line, wherever it differs:
+// only a turn of the spinner alone keeps the rest of the line.
+TEST(ConsoleScreen, ProgressLineOfAnotherTextOfTheSameLengthIsWrittenWhole) {
+  struct Case {
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"Saving", "Sorted"},                                            // shorter than a word
+      {"Processing User Information", "Xrocessing User Information"},  // the first word
+      {"Processing User Information", "Processing Xser Information"},  // a middle word
+      {"Processing User Information", "Processing User InformatioX"},  // the last bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    testing::TestApp t;
+    t.crt->beginFullScreen();
+    t.crt->GotoXY(1, 25);
+    t.crt->rewriteProgress(c.first, '/');
+    t.crt->rewriteProgress(c.second, '|');
+    EXPECT_EQ(t.text(1, 25, static_cast<int>(std::strlen(c.second)) + 4), std::string(c.second) + "...|");
+  }
+}
+
 // Whatever else writes over the progress line's row between two turns of its spinner, the next
-// turn shows the whole line again, in its own colours.
+// turn shows the whole line again, in its own colours: every writer of the text screen's cells
+// tells the console that the screen changed.
 TEST(ConsoleScreen, ProgressLineIsRepaintedWholeAfterOtherWritesOverItsRow) {
   struct Case {
     const char* what;
+    int row;  // of the progress line
     void (*overwrite)(testing::TestApp&);
   } cases[] = {
-      {"a status message written through the console",
+      {"a status message written through the console", 25,
        [](testing::TestApp& t) {
          t.crt->TextColor(0);
          t.crt->TextBackground(7);
@@ -211,12 +241,15 @@ TEST(ConsoleScreen, ProgressLineIsRepaintedWholeAfterOtherWritesOverItsRow) {
          t.crt->TextBackground(5);
          t.crt->TextColor(14);
        }},
-      {"one cell put into the screen", [](testing::TestApp& t) { t.screen.put(3, 25, 'X', 0x07); }},
-      {"the screen cleared",
+      {"one cell put into the screen", 25, [](testing::TestApp& t) { t.screen.put(3, 25, 'X', 0x07); }},
+      {"the screen cleared", 25,
        [](testing::TestApp& t) {
          t.crt->ClrScr();
          t.crt->GotoXY(1, 25);
        }},
+      {"a direct video write", 25, [](testing::TestApp& t) { t.video->XYstring(2, 25, Str255("Direct"), 15, 1); }},
+      {"a screen image", 12, [](testing::TestApp& t) { displayscreen(*t.app, EDITOR); }},
+      {"the rows scrolled up", 25, [](testing::TestApp& t) { t.screen.scrollUp(0x07); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -224,13 +257,13 @@ TEST(ConsoleScreen, ProgressLineIsRepaintedWholeAfterOtherWritesOverItsRow) {
     t.crt->beginFullScreen();
     t.crt->TextBackground(5);
     t.crt->TextColor(14);
-    t.crt->GotoXY(1, 25);
+    t.crt->GotoXY(1, c.row);
     t.crt->rewriteProgress("Sorting", '/');
     c.overwrite(t);
     t.crt->rewriteProgress("Sorting", '|');
-    EXPECT_EQ(t.text(1, 25, 11), "Sorting...|");
+    EXPECT_EQ(t.text(1, c.row, 11), "Sorting...|");
     std::vector<int> attrs;
-    for (int col = 1; col <= 11; ++col) attrs.push_back(t.attr(col, 25));
+    for (int col = 1; col <= 11; ++col) attrs.push_back(t.attr(col, c.row));
     EXPECT_EQ(attrs, std::vector<int>(11, 0x5E));
     EXPECT_EQ(t.crt->WhereX(), 12);
   }
