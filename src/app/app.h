@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "keybrd2/keybrd2.h"
 #include "platform/files/file_system.h"
@@ -24,6 +25,9 @@ class SystemServices {
   virtual DosDate GetDate();
   // A pseudo-random integer from 0 to n-1. Never seeded: every run draws the same sequence.
   virtual int Random(int n);
+  // The running user's home directory: $HOME, else the user's entry in the password database;
+  // empty when neither gives one.
+  virtual std::string homeDirectory();
 
  private:
   std::uint32_t seed_ = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/editor.h"
 #include "editor/fields.h"
@@ -236,10 +237,11 @@ void displayrecord(App& app) {
     return;
   }
 
-  // Edits kept by earlier sessions that were cut off: the operator hears of them first.
-  const std::string notice = rescueNotice(rescueCopies(app.fs));
+  // Edits kept by earlier sessions that were cut off: the operator hears of them first, and of
+  // the rescue names running out.
+  const std::string notice = rescueNotice(rescueCopies(app.fs), takenRescueNameCount(app.fs));
 
-  std::string rescued;  // where this session's edits went, if a signal ends it
+  std::vector<std::string> rescued;  // where this session's edits went, if a signal ends it
   try {
     FullScreenMode mode(crt);
     try {
@@ -247,12 +249,12 @@ void displayrecord(App& app) {
     } catch (const Interrupted& e) {
       // Still in full screen: the terminal is given back when the exception leaves this block.
       if ((e.signal() == SIGHUP || e.signal() == SIGTERM) && app.users.modified())
-        rescued = writeRescueCopy(app.fs, app.users);
+        rescued = rescueReport(keepUnsavedEdits(app.fs, app.users, app.sys.homeDirectory()));
       throw;
     }
   } catch (const Interrupted& e) {
     if (rescued.empty()) throw;
-    throw Interrupted(e.signal(), "The unsaved edits are in " + rescued + " - rename it to KOVA.DAT to use them");
+    throw Interrupted(e.signal(), std::move(rescued));
   }
 }
 

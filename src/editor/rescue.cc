@@ -23,13 +23,34 @@ int rescueNumber(const std::string& entry) {
   return -1;
 }
 
+std::string inDirectory(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir == ".") return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+const std::string kNoFreeName = "no free rescue name (" + rescueName(0) + " to " + rescueName(kRescueNames - 1) + ")";
+
+std::string describeStop(const RunError& e) {
+  std::string s = errorMeaning(e.code());
+  s.append(" (");
+  s.append(std::to_string(e.code()));
+  s.push_back(')');
+  return s;
+}
+
+// Whether two paths name one directory.
+bool sameDirectory(FileSystem& fs, const std::string& a, const std::string& b) {
+  FileInfo x, y;
+  return fs.stat(a, x) == 0 && fs.stat(b, y) == 0 && x.device == y.device && x.inode == y.inode;
+}
+
 }  // namespace
 
 std::string rescueName(int n) { return n == 0 ? std::string("KOVA.SAV") : "KOVA.SA" + std::to_string(n); }
 
-std::vector<std::string> rescueCopies(FileSystem& fs) {
+std::vector<std::string> takenRescueNames(FileSystem& fs, const std::string& dir) {
   std::vector<std::string> entries;
-  if (fs.listDirectory(".", entries) != 0) return {};
+  if (fs.listDirectory(dir, entries) != 0) return {};
   std::vector<std::pair<int, std::string>> found;
   for (const std::string& e : entries) {
     int n = rescueNumber(e);
@@ -41,7 +62,35 @@ std::vector<std::string> rescueCopies(FileSystem& fs) {
   return names;
 }
 
-std::string rescueNotice(const std::vector<std::string>& names) {
+int takenRescueNameCount(FileSystem& fs, const std::string& dir) {
+  std::vector<int> numbers;
+  for (const std::string& name : takenRescueNames(fs, dir)) numbers.push_back(rescueNumber(name));
+  return static_cast<int>(std::unique(numbers.begin(), numbers.end()) - numbers.begin());  // sorted already
+}
+
+std::vector<std::string> rescueCopies(FileSystem& fs) {
+  std::vector<std::string> copies;
+  for (std::string& name : takenRescueNames(fs)) {
+    FileInfo info;
+    if (fs.lstat(name, info) == 0 && info.kind == FileInfo::Kind::Regular) copies.push_back(std::move(name));
+  }
+  return copies;
+}
+
+std::string rescueNotice(const std::vector<std::string>& names, int taken) {
+  if (taken >= kRescueNamesLow) {
+    // The names running out matter more than which copies there are: the count, the first and
+    // the last, and how many names are left.
+    const int left = std::max(0, kRescueNames - taken);
+    const std::string few = left == 0 ? "no rescue name left"
+                            : left == 1 ? "only 1 rescue name left"
+                                        : "only " + std::to_string(left) + " rescue names left";
+    if (names.empty()) return "Rescue names taken by other files: " + few;
+    std::string held = names.size() == 1 ? names[0] + " holds unsaved edits"
+                                         : std::to_string(names.size()) + " files " + names.front() + " to " +
+                                               names.back() + " hold unsaved edits";
+    return held + "; " + few;
+  }
   if (names.empty()) return {};
   if (names.size() == 1) return names[0] + " holds unsaved edits - rename it to KOVA.DAT to use them";
   std::string list;
@@ -58,29 +107,65 @@ std::string rescueNotice(const std::vector<std::string>& names) {
   return std::to_string(names.size()) + " files " + names.front() + " to " + names.back() + tail;
 }
 
-std::string writeRescueCopy(FileSystem& fs, const UserStore& s) noexcept {
+RescueAttempt writeRescueCopy(FileSystem& fs, const UserStore& s, const std::string& dir) noexcept {
+  RescueAttempt attempt;
   try {
-    std::vector<std::string> taken = rescueCopies(fs);
+    const std::string where = dir.empty() ? std::string(".") : dir;
+    std::vector<std::string> taken = takenRescueNames(fs, where);
     for (std::string& t : taken) t = upper(t);
     for (int n = 0; n < kRescueNames; ++n) {
       const std::string name = rescueName(n);
       if (std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
+      const std::string path = inDirectory(dir, name);
       try {
-        ReplacingWriter w(fs, name, ReplaceOptions().mustBeNew().takingAttributesOf("KOVA.DAT"));
+        ReplacingWriter w(fs, path, ReplaceOptions().mustBeNew().takingAttributesOf("KOVA.DAT"));
         for (ListPointer p = s.first(); p != nullptr; p = p->next()) w.write(&p->user, sizeof p->user);
         w.commit();
-        return name;
+        attempt.written = path;
+        return attempt;
       } catch (const RunError& e) {
         // The name was taken meanwhile (the rename never replaces): the next one. Anything else
         // (a full disk, a directory that may not be written) fails the same under every name.
-        std::vector<std::string> now = rescueCopies(fs);
+        std::vector<std::string> now = takenRescueNames(fs, where);
         bool appeared = std::any_of(now.begin(), now.end(), [&](const std::string& x) { return upper(x) == name; });
-        if (!appeared) return {};
+        if (!appeared) {
+          attempt.problem = describeStop(e);
+          return attempt;
+        }
       }
     }
+    attempt.problem = kNoFreeName;
+  } catch (const RunError& e) {
+    attempt.problem = describeStop(e);
   } catch (...) {
+    attempt.problem = errorMeaning(203);
   }
-  return {};
+  return attempt;
+}
+
+RescueOutcome keepUnsavedEdits(FileSystem& fs, const UserStore& s, const std::string& home) noexcept {
+  RescueOutcome out;
+  out.here = writeRescueCopy(fs, s);
+  if (!out.here.written.empty() || home.empty()) return out;
+  try {
+    if (sameDirectory(fs, ".", home)) return out;  // it would fail there the same way
+    out.home = home;
+  } catch (...) {
+    return out;
+  }
+  out.atHome = writeRescueCopy(fs, s, home);
+  return out;
+}
+
+std::vector<std::string> rescueReport(const RescueOutcome& o) {
+  if (!o.here.written.empty())
+    return {"The unsaved edits are in " + o.here.written + " - rename it to KOVA.DAT to use them"};
+  if (!o.atHome.written.empty())
+    return {"No rescue copy here: " + o.here.problem,
+            "The unsaved edits are in " + o.atHome.written + " - move it to KOVA.DAT to use them"};
+  std::vector<std::string> lines{"The unsaved edits could not be kept: " + o.here.problem};
+  if (!o.home.empty()) lines.push_back("Nor in " + o.home + ": " + o.atHome.problem);
+  return lines;
 }
 
 }  // namespace kova

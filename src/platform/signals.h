@@ -5,6 +5,7 @@
 #include <csignal>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kova {
 
@@ -13,15 +14,16 @@ namespace kova {
 // signal's number.
 class Interrupted : public std::runtime_error {
  public:
-  explicit Interrupted(int sig, std::string note = {})
-      : std::runtime_error("interrupted by signal " + std::to_string(sig)), sig_(sig), note_(std::move(note)) {}
+  explicit Interrupted(int sig, std::vector<std::string> notes = {})
+      : std::runtime_error("interrupted by signal " + std::to_string(sig)), sig_(sig), notes_(std::move(notes)) {}
+  Interrupted(int sig, std::string note) : Interrupted(sig, std::vector<std::string>{std::move(note)}) {}
   int signal() const { return sig_; }
-  // A line for standard error once the terminal is restored (where a rescue copy went), or empty.
-  const std::string& note() const { return note_; }
+  // Lines for standard error once the terminal is restored (where a rescue copy went), or none.
+  const std::vector<std::string>& notes() const { return notes_; }
 
  private:
   int sig_;
-  std::string note_;
+  std::vector<std::string> notes_;
 };
 
 namespace detail {

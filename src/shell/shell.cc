@@ -151,7 +151,7 @@ int runReporting(App& app, const std::function<int()>& body, int errFd) {
     }
   } catch (const Interrupted& e) {
     restore();
-    if (!e.note().empty()) toErr(e.note());  // a failed write (the line is gone) is let go
+    for (const std::string& note : e.notes()) toErr(note);  // a failed write (the line is gone) is let go
     code = 128 + e.signal();
   } catch (const std::bad_alloc&) {
     restore();

@@ -56,7 +56,8 @@ class RescueCopy : public ::testing::Test {
       displayrecord(*t.app);
     } catch (const Interrupted& e) {
       caught = e.signal();
-      note = e.note();
+      note.clear();
+      for (const std::string& line : e.notes()) note += (note.empty() ? "" : "\n") + line;
     }
     raiseForTest(0);
     return caught;
@@ -174,7 +175,7 @@ TEST(WriteRescueCopy, TakesOwnerGroupAndModeOfKovaDatAndLeavesNothingOnFailure) 
   fs.addFile("KOVA.SAV", "earlier", 0600);
   UserStore s;
   testing::buildList(s, {"Ann Brown", "Bob Brown"});
-  EXPECT_EQ(writeRescueCopy(fs, s), "KOVA.SA1");
+  EXPECT_EQ(writeRescueCopy(fs, s).written, "KOVA.SA1");
   const FileInfo info = fs.info("KOVA.SA1");
   EXPECT_EQ(info.mode, 0640u);
   EXPECT_EQ(info.uid, 65534u);
@@ -183,9 +184,120 @@ TEST(WriteRescueCopy, TakesOwnerGroupAndModeOfKovaDatAndLeavesNothingOnFailure) 
   EXPECT_EQ(fs.contents("KOVA.SAV"), "earlier");
 
   fs.failAlways(FileSystem::Op::Write, ENOSPC);
-  EXPECT_EQ(writeRescueCopy(fs, s), "") << "a full disk: no copy";
+  const RescueAttempt full = writeRescueCopy(fs, s);
+  EXPECT_EQ(full.written, "") << "a full disk: no copy";
+  EXPECT_EQ(full.problem, "disk write error (101)");
   EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "KOVA.SA1", "KOVA.SAV"})) << "nothing left behind";
   EXPECT_EQ(fs.openFiles(), 0);
+}
+
+// Every rescue name taken, here and in the home directory: what is said, and that nothing is
+// left behind. A name counts as taken whatever holds it.
+MemoryFileSystem allNamesTaken() {
+  MemoryFileSystem fs;
+  fs.addFile("KOVA.DAT", userFile({"Ann Brown"}), 0640);
+  for (int n = 0; n < kRescueNames; ++n) {
+    const std::string name = rescueName(n);
+    if (n == 5) {
+      fs.addDirectory(name);
+    } else if (n == 6) {
+      fs.addSymlink(name, "nowhere");
+    } else if (n == 7) {
+      fs.addSpecial(name, FileInfo::Kind::Fifo);
+    } else {
+      fs.addFile(n == 8 ? "kova.sa8" : name, "earlier " + name);
+    }
+  }
+  return fs;
+}
+
+TEST(KeepUnsavedEdits, TheHomeDirectoryIsTheLastPlaceAndEveryFailureIsSaid) {
+  UserStore s;
+  testing::buildList(s, {"Ann Brown", "Bob Brown"});
+  const std::string noName = "no free rescue name (KOVA.SAV to KOVA.SA99)";
+  struct Case {
+    const char* what;
+    bool namesTaken;   // every rescue name here is taken
+    bool diskFull;     // every write fails with ENOSPC
+    std::string home;  // given as the home directory ("" none; "." the current one)
+    std::string written;
+    std::vector<std::string> report;
+  } cases[] = {
+      {"names taken, no home", true, false, "", "", {"The unsaved edits could not be kept: " + noName}},
+      {"names taken, home is here", true, false, ".", "", {"The unsaved edits could not be kept: " + noName}},
+      {"names taken, home takes it", true, false, "op", "op/KOVA.SAV",
+       {"No rescue copy here: " + noName, "The unsaved edits are in op/KOVA.SAV - move it to KOVA.DAT to use them"}},
+      {"home given with a slash", true, false, "op/", "op/KOVA.SAV",
+       {"No rescue copy here: " + noName, "The unsaved edits are in op/KOVA.SAV - move it to KOVA.DAT to use them"}},
+      {"disk full everywhere", false, true, "op", "",
+       {"The unsaved edits could not be kept: disk write error (101)", "Nor in op: disk write error (101)"}},
+      {"home missing", true, false, "gone", "",
+       {"The unsaved edits could not be kept: " + noName, "Nor in gone: file not found (2)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fs = c.namesTaken ? allNamesTaken() : MemoryFileSystem();
+    if (!c.namesTaken) fs.addFile("KOVA.DAT", userFile({"Ann Brown"}), 0640);
+    fs.addDirectory("op");
+    const std::vector<std::string> before = fs.names();
+    if (c.diskFull) fs.failAlways(FileSystem::Op::Write, ENOSPC);
+    const RescueOutcome out = keepUnsavedEdits(fs, s, c.home);
+    EXPECT_EQ(out.kept(), !c.written.empty());
+    EXPECT_EQ(rescueReport(out), c.report);
+    EXPECT_EQ(fs.names(), before) << "nothing new here, no temporary file";
+    if (c.written.empty()) {
+      EXPECT_EQ(fs.names("op"), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(fs.names("op"), std::vector<std::string>{"KOVA.SAV"});
+      EXPECT_EQ(fs.contents(c.written).size(), 2 * sizeof(usersrec));
+      EXPECT_EQ(fs.info(c.written).mode, 0640u) << "the mode of KOVA.DAT";
+    }
+    EXPECT_EQ(fs.contents("KOVA.SA9"), c.namesTaken ? "earlier KOVA.SA9" : "") << "an earlier copy is kept";
+    EXPECT_EQ(fs.openFiles(), 0);
+  }
+}
+
+TEST(RescueCopies, OnlyRegularFilesCountAsCopiesButEveryEntryTakesItsName) {
+  MemoryFileSystem fs;
+  fs.addFile("KOVA.SAV", "copy");
+  fs.addDirectory("KOVA.SA1");
+  fs.addSpecial("KOVA.SA2", FileInfo::Kind::Fifo);
+  fs.addSymlink("KOVA.SA3", "nowhere");
+  fs.addFile("target", "x");
+  fs.addSymlink("KOVA.SA4", "target");
+  fs.addFile("kova.sa5", "copy");
+  fs.addFile("Kova.Sa5", "copy");
+  fs.addFile("KOVA.SA100", "not a rescue name");
+  EXPECT_EQ(rescueCopies(fs), (std::vector<std::string>{"KOVA.SAV", "Kova.Sa5", "kova.sa5"}));
+  EXPECT_EQ(takenRescueNameCount(fs), 6) << "KOVA.SAV to KOVA.SA5, two spellings of SA5 once";
+
+  UserStore s;
+  testing::buildList(s, {"Ann Brown"});
+  EXPECT_EQ(writeRescueCopy(fs, s).written, "KOVA.SA6");
+}
+
+TEST(RescueNotice, SaysWhenTheNamesRunOut) {
+  auto copies = [](int from, int to) {
+    std::vector<std::string> names;
+    for (int n = from; n <= to; ++n) names.push_back(rescueName(n));
+    return names;
+  };
+  struct Case {
+    std::vector<std::string> names;
+    int taken;
+    std::string notice;
+  } cases[] = {
+      {copies(0, 88), 89, "89 files KOVA.SAV to KOVA.SA88 hold unsaved edits - rename one to KOVA.DAT"},
+      {copies(0, 89), 90, "90 files KOVA.SAV to KOVA.SA89 hold unsaved edits; only 10 rescue names left"},
+      {copies(0, 98), 99, "99 files KOVA.SAV to KOVA.SA98 hold unsaved edits; only 1 rescue name left"},
+      {copies(0, 99), 100, "100 files KOVA.SAV to KOVA.SA99 hold unsaved edits; no rescue name left"},
+      {copies(0, 0), 95, "KOVA.SAV holds unsaved edits; only 5 rescue names left"},
+      {{}, 92, "Rescue names taken by other files: only 8 rescue names left"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rescueNotice(c.names, c.taken), c.notice);
+    EXPECT_LE(rescueNotice(c.names, c.taken).size(), 78u);
+  }
 }
 
 TEST(RescueNotice, NamesEveryCopyInAtMostOneStatusLine) {
@@ -257,6 +369,44 @@ TEST_F(RescueCopy, TheRunEndsWithALineSayingWhereTheEditsAre) {
   EXPECT_EQ(run.code, 128 + SIGHUP);
   EXPECT_EQ(run.err, "The unsaved edits are in KOVA.SA1 - rename it to KOVA.DAT to use them\n");
   EXPECT_FALSE(t.term->active());
+}
+
+// A hang-up with every rescue name taken: the run still ends as the signal, and standard error
+// says that the edits are lost, or where in the home directory they went.
+TEST_F(RescueCopy, AHangUpWithEveryNameTakenSaysSoOrUsesTheHomeDirectory) {
+  writeFile("KOVA.DAT", userFile({"Ann Brown"}));
+  for (int n = 0; n < kRescueNames; ++n) writeFile(rescueName(n), "earlier");
+  ASSERT_EQ(::mkdir("home", 0700), 0);
+  for (const bool withHome : {false, true}) {
+    SCOPED_TRACE(withHome ? "home directory given" : "no home directory");
+    TestApp t;
+    if (withHome) t.sys.home = "home";
+    t.type(kEditName + ext(60));
+    raiseForTest(SIGHUP);
+    const testing::GuardedRun run = testing::runGuardedCapturing(*t.app, {"/E"});
+    raiseForTest(0);
+    EXPECT_EQ(run.code, 128 + SIGHUP);
+    const std::string none = "no free rescue name (KOVA.SAV to KOVA.SA99)";
+    if (withHome) {
+      EXPECT_EQ(run.err, "No rescue copy here: " + none +
+                             "\nThe unsaved edits are in home/KOVA.SAV - move it to KOVA.DAT to use them\n");
+      std::string expected = readFile("KOVA.DAT");
+      expected[kNameAt + 1] = 'Z';
+      EXPECT_EQ(readFile("home/KOVA.SAV"), expected);
+    } else {
+      EXPECT_EQ(run.err, "The unsaved edits could not be kept: " + none + "\n");
+    }
+    EXPECT_EQ(readFile("KOVA.SA99"), "earlier");
+    EXPECT_EQ(listDir().size(), 102u) << "KOVA.DAT, the hundred names, home: no temporary file";
+  }
+}
+
+TEST_F(RescueCopy, TheEditorSaysAtStartThatTheNamesRunOut) {
+  writeFile("KOVA.DAT", userFile({"Ann Brown"}));
+  for (int n = 0; n < 95; ++n) writeFile(rescueName(n), "earlier");
+  TestApp t;
+  EXPECT_THROW(displayrecord(*t.app), ScriptExhausted);
+  EXPECT_EQ(t.row(25), testing::statusRow("95 files KOVA.SAV to KOVA.SA94 hold unsaved edits; only 5 rescue names left"));
 }
 
 }  // namespace
