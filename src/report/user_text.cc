@@ -1,0 +1,416 @@
+// CSV rows and JSON lines of users. A million users go out at close to the speed of reading their
+// file, so each value is looked at sixteen bytes a step for the few bytes that need care, and the
+// runs between them are copied sixteen bytes a step too.
+#include "report/user_text.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "platform/terminal/cp437.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kova {
+
+namespace {
+
+// A string field of the record: where its length byte stands and how many characters it holds.
+struct Field {
+  std::size_t at;
+  std::size_t room;
+};
+constexpr Field kDate{2, 12}, kName{15, 40}, kAlias{56, 40}, kAddress{97, 40}, kSuburb{138, 25},
+    kPhone{164, 20}, kComputer{185, 40}, kModem{226, 40}, kComms{267, 30}, kLanguages{298, 80},
+    kBbsName{380, 80}, kBbsHours{461, 40}, kBbsMin{502, 10}, kBbsMax{513, 10}, kBbsPhone{524, 20};
+static_assert(offsetof(usersrec, qcomplete) == kDate.at && offsetof(usersrec, Languages) == kLanguages.at);
+static_assert(offsetof(usersrec, bbs) + offsetof(bbsrec, phone) == kBbsPhone.at);
+constexpr std::size_t kKestro = offsetof(usersrec, KestroBBS);
+
+// Bytes 128-255 in UTF-8, as the screens show them.
+struct Utf8 {
+  std::uint8_t len;
+  char bytes[3];
+};
+std::array<Utf8, 128> makeUpperHalf() {
+  std::array<Utf8, 128> t{};
+  for (int b = 128; b < 256; ++b) {
+    const auto c = static_cast<std::uint32_t>(cp437ToUnicode(static_cast<std::uint8_t>(b)));
+    Utf8& u = t[static_cast<std::size_t>(b - 128)];
+    if (c < 0x800) {
+      u = Utf8{2, {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}};
+    } else {
+      u = Utf8{3, {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                   static_cast<char>(0x80 | (c & 0x3F))}};
+    }
+  }
+  return t;
+}
+const std::array<Utf8, 128>& upperHalf() {
+  static const std::array<Utf8, 128> table = makeUpperHalf();
+  return table;
+}
+
+inline char* putUtf8(char* out, std::uint8_t c) {
+  const Utf8& u = upperHalf()[c - 128u];
+  std::memcpy(out, u.bytes, 3);  // the room is there; only len bytes count
+  return out + u.len;
+}
+
+template <std::size_t N>
+inline char* putLiteral(char* out, const char (&s)[N]) {
+  std::memcpy(out, s, N - 1);
+  return out + N - 1;
+}
+
+// Which bytes of a value (at most 80) need care, one bit per byte: `quote` those that make a CSV
+// field quoted, `change` those that are not copied as they are (CSV: the double quote and the
+// bytes from 128; JSON: those and every control character and the backslash).
+struct ByteBits {
+  std::uint64_t w[2] = {0, 0};
+  bool any() const { return (w[0] | w[1]) != 0; }
+};
+
+// p holds the value's `len` bytes, and `avail` bytes may be read from p (the rest of the record).
+// The bits are gathered in registers and stored once.
+template <bool Json>
+inline void classify(const std::uint8_t* p, std::size_t len, std::size_t avail, ByteBits& quote, ByteBits& change) {
+  std::uint64_t c0 = 0, c1 = 0, k0 = 0, k1 = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi8(0x20), zero = _mm_setzero_si128(), del = _mm_set1_epi8(0x7F),
+                dq = _mm_set1_epi8('"'), other = _mm_set1_epi8(Json ? '\\' : ',');
+  for (; i < len && i + 16 <= avail; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i high = _mm_cmplt_epi8(v, zero);                        // 128-255, signed
+    const __m128i ctl = _mm_andnot_si128(high, _mm_cmplt_epi8(v, low));  // 0-31
+    const __m128i q = _mm_cmpeq_epi8(v, dq), o = _mm_cmpeq_epi8(v, other), d = _mm_cmpeq_epi8(v, del);
+    std::uint64_t c, k;
+    if (Json) {
+      c = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(high, ctl), _mm_or_si128(_mm_or_si128(q, o), d))));
+      k = 0;
+    } else {
+      c = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(q, high)));
+      k = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ctl, d), _mm_or_si128(q, o))));
+    }
+    if (i < 64) {
+      c0 |= c << i;
+      k0 |= k << i;
+    } else {
+      c1 |= c << (i - 64);
+      k1 |= k << (i - 64);
+    }
+  }
+#endif
+  for (; i < len; ++i) {
+    const std::uint8_t b = p[i];
+    const bool ctl = b < 0x20 || b == 0x7F;
+    const std::uint64_t c = Json ? (ctl || b >= 0x80 || b == '"' || b == '\\') : (b == '"' || b >= 0x80);
+    const std::uint64_t k = !Json && (ctl || b == '"' || b == ',');
+    if (i < 64) {
+      c0 |= c << i;
+      k0 |= k << i;
+    } else {
+      c1 |= c << (i - 64);
+      k1 |= k << (i - 64);
+    }
+  }
+  // Bits past the value came from bytes behind it, which mean nothing.
+  if (len < 64) {
+    const std::uint64_t keep = (std::uint64_t{1} << len) - 1;
+    c0 &= keep;
+    k0 &= keep;
+    c1 = k1 = 0;
+  } else if (len < 128) {
+    const std::uint64_t keep = (std::uint64_t{1} << (len - 64)) - 1;
+    c1 &= keep;
+    k1 &= keep;
+  }
+  change.w[0] = c0;
+  change.w[1] = c1;
+  quote.w[0] = k0;
+  quote.w[1] = k1;
+}
+
+// The common case, on its own: copies the value when no byte of it needs care (for CSV, also when
+// it only needs quotes) and returns the end; otherwise returns null with `out` holding some of
+// it, to be written over. The whole room of the
+// field is looked at in a fixed number of steps, whatever the value's length, so that the loop
+// never guesses wrong where a short value ends; the bytes behind the value are masked off.
+template <Field F, bool Json>
+inline char* copyPlain(char* out, const std::uint8_t* p, std::size_t len) {
+#if defined(__SSE2__)
+  constexpr std::size_t kSteps = (F.room + 15) / 16, kAvail = kRecordSize - (F.at + 1);
+  static_assert(kAvail >= 16 && kSteps <= 5);
+  const __m128i low = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F), dq = _mm_set1_epi8('"'),
+                other = _mm_set1_epi8(Json ? '\\' : ',');
+  __m128i v[kSteps];
+  std::uint64_t bad[2] = {0, 0};
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (
+        [&] {
+          if constexpr (16 * I + 16 <= kAvail) {
+            v[I] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * I));
+          } else {
+            // The last step of the record's last field: its bytes from the end of the record back,
+            // shifted into place (what lies beyond the record reads as zero and is masked off).
+            v[I] = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kAvail - 16)),
+                                  static_cast<int>(16 * I + 16 - kAvail));
+          }
+          // Signed: below 0x20 catches the control characters and the bytes from 0x80 alike.
+          const __m128i b = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v[I], low), _mm_cmpeq_epi8(v[I], del)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v[I], dq), _mm_cmpeq_epi8(v[I], other)));
+          bad[I / 4] |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(b))) << (16 * (I % 4));
+        }(),
+        ...);
+  }(std::make_index_sequence<kSteps>{});
+  auto keep = [len](std::uint64_t (&m)[2]) {
+    if (len < 64) {
+      m[0] &= (std::uint64_t{1} << len) - 1;
+      m[1] = 0;
+    } else {
+      m[1] &= (std::uint64_t{1} << (len - 64)) - 1;
+    }
+  };
+  keep(bad);
+  std::size_t at = 0;  // where the value goes: behind an opening quote for a quoted CSV field
+  if (bad[0] | bad[1]) {
+    if (Json) return nullptr;
+    // CSV: nothing to change but something that wants quotes (a comma, nearly always) is as
+    // common as a plain field, since a list of languages holds commas.
+    const __m128i zero = _mm_setzero_si128();
+    std::uint64_t change[2] = {0, 0};
+    for (std::size_t i = 0; i < kSteps; ++i) {
+      const __m128i c = _mm_or_si128(_mm_cmpeq_epi8(v[i], dq), _mm_cmplt_epi8(v[i], zero));
+      change[i / 4] |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(c))) << (16 * (i % 4));
+    }
+    keep(change);
+    if (change[0] | change[1]) return nullptr;
+    *out = '"';
+    at = 1;
+  }
+  for (std::size_t i = 0; i < kSteps; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 16 * i), v[i]);
+  if (at) out[len + 1] = '"';
+  return out + len + 2 * at;
+#else
+  for (std::size_t i = 0; i < len; ++i) {
+    const std::uint8_t b = p[i];
+    if (b < 0x20 || b >= 0x7F || b == '"' || b == (Json ? '\\' : ',')) return nullptr;
+    out[i] = static_cast<char>(b);
+  }
+  return out + len;
+#endif
+}
+
+// Copies p[from, to) to out, sixteen bytes a step where they may be read; returns the end.
+inline char* copyRun(char* out, const std::uint8_t* p, std::size_t from, std::size_t to, std::size_t avail) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  for (; i < to && i + 16 <= avail; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - from)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+#endif
+  for (; i < to; ++i) out[i - from] = static_cast<char>(p[i]);
+  return out + (to - from);
+}
+
+inline std::size_t lengthOf(const std::uint8_t* rec, Field f) {
+  std::size_t len = rec[f.at];
+  return len > f.room ? f.room : len;
+}
+
+// Writes the value with every byte of `change` replaced by `put(out, byte)`, the rest copied.
+template <class Put>
+inline char* putChanged(char* out, const std::uint8_t* p, std::size_t len, std::size_t avail, const ByteBits& change,
+                        Put&& put) {
+  std::size_t pos = 0;
+  for (std::size_t w = 0; w < 2; ++w) {
+    for (std::uint64_t m = change.w[w]; m; m &= m - 1) {
+      const std::size_t b = 64 * w + static_cast<std::size_t>(__builtin_ctzll(m));
+      out = copyRun(out, p, pos, b, avail);
+      out = put(out, p[b]);
+      pos = b + 1;
+    }
+  }
+  return copyRun(out, p, pos, len, avail);
+}
+
+template <Field F>
+inline char* putCsvField(char* out, const std::uint8_t* rec) {
+  const std::size_t len = lengthOf(rec, F);
+  const std::uint8_t* p = rec + F.at + 1;
+  constexpr std::size_t avail = kRecordSize - (F.at + 1);
+  if (char* end = copyPlain<F, false>(out, p, len)) return end;
+  ByteBits quote, change;
+  classify<false>(p, len, avail, quote, change);
+  if (quote.any()) *out++ = '"';
+  out = putChanged(out, p, len, avail, change, [](char* o, std::uint8_t c) {
+    if (c >= 0x80) return putUtf8(o, c);
+    o[0] = o[1] = '"';  // the only other byte changed: a quote, doubled
+    return o + 2;
+  });
+  if (quote.any()) *out++ = '"';
+  return out;
+}
+
+template <Field F>
+inline char* putJsonString(char* out, const std::uint8_t* rec) {
+  const std::size_t len = lengthOf(rec, F);
+  const std::uint8_t* p = rec + F.at + 1;
+  constexpr std::size_t avail = kRecordSize - (F.at + 1);
+  *out++ = '"';
+  if (char* end = copyPlain<F, true>(out, p, len)) {
+    *end = '"';
+    return end + 1;
+  }
+  ByteBits quote, change;
+  classify<true>(p, len, avail, quote, change);
+  out = putChanged(out, p, len, avail, change, [](char* o, std::uint8_t c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    if (c >= 0x80) return putUtf8(o, c);
+    *o++ = '\\';
+    switch (c) {
+      case '"': *o++ = '"'; break;
+      case '\\': *o++ = '\\'; break;
+      case '\b': *o++ = 'b'; break;
+      case '\f': *o++ = 'f'; break;
+      case '\n': *o++ = 'n'; break;
+      case '\r': *o++ = 'r'; break;
+      case '\t': *o++ = 't'; break;
+      default:
+        o = putLiteral(o, "u00");
+        *o++ = kHex[c >> 4];
+        *o++ = kHex[c & 15];
+    }
+    return o;
+  });
+  *out++ = '"';
+  return out;
+}
+
+char* putIndex(char* out, const usersrec& u) {
+  long v = u.index.get();
+  if (v < 0) {
+    *out++ = '-';
+    v = -v;
+  }
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  while (n) *out++ = digits[--n];
+  return out;
+}
+
+inline bool hasBoard(const usersrec& u) { return !(u.bbs.name.len == 4 && std::memcmp(u.bbs.name.chars, "none", 4) == 0); }
+inline const std::uint8_t* bytesOf(const usersrec& u) { return reinterpret_cast<const std::uint8_t*>(&u); }
+
+}  // namespace
+
+char* putCsvHeader(char* out) {
+  bool first = true;
+  for (std::string_view c : kUserColumns) {
+    if (!first) *out++ = ',';
+    first = false;
+    std::memcpy(out, c.data(), c.size());
+    out += c.size();
+  }
+  return putLiteral(out, "\r\n");
+}
+
+char* putCsvRow(char* out, const usersrec& u) {
+  const std::uint8_t* r = bytesOf(u);
+  out = putIndex(out, u);
+  *out++ = ',';
+  out = putCsvField<kDate>(out, r);
+  *out++ = ',';
+  out = putCsvField<kName>(out, r);
+  *out++ = ',';
+  out = putCsvField<kAlias>(out, r);
+  *out++ = ',';
+  out = putCsvField<kAddress>(out, r);
+  *out++ = ',';
+  out = putCsvField<kSuburb>(out, r);
+  *out++ = ',';
+  out = putCsvField<kPhone>(out, r);
+  *out++ = ',';
+  out = putCsvField<kComputer>(out, r);
+  *out++ = ',';
+  out = putCsvField<kModem>(out, r);
+  *out++ = ',';
+  out = putCsvField<kComms>(out, r);
+  *out++ = ',';
+  out = putCsvField<kLanguages>(out, r);
+  out = r[kKestro] ? putLiteral(out, ",yes") : putLiteral(out, ",no");
+  if (!hasBoard(u)) return putLiteral(out, ",,,,,\r\n");
+  *out++ = ',';
+  out = putCsvField<kBbsName>(out, r);
+  *out++ = ',';
+  out = putCsvField<kBbsHours>(out, r);
+  *out++ = ',';
+  out = putCsvField<kBbsMin>(out, r);
+  *out++ = ',';
+  out = putCsvField<kBbsMax>(out, r);
+  *out++ = ',';
+  out = putCsvField<kBbsPhone>(out, r);
+  return putLiteral(out, "\r\n");
+}
+
+char* putJsonLine(char* out, const usersrec& u) {
+  const std::uint8_t* r = bytesOf(u);
+  out = putLiteral(out, "{\"index\":");
+  out = putIndex(out, u);
+  out = putLiteral(out, ",\"completed\":");
+  out = putJsonString<kDate>(out, r);
+  out = putLiteral(out, ",\"name\":");
+  out = putJsonString<kName>(out, r);
+  out = putLiteral(out, ",\"alias\":");
+  out = putJsonString<kAlias>(out, r);
+  out = putLiteral(out, ",\"address\":");
+  out = putJsonString<kAddress>(out, r);
+  out = putLiteral(out, ",\"suburb\":");
+  out = putJsonString<kSuburb>(out, r);
+  out = putLiteral(out, ",\"phone\":");
+  out = putJsonString<kPhone>(out, r);
+  out = putLiteral(out, ",\"computer\":");
+  out = putJsonString<kComputer>(out, r);
+  out = putLiteral(out, ",\"modem\":");
+  out = putJsonString<kModem>(out, r);
+  out = putLiteral(out, ",\"comms\":");
+  out = putJsonString<kComms>(out, r);
+  out = putLiteral(out, ",\"languages\":");
+  out = putJsonString<kLanguages>(out, r);
+  out = r[kKestro] ? putLiteral(out, ",\"kestro\":true") : putLiteral(out, ",\"kestro\":false");
+  if (!hasBoard(u)) return putLiteral(out, ",\"bbs\":null}\n");
+  out = putLiteral(out, ",\"bbs\":{\"name\":");
+  out = putJsonString<kBbsName>(out, r);
+  out = putLiteral(out, ",\"hours\":");
+  out = putJsonString<kBbsHours>(out, r);
+  out = putLiteral(out, ",\"min_speed\":");
+  out = putJsonString<kBbsMin>(out, r);
+  out = putLiteral(out, ",\"max_speed\":");
+  out = putJsonString<kBbsMax>(out, r);
+  out = putLiteral(out, ",\"phone\":");
+  out = putJsonString<kBbsPhone>(out, r);
+  return putLiteral(out, "}}\n");
+}
+
+namespace {
+template <class Put>
+std::string asString(Put&& put) {
+  std::string s(kMaxUserText, '\0');
+  s.resize(static_cast<std::size_t>(put(s.data()) - s.data()));
+  return s;
+}
+}  // namespace
+
+std::string csvHeader() { return asString([](char* out) { return putCsvHeader(out); }); }
+std::string csvRow(const usersrec& u) { return asString([&u](char* out) { return putCsvRow(out, u); }); }
+std::string jsonLine(const usersrec& u) { return asString([&u](char* out) { return putJsonLine(out, u); }); }
+
+}  // namespace kova
