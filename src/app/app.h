@@ -41,6 +41,8 @@ struct App {
   SystemServices& sys;
   // Every file the modes open goes through here; tests put an in-memory one in its place.
   FileSystem& fs = systemFileSystem();
+  // The exit status of a run that ends normally: 0, or what a mode set (/CHECK: 1 for a finding).
+  int exitStatus = 0;
 };
 
 }  // namespace kova

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "check/file_check.h"
 #include "export/answer_export.h"
 #include "import/answer_import.h"
 #include "app/console_util.h"
@@ -11,6 +12,7 @@
 #include "platform/errors.h"
 #include "store/mode_lock.h"
 #include "platform/signals.h"
+#include "report/user_report.h"
 
 namespace kova {
 
@@ -44,6 +46,45 @@ std::vector<std::string> splitParameters(int argc, const char* const* argv) {
   return params;
 }
 
+namespace {
+
+// Every switch of the command line, in the order its words are compared. `lock` is the mode's hold
+// on the user file: exclusive for a mode that writes KOVA.DAT, shared for one that only reads it,
+// none for the usage text. A mode with `data` writes data to standard output, which then carries
+// nothing else.
+struct Switch {
+  std::string_view word, abbreviation;
+  // Look: shared, and the lock file is neither made nor removed (a mode that changes nothing).
+  enum class Lock { None, Look, Shared, Exclusive } lock;
+  bool data;
+  void (*run)(App& app);
+};
+
+constexpr Switch kSwitches[] = {
+    {"MAINT", "M", Switch::Lock::Exclusive, false, [](App& app) { readfromanswerfile(app); }},
+    {"EDIT", "E", Switch::Lock::Exclusive, false, [](App& app) { displayrecord(app); }},
+    {"CONVERT", "C", Switch::Lock::Shared, false, [](App& app) { converttotext(app); }},
+    {"HELP", "H", Switch::Lock::None, false, [](App& app) { commandhelp(app.crt); }},
+    {"?", "", Switch::Lock::None, false, [](App& app) { commandhelp(app.crt); }},
+    {"CSV", "", Switch::Lock::Shared, true, [](App& app) { writeusers(app, UserTextFormat::Csv); }},
+    {"JSON", "", Switch::Lock::Shared, true, [](App& app) { writeusers(app, UserTextFormat::Json); }},
+    {"CHECK", "", Switch::Lock::Look, false, [](App& app) { checkfiles(app); }},
+};
+
+// The switch a parameter names, or null: too short, without the "/" or "-", or a word of none.
+const Switch* switchOf(const std::string& param) {
+  Str255 word(param);
+  if (word.length() < 2 || (word.at(1) != '/' && word.at(1) != '-')) return nullptr;
+  word.erase(1, 1);
+  UpStr(word);
+  for (const Switch& sw : kSwitches) {
+    if (word.view() == sw.word || (!sw.abbreviation.empty() && word.view() == sw.abbreviation)) return &sw;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void processcommandline(App& app, const std::vector<std::string>& params) {
   const std::size_t count = params.size();
   for (std::size_t I = 0; I < count; ++I) {
@@ -52,24 +93,25 @@ void processcommandline(App& app, const std::vector<std::string>& params) {
       commandhelp(app.crt);
       continue;
     }
-    Param.erase(1, 1);
-    UpStr(Param);
-    std::string_view word = Param.view();
+    const Switch* sw = switchOf(params[I]);
+    if (!sw) continue;  // a word that names no switch does nothing
     // Each mode runs under its lock on the user file: a run that cannot have it ends there.
-    if (word == "MAINT" || word == "M") {
-      ModeLock lock(app.fs, "/MAINT", true);
-      readfromanswerfile(app);
-    } else if (word == "EDIT" || word == "E") {
-      ModeLock lock(app.fs, "/EDIT", true);
-      displayrecord(app);
-    } else if (word == "CONVERT" || word == "C") {
-      ModeLock lock(app.fs, "/CONVERT", false);
-      converttotext(app);
-    } else if (word == "HELP" || word == "H" || word == "?") {
-      commandhelp(app.crt);
+    if (sw->lock == Switch::Lock::None) {
+      sw->run(app);
+    } else {
+      ModeLock lock(app.fs, "/" + std::string(sw->word), sw->lock == Switch::Lock::Exclusive,
+                    sw->lock == Switch::Lock::Look);
+      sw->run(app);
     }
   }
   if (count == 0) commandhelp(app.crt);
+}
+
+bool givesDataOnStandardOutput(const std::vector<std::string>& params) {
+  for (const std::string& p : params) {
+    if (const Switch* sw = switchOf(p); sw && sw->data) return true;
+  }
+  return false;
 }
 
 int runProgram(App& app, const std::vector<std::string>& params) {
@@ -83,14 +125,19 @@ int runProgram(App& app, const std::vector<std::string>& params) {
     app.crt.WriteLn("Kestro User Editor " KOVA_VERSION_TEXT);
     return 0;
   }
-  app.crt.WriteLn("Kestro User Editor " KOVA_VERSION_TEXT);
-  app.crt.WriteLn("Written by the Kestro User Editor developers");
-  app.crt.WriteLn("");
+  // Users as data on standard output: no banner, and every line of the run on standard error.
+  if (givesDataOnStandardOutput(params)) {
+    app.crt.giveStandardOutputToData();
+  } else {
+    app.crt.WriteLn("Kestro User Editor " KOVA_VERSION_TEXT);
+    app.crt.WriteLn("Written by the Kestro User Editor developers");
+    app.crt.WriteLn("");
+  }
   app.users.setImported(0);
   app.video.CursorOff();
   processcommandline(app, params);
   app.video.CursorSmall();
-  return 0;
+  return app.exitStatus;
 }
 
 int runGuarded(App& app, const std::vector<std::string>& params, int errFd) {
@@ -127,7 +174,9 @@ int runReporting(App& app, const std::function<int()>& body, int errFd) {
   } catch (const ProgramExit& e) {
     restore();
     endProgressLine();
-    if (e.stream() == ProgramExit::Stream::Out) {
+    if (e.line().empty()) {
+      // ended on purpose with nothing to say (the reader of the data went away)
+    } else if (e.stream() == ProgramExit::Stream::Out) {
       try {
         app.crt.WriteLn(e.line());
         if (!e.cause().empty()) app.crt.WriteLn(e.cause());

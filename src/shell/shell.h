@@ -18,6 +18,9 @@ std::vector<std::string> splitParameters(int argc, const char* const* argv);
 
 void processcommandline(App& app, const std::vector<std::string>& params);
 
+// Whether a parameter names a switch that writes data to standard output (/CSV, /JSON).
+bool givesDataOnStandardOutput(const std::vector<std::string>& params);
+
 // The whole program after the platform is set up: banner, switches, exit code 0. Fatal errors
 // propagate as exceptions (RunError, ProgramExit) for the caller to report.
 int runProgram(App& app, const std::vector<std::string>& params);

@@ -23,10 +23,10 @@ std::string describeHolder(const std::string& text) {
 }
 }  // namespace
 
-ModeLock::ModeLock(FileSystem& fs, std::string_view mode, bool exclusive) : fs_(fs) {
+ModeLock::ModeLock(FileSystem& fs, std::string_view mode, bool exclusive, bool leaveNoTrace) : fs_(fs) {
   constexpr int kTries = 20;
   for (int attempt = 0; attempt < kTries; ++attempt) {
-    open();
+    open(!leaveNoTrace);
     if (fd_ < 0) return;
     int r;
     while ((r = fs_.tryLock(fd_, exclusive)) == EINTR) checkInterrupted();
@@ -69,11 +69,11 @@ bool ModeLock::stillNamed() {
 
 // Opens KOVA.LCK, making it where it is missing, never through a link and never waiting. A new
 // one takes mode, owner and group of KOVA.DAT, so that the board's own account can lock it too.
-void ModeLock::open() {
+void ModeLock::open(bool create) {
   path_ = resolveName(fs_, kLockFile);
   const std::string display(kLockFile);
   const int common = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int r = fs_.open(path_, O_RDWR | O_CREAT | O_EXCL | common, 0666, fd_);
+  int r = create ? fs_.open(path_, O_RDWR | O_CREAT | O_EXCL | common, 0666, fd_) : EACCES;
   bool created = r == 0;
   if (r == EEXIST) r = fs_.open(path_, O_RDWR | common, 0, fd_);
   writable_ = r == 0;

@@ -24,7 +24,11 @@ class ModeLock {
   // 1234)" for standard error. A KOVA.LCK that is not a regular file is refused as any such file
   // (RunError 5). In a directory where the lock file cannot be made (read-only to us), the run goes
   // on without a lock: it cannot replace anything there either.
-  ModeLock(FileSystem& fs, std::string_view mode, bool exclusive);
+  //
+  // With `leaveNoTrace` (a shared lock for a mode that promises to change nothing, not even the
+  // directory) the lock file is never made, signed or removed: the lock is taken on a KOVA.LCK that
+  // is there, and where none is, no other kova holds one to be in conflict with.
+  ModeLock(FileSystem& fs, std::string_view mode, bool exclusive, bool leaveNoTrace = false);
   ~ModeLock();
   ModeLock(const ModeLock&) = delete;
   ModeLock& operator=(const ModeLock&) = delete;
@@ -32,7 +36,7 @@ class ModeLock {
   bool held() const { return fd_ >= 0; }
 
  private:
-  void open();
+  void open(bool create);
   bool stillNamed();  // the name still stands for the file we locked
   std::string holder();  // "/EDIT, process 1234" as the lock file tells it, or ""
   void sign(std::string_view mode);

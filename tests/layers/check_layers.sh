@@ -28,6 +28,8 @@ layers=(
   "app 4 app/*"
   "import 5 import/*"
   "export 5 export/*"
+  "report 5 report/*"
+  "check 5 check/*"
   "editor 5 editor/*"
   "shell 6 shell/*"
 )

@@ -239,6 +239,23 @@ void RecordReader::read(void* dst, std::size_t n) {
   auto* out = static_cast<std::uint8_t*>(dst);
   std::size_t got = 0;
   while (got < n) {
+    // What is left of a large request goes straight into the caller's memory: a pass that takes
+    // many records at a time then reads the file once, not once into the buffer and again out.
+    if (bufPos_ == bufLen_ && n - got >= buf_.size()) {
+      std::size_t direct = 0;
+      int r = fs_.read(fd_, out + got, n - got, direct);
+      if (r == EINTR) {
+        checkInterrupted();
+        continue;
+      }
+      if (r != 0) throwRunError(r, Access::Reading, name_);
+      if (direct == 0) {
+        pos_ = size_;
+        throw RunError(100, name_);
+      }
+      got += direct;
+      continue;
+    }
     if (bufPos_ == bufLen_) {
       fill();
       if (bufLen_ == 0) {

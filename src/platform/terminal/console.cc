@@ -237,7 +237,35 @@ void Console::writeOut(std::string_view s) {
     options_.capture->append(s);
     return;
   }
-  writeAll(options_.outFd, s.data(), s.size());
+  writeAll(linesFd_ >= 0 ? linesFd_ : options_.outFd, s.data(), s.size());
+}
+
+void Console::giveStandardOutputToData() {
+  linesFd_ = STDERR_FILENO;
+  options_.outIsTerminal = false;
+}
+
+bool Console::writeData(std::string_view s) {
+  if (options_.capture) {
+    options_.capture->append(s);
+    return true;
+  }
+  const char* p = s.data();
+  std::size_t n = s.size();
+  while (n > 0) {
+    ssize_t w = ::write(options_.outFd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) {
+        checkInterrupted();  // a reader that stopped reading must not keep a signal from ending the run
+        continue;
+      }
+      if (errno == EPIPE) return false;
+      throw RunError(dosError(errno, true), "standard output");
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
 }
 
 int Console::ReadKey() {

@@ -110,6 +110,12 @@ class Console {
   // again: what the last action did stays in sight.
   void setExitLine(std::string line) { exitLine_ = std::move(line); }
 
+  // Standard output carries data from now on (users as CSV or JSON): the console's own lines go to
+  // standard error instead, and the cursor is left alone.
+  void giveStandardOutputToData();
+  // Writes `s` to standard output exactly as it is. False when the reader has gone (a closed pipe).
+  bool writeData(std::string_view s);
+
   // How many colours the terminal shows (0 or less when none are known).
   int terminalColors();
 
@@ -174,6 +180,7 @@ class Console {
   int outRow_ = 1;
   std::uint64_t lastEmit_ = 0;
   bool cursorHiddenOnTerminal_ = false;
+  int linesFd_ = -1;  // where the lines go when not to outFd (standard output given to data)
 
   // The progress line last written in full screen, to tell a spinner turn from a new line.
   int progRow_ = 0;

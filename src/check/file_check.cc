@@ -1,0 +1,393 @@
+// /CHECK: each file read whole into memory, looked over, and reported line by line. Nothing is
+// written, renamed or created: not even the lock file, whose shared lock is taken only where one
+// is there (see the shell).
+#include "check/file_check.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cerrno>
+#include <cstring>
+#include <span>
+
+#include "answers/answer_file.h"
+#include "platform/errors.h"
+#include "platform/files/files.h"
+#include "platform/signals.h"
+#include "store/twins.h"
+#include "store/user_record.h"
+
+namespace kova {
+
+namespace {
+
+// A user or a value as a finding line shows it: control bytes as "?" so that a line stays one
+// line on the operator's terminal, at most 40 characters.
+std::string shown(std::string_view s) {
+  std::string out;
+  for (char c : s.substr(0, 40)) {
+    auto b = static_cast<unsigned char>(c);
+    out.push_back(b < 32 || b == 127 ? '?' : c);
+  }
+  return out;
+}
+
+std::string plural(long n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// "1, 2 and 3"; past ten, the first ten and how many more.
+std::string listed(const std::vector<std::string>& items) {
+  constexpr std::size_t kShown = 10;
+  std::string s;
+  const std::size_t shownCount = std::min(items.size(), kShown);
+  for (std::size_t i = 0; i < shownCount; ++i) {
+    if (i > 0) s += (i + 1 == shownCount && items.size() <= kShown) ? " and " : ", ";
+    s += items[i];
+  }
+  if (items.size() > kShown) s += " and " + std::to_string(items.size() - kShown) + " more";
+  return s;
+}
+
+// ---------------------------------------------------------------- KOVA.DAT
+
+struct TextField {
+  const char* name;  // as /CONVERT names it
+  std::size_t at;    // offset of the length byte
+  std::size_t room;
+  bool board;        // written only for a user with a board
+};
+constexpr TextField kTextFields[] = {
+    {"Date", 2, 12, false},          {"Name", 15, 40, false},          {"Alias", 56, 40, false},
+    {"Address", 97, 40, false},      {"Suburb", 138, 25, false},       {"Voice", 164, 20, false},
+    {"Computer", 185, 40, false},    {"Modem", 226, 40, false},        {"Comms Program", 267, 30, false},
+    {"Languages", 298, 80, false},   {"BBS Name", 380, 80, false},     {"BBS Hours", 461, 40, true},
+    {"BBS Min Speed", 502, 10, true}, {"BBS Max Speed", 513, 10, true}, {"BBS Phone", 524, 20, true},
+};
+
+std::string userLabel(long position, const usersrec& u) {
+  return "user " + std::to_string(position) + " (" + shown(u.Name.view()) + ")";
+}
+
+}  // namespace
+
+CheckReport checkUserFile(std::string_view bytes) {
+  std::vector<usersrec> users(bytes.size() / kRecordSize);
+  if (!users.empty()) std::memcpy(users.data(), bytes.data(), users.size() * kRecordSize);
+  return checkUsers(users, bytes.size() % kRecordSize);
+}
+
+CheckReport checkUsers(std::span<const usersrec> users, std::size_t cutOff) {
+  CheckReport r;
+  const std::size_t whole = users.size();
+  r.items = static_cast<long>(whole);
+  const std::string file = "KOVA.DAT: ";
+
+  for (std::size_t k = 0; k < whole; ++k) {
+    const usersrec& u = users[k];
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(&u);
+    const long position = static_cast<long>(k + 1);
+    const bool board = u.bbs.name.view() != "none";
+    for (const TextField& f : kTextFields) {
+      const std::uint8_t len = raw[f.at];
+      if (len > f.room) {
+        r.findings.push_back(file + userLabel(position, u) + ": " + f.name + " has the length " + std::to_string(len) +
+                             ", over its " + std::to_string(f.room) + " characters");
+      }
+      if (f.board && !board) continue;  // not written, so nothing of it can go wrong
+      const std::size_t n = std::min<std::size_t>(len, f.room);
+      const auto* v = raw + f.at + 1;
+      if (std::any_of(v, v + n, [](std::uint8_t c) { return c == 13 || c == 10 || c == 26; })) {
+        r.findings.push_back(file + userLabel(position, u) + ": " + f.name +
+                             " holds a line end or Ctrl-Z, which /CONVERT writes as a blank");
+      }
+    }
+    if (u.KestroBBS > 1) {
+      r.findings.push_back(file + userLabel(position, u) + ": the Kestro flag is the byte " +
+                           std::to_string(u.KestroBBS) + ", not 0 or 1");
+    }
+  }
+
+  const Twins twins = findTwins(users);
+  for (std::size_t g = 0; g < twins.groups(); ++g) {
+    std::vector<std::string> who;
+    unsigned shares = 0;
+    for (const Twin& t : twins.group(g)) {
+      who.push_back(userLabel(static_cast<long>(t.user + 1), users[t.user]));
+      shares |= static_cast<unsigned>(t.shares);
+    }
+    const char* by = shares == 3 ? "name and phone" : shares == 1 ? "name" : "phone";
+    r.findings.push_back(file + "twins by " + by + ": " + listed(who));
+  }
+
+  // Index values used more than once, in the order of their first use.
+  std::vector<std::uint32_t> uses(65536, 0);
+  for (const usersrec& u : users) ++uses[static_cast<std::uint16_t>(u.index.get())];
+  std::vector<std::vector<std::string>> sharing(65536);
+  std::vector<std::uint16_t> order;
+  for (std::size_t k = 0; k < whole; ++k) {
+    const auto v = static_cast<std::uint16_t>(users[k].index.get());
+    if (uses[v] < 2) continue;
+    if (sharing[v].empty()) order.push_back(v);
+    sharing[v].push_back("user " + std::to_string(k + 1));
+  }
+  for (std::uint16_t v : order) {
+    r.findings.push_back(file + "index " + std::to_string(static_cast<std::int16_t>(v)) + " is used by " +
+                         listed(sharing[v]));
+  }
+
+  if (cutOff) {
+    r.findings.push_back(file + "the last record is cut off: " + std::to_string(cutOff) + " bytes of " +
+                         std::to_string(kRecordSize) + " (the editor and /CONVERT stop there)");
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------- NEWUSER2.1
+
+namespace {
+
+// The text split into lines as the import splits it: the first line end decides whether a line
+// ends at a CR (one LF right after it skipped) or at an LF (a CR right before it dropped); a
+// Ctrl-Z or the end of the file ends the text. Each line keeps its whole length; the import keeps
+// its first 255 bytes.
+class AnswerLines {
+ public:
+  explicit AnswerLines(std::string_view bytes) : text_(bytes.substr(0, bytes.find('\x1a'))) {
+    for (std::size_t i = 0; i < text_.size(); ++i) {
+      if (text_[i] == '\r') {
+        if (i + 1 < text_.size() && text_[i + 1] == '\n') {
+          ++crlf_;
+          ++i;
+        } else {
+          ++cr_;
+        }
+      } else if (text_[i] == '\n') {
+        ++lf_;
+      }
+    }
+    const std::size_t first = text_.find_first_of("\r\n");
+    byCR_ = first != std::string_view::npos && text_[first] == '\r';
+  }
+
+  bool atEnd() const { return pos_ >= text_.size(); }
+  long number() const { return number_; }  // of the line last taken, from 1
+  std::size_t crlf() const { return crlf_; }
+  std::size_t lf() const { return lf_; }
+  std::size_t cr() const { return cr_; }
+
+  // The next line, empty past the end (as the import reads it).
+  std::string_view next() {
+    ++number_;
+    if (atEnd()) return {};
+    const std::size_t start = pos_;
+    std::size_t end;
+    if (byCR_) {
+      end = text_.find('\r', start);
+      if (end == std::string_view::npos) end = text_.size();
+      pos_ = end + 1;
+      if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+    } else {
+      end = text_.find('\n', start);
+      if (end == std::string_view::npos) end = text_.size();
+      pos_ = end + 1;
+      if (end > start && text_[end - 1] == '\r') --end;
+    }
+    if (pos_ > text_.size()) pos_ = text_.size();
+    return text_.substr(start, end - start);
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  long number_ = 0;
+  bool byCR_ = true;
+  std::size_t crlf_ = 0, lf_ = 0, cr_ = 0;
+};
+
+// Whether the line's label (the text before its first colon, a "+" in front aside) is `label`,
+// letter case aside. The import never looks at labels; the check uses them to see where a line is
+// missing or one too many.
+bool labelled(std::string_view line, std::string_view label) {
+  if (!line.empty() && line[0] == '+') line.remove_prefix(1);
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon != label.size()) return false;
+  for (std::size_t i = 0; i < colon; ++i) {
+    auto a = static_cast<unsigned char>(line[i]), b = static_cast<unsigned char>(label[i]);
+    if (a >= 'a' && a <= 'z') a = static_cast<unsigned char>(a - 32);
+    if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+std::string quotedLine(std::string_view line) { return "\"" + shown(line) + (line.size() > 40 ? "...\"" : "\""); }
+
+struct LabelledLine {
+  const char* label;
+  std::size_t room;
+};
+constexpr LabelledLine kAnswerLines[] = {{"Alias", 40},    {"Address", 40},       {"Suburb", 25},
+                                         {"Voice", 20},    {"Computer", 40},      {"Modem", 40},
+                                         {"Comms Program", 30}, {"Languages", 80}};
+constexpr LabelledLine kBbsLines[] = {{"BBS Name", 80}, {"BBS Hours", 40}, {"BBS Min Speed", 10},
+                                      {"BBS Max Speed", 10}, {"BBS Phone", 20}};
+
+}  // namespace
+
+CheckReport checkAnswerFile(std::string_view bytes) {
+  CheckReport r;
+  const std::string file = "NEWUSER2.1: ";
+  AnswerLines in(bytes);
+
+  if (in.lf() > 0 && in.crlf() == 0 && in.cr() == 0) {
+    r.findings.push_back(file + "lines end with LF alone, not CR LF (the import reads them; the board writes CR LF)");
+  } else if ((in.crlf() > 0) + (in.lf() > 0) + (in.cr() > 0) > 1) {
+    r.findings.push_back(file + "mixed line ends: " + std::to_string(in.crlf()) + " CR LF, " + std::to_string(in.lf()) +
+                         " LF alone, " + std::to_string(in.cr()) + " CR alone (the import goes by the first)");
+  }
+
+  // `line` is always the line taken last. Lines too long for the import are reported as they are
+  // taken, each once.
+  std::string_view line;
+  auto take = [&] {
+    line = in.next();
+    if (line.size() > 255) {
+      r.findings.push_back(file + "line " + std::to_string(in.number()) + " is " + std::to_string(line.size()) +
+                           " characters long; the import keeps the first 255");
+    }
+  };
+  auto lastLine = [&] { return in.atEnd() && line.empty(); };
+
+  take();
+  while (!lastLine()) {
+    const long set = ++r.items;
+    const long startLine = in.number();
+    std::string where = file + "answer set " + std::to_string(set) + " (line " + std::to_string(startLine) + ")";
+    bool inStepAtStart = true;
+    if (line == newrecord) {
+      take();
+    } else {
+      inStepAtStart = false;
+      r.findings.push_back(where + " does not start with the separator " + std::string(newrecord) + " but with " +
+                           quotedLine(line));
+    }
+    // The line just taken where `wanted` was expected: the set is out of step from here.
+    bool inStep = true;
+    auto lost = [&](const std::string& wanted) {
+      r.findings.push_back(where + " is out of step at line " + std::to_string(in.number()) + ": " +
+                           (line == newrecord ? std::string("the separator") : quotedLine(line)) + " where " + wanted +
+                           " was expected");
+      inStep = false;
+    };
+    // A labelled line: its label where the position wants it, its value within the field.
+    auto labelledLine = [&](const LabelledLine& want) {
+      if (line == newrecord || !labelled(line, want.label)) return lost(std::string("\"") + want.label + ":\"");
+      const std::size_t n = infoValue(Str255(line.substr(0, 255))).size();
+      if (n > want.room) {
+        r.findings.push_back(where + ", line " + std::to_string(in.number()) + ": " + want.label + " is " +
+                             std::to_string(n) + " characters; the import keeps " + std::to_string(want.room));
+      }
+    };
+
+    if (line.substr(0, 4) != "*** " && !inStepAtStart) {
+      inStep = false;  // said already: no separator, and no header either
+    } else if (line.substr(0, 4) != "*** ") {
+      lost("the header line (*** name completed questionnaire on date ***)");
+    } else {
+      const Str255 header(line.substr(0, 255));
+      where = file + "answer set " + std::to_string(set) + " (" + shown(nameValue(header)) + ", line " +
+              std::to_string(startLine) + ")";
+      if (nameValue(header).size() > 40) {
+        r.findings.push_back(where + ": the name is " + std::to_string(nameValue(header).size()) +
+                             " characters; the import keeps 40");
+      }
+    }
+    for (std::size_t i = 0; inStep && i < std::size(kAnswerLines); ++i) {
+      take();
+      labelledLine(kAnswerLines[i]);
+    }
+    if (inStep) {
+      take();
+      if (bbsform(Str255(line.substr(0, 255))) == BbsForm::NoBbs && labelled(line, "BBS")) {
+        // the one line of a caller without a board
+      } else if (line == newrecord || !labelled(line, "BBS Name")) {
+        lost("the BBS block (\"BBS Name:\" or \"BBS: None\")");
+      } else {
+        labelledLine(kBbsLines[0]);
+        for (std::size_t i = 1; inStep && i < std::size(kBbsLines); ++i) {
+          take();
+          if (line == newrecord) {
+            r.findings.push_back(where + " is out of step at line " + std::to_string(in.number()) +
+                                 ": the BBS block is cut short (the separator where \"" + kBbsLines[i].label +
+                                 ":\" was expected)");
+            inStep = false;
+          } else {
+            labelledLine(kBbsLines[i]);
+          }
+        }
+      }
+    }
+    if (inStep) {
+      take();
+      if (line == newrecord || lastLine()) continue;
+      r.findings.push_back(where + " is followed at line " + std::to_string(in.number()) + " by " + quotedLine(line) +
+                           " where the next separator was expected");
+    }
+    // Back in step at the next separator, as far as the check is concerned (the import is not):
+    // one missing or extra line is reported once, not once for every set after it.
+    while (line != newrecord && !in.atEnd()) take();
+    if (line != newrecord) break;
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------- the mode
+
+namespace {
+
+// Whether `name` is there (as anything: what is not a regular file is refused by the reader).
+bool present(App& app, std::string_view name) {
+  FileInfo info;
+  return app.fs.lstat(resolveName(app.fs, name), info) != ENOENT;
+}
+
+void report(App& app, const CheckReport& r, const std::string& summary) {
+  for (const std::string& line : r.findings) {
+    checkInterrupted();
+    app.crt.WriteLn(line);
+  }
+  app.crt.WriteLn(summary + ", " + plural(static_cast<long>(r.findings.size()), "problem", "problems"));
+  if (!r.findings.empty()) app.exitStatus = 1;
+}
+
+}  // namespace
+
+void checkfiles(App& app) {
+  // Both files are read whole and closed before anything is said; a file that cannot be read
+  // (not a regular file, no permission, a failed read) stops the run as in every other mode.
+  if (present(app, "KOVA.DAT")) {
+    RecordReader in(app.fs, "KOVA.DAT");
+    std::vector<usersrec> users(static_cast<std::size_t>(in.size() / kRecordSize));
+    if (!users.empty()) in.read(users.data(), users.size() * kRecordSize);
+    const auto cutOff = static_cast<std::size_t>(in.size() % kRecordSize);
+    in.close();
+    const CheckReport r = checkUsers(users, cutOff);
+    users = {};
+    report(app, r, "KOVA.DAT: " + plural(r.items, "user", "users"));
+  } else {
+    app.crt.WriteLn("KOVA.DAT: not in this directory");
+  }
+  if (present(app, "NEWUSER2.1")) {
+    RecordReader in(app.fs, "NEWUSER2.1");
+    std::string bytes(static_cast<std::size_t>(in.size()), '\0');
+    if (!bytes.empty()) in.read(bytes.data(), bytes.size());
+    in.close();
+    const CheckReport r = checkAnswerFile(bytes);
+    report(app, r, "NEWUSER2.1: " + plural(r.items, "answer set", "answer sets"));
+  } else {
+    app.crt.WriteLn("NEWUSER2.1: not in this directory");
+  }
+}
+
+}  // namespace kova
