@@ -330,9 +330,19 @@ CheckReport checkAnswerFile(std::string_view bytes) {
     }
     if (inStep) {
       take();
-      if (line == newrecord || lastLine()) continue;
-      r.findings.push_back(where + " is followed at line " + std::to_string(in.number()) + " by " + quotedLine(line) +
-                           " where the next separator was expected");
+      // A header without its separator is the next set's own finding; the import takes it as one.
+      if (line == newrecord || lastLine() || line.substr(0, 4) == "*** ") continue;
+      if (labelled(line, "BBS Hours")) {
+        r.findings.push_back(where + " is out of step at line " + std::to_string(in.number() - 1) +
+                             ": \"BBS: None\" where a BBS block was expected (line " + std::to_string(in.number()) +
+                             " holds " + quotedLine(line) + ")");
+      } else if (line.empty()) {
+        r.findings.push_back(where + " is followed at line " + std::to_string(in.number()) +
+                             " by more than one empty line; the import makes a user with every field empty of them");
+      } else {
+        r.findings.push_back(where + " is followed at line " + std::to_string(in.number()) + " by " +
+                             quotedLine(line) + " where the next separator was expected");
+      }
     }
     // Back in step at the next separator, as far as the check is concerned (the import is not):
     // one missing or extra line is reported once, not once for every set after it.

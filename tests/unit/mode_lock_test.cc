@@ -119,5 +119,35 @@ TEST(ModeLock, InADirectoryWeMayNotWriteTheRunGoesOnWithoutOne) {
   EXPECT_FALSE(fs.exists("KOVA.LCK"));
 }
 
+// The lock of a mode that changes nothing: never a lock file made, signed or removed, yet refused
+// while a writing mode holds the one that is there.
+TEST(ModeLock, WithoutATraceTheLockFileIsOnlyLookedAt) {
+  {
+    MemoryFileSystem fs;
+    { ModeLock lock(fs, "/CHECK", false, true); }
+    EXPECT_FALSE(fs.exists("KOVA.LCK"));
+  }
+  {
+    MemoryFileSystem fs;
+    fs.addFile("KOVA.LCK", "/CONVERT 9\n");
+    fs.holdLock("KOVA.LCK", false);
+    {
+      ModeLock lock(fs, "/CHECK", false, true);
+      EXPECT_TRUE(lock.held());
+    }
+    EXPECT_EQ(fs.contents("KOVA.LCK"), "/CONVERT 9\n");
+    EXPECT_EQ(fs.openFiles(), 0);
+  }
+  {
+    MemoryFileSystem fs;
+    fs.addFile("KOVA.LCK", "/EDIT 1234\n");
+    fs.holdLock("KOVA.LCK", true);
+    Refusal r = refusalOf([&] { ModeLock lock(fs, "/CHECK", false, true); });
+    EXPECT_EQ(r.code, kInUseExitStatus);
+    EXPECT_EQ(r.line, "KOVA.DAT is in use by another kova (/EDIT, process 1234)");
+    EXPECT_EQ(fs.contents("KOVA.LCK"), "/EDIT 1234\n");
+  }
+}
+
 }  // namespace
 }  // namespace kova
