@@ -21,6 +21,7 @@ cxx c++ g++ a C++20 compiler
 cmd pkg-config pkg-config pkg-config
 pc ncursesw libncurses-dev the ncursesw development files"
 KOVA_NEEDS_test="pc gtest libgtest-dev GoogleTest
+cmd python3 python3 Python 3 (the end-to-end tests read /CSV and /JSON back with its csv and json modules)
 pc vterm libvterm-dev libvterm (the end-to-end tests read the screen through it)
 pc benchmark libbenchmark-dev Google Benchmark
 cmd clang++ clang clang (the fuzz targets)

@@ -21,16 +21,9 @@ namespace kova {
 
 namespace {
 
-// A user or a value as a finding line shows it: control bytes as "?" so that a line stays one
-// line on the operator's terminal, at most 40 characters.
-std::string shown(std::string_view s) {
-  std::string out;
-  for (char c : s.substr(0, 40)) {
-    auto b = static_cast<unsigned char>(c);
-    out.push_back(b < 32 || b == 127 ? '?' : c);
-  }
-  return out;
-}
+// A user or a value as a finding line shows it: at most 40 characters. The console shows control
+// bytes and code page 437 on the terminal the way it shows every line.
+std::string shown(std::string_view s) { return std::string(s.substr(0, 40)); }
 
 std::string plural(long n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);

@@ -1,0 +1,140 @@
+// The real binary's /CSV, /JSON and /CHECK: the example's users read back by Python's csv and json
+// modules, standard output holding the data alone, a reader that stops early, and a check that
+// finds what is wrong and leaves the directory exactly as it was.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "e2e_util.h"
+#include "expected_texts.h"
+#include "pty_harness.h"
+#include "test_app.h"
+
+namespace kova {
+namespace {
+
+using e2e::importExample;
+using e2e::runCaptured;
+using e2e::RunResult;
+using testing::ScratchDir;
+
+TEST(ReportE2E, CsvAndJsonGiveEveryUserFieldForField) {
+  ScratchDir dir;
+  std::string dat;
+  ASSERT_NO_FATAL_FAILURE(importExample(dir.path(), dat));
+  for (const char* mode : {"/CSV", "-json"}) {
+    SCOPED_TRACE(mode);
+    RunResult r = runCaptured(KOVA_BINARY, {mode}, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");  // no banner anywhere, nothing to say
+    testing::writeFile(std::string(mode) == "/CSV" ? "users.csv" : "users.jsonl", r.out);
+  }
+  EXPECT_EQ(testing::readFile("users.csv").substr(0, 6), "index,");
+  EXPECT_EQ(testing::readFile("users.jsonl").substr(0, 10), "{\"index\":1");
+  RunResult py = runCaptured("/usr/bin/env",
+                             {"python3", std::string(KOVA_SOURCE_DIR) + "/tests/e2e/read_users.py", "KOVA.DAT",
+                              "users.csv", "users.jsonl"},
+                             dir.path());
+  EXPECT_EQ(py.exitCode, 0) << py.out << py.err;
+  EXPECT_EQ(py.out, "20 users\n") << py.err;
+}
+
+TEST(ReportE2E, WithADataSwitchEveryOtherLineGoesToStandardError) {
+  ScratchDir dir;
+  std::string dat;
+  ASSERT_NO_FATAL_FAILURE(importExample(dir.path(), dat));
+  RunResult csv = runCaptured(KOVA_BINARY, {"/CSV"}, dir.path());
+  // The usage text, /CHECK's report, and the stop of a mode after them: none of it in the data.
+  RunResult r = runCaptured(KOVA_BINARY, {"/CSV", "/HELP", "/CHECK"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, csv.out);
+  EXPECT_NE(r.err.find("KOVA <options>"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("KOVA.DAT: 20 users, 0 problems"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Kestro User Editor"), std::string::npos) << r.err;
+
+  // No KOVA.DAT: the stop of every mode, on standard error, and nothing on standard output.
+  ::unlink("KOVA.DAT");
+  RunResult missing = runCaptured(KOVA_BINARY, {"/JSON"}, dir.path());
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("KOVA.DAT"), std::string::npos) << missing.err;
+  // A cut-off record: the whole users first, then the read error of every mode.
+  testing::writeFile("KOVA.DAT", dat + "xyz");
+  RunResult cut = runCaptured(KOVA_BINARY, {"/CSV"}, dir.path());
+  EXPECT_EQ(cut.exitCode, 100);
+  EXPECT_EQ(cut.out, csv.out);
+}
+
+TEST(ReportE2E, AReaderThatStopsEarlyEndsTheRunQuietly) {
+  ScratchDir dir;
+  std::string dat;
+  ASSERT_NO_FATAL_FAILURE(importExample(dir.path(), dat));
+  std::string many;
+  for (int i = 0; i < 2000; ++i) many += dat;  // 40,000 users: megabytes, far more than a pipe holds
+  testing::writeFile("KOVA.DAT", many);
+  for (const char* mode : {"/CSV", "/JSON"}) {
+    SCOPED_TRACE(mode);
+    RunResult r = runCaptured("/bin/bash",
+                              {"-c", "\"$0\" \"$1\" 2>err.txt | head -c 100 >/dev/null; echo \"${PIPESTATUS[0]}\"",
+                               KOVA_BINARY, mode},
+                              dir.path());
+    EXPECT_EQ(r.out, "0\n");
+    EXPECT_EQ(testing::readFile("err.txt"), "");
+  }
+}
+
+// Everything /CHECK could change: each entry's bytes, mode and owner, its times, and the
+// directory's own modification time.
+std::string times(const char* path) {
+  struct stat st {};
+  ::lstat(path, &st);
+  return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "/" +
+         std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+}
+
+TEST(ReportE2E, CheckReportsAndChangesNothing) {
+  ScratchDir dir;
+  std::string dat;
+  ASSERT_NO_FATAL_FAILURE(importExample(dir.path(), dat));
+  const std::string answers = testing::readFile("NEWUSER2.1");
+  std::string linux_answers;
+  for (char c : answers)
+    if (c != '\r') linux_answers += c;
+  struct Case {
+    const char* what;
+    std::string dat, answers;
+    int code;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"sound", dat, answers, 0, {"KOVA.DAT: 20 users, 0 problems", "NEWUSER2.1: 20 answer sets, 0 problems"}},
+      {"a user twice and a cut-off record, Linux line ends", dat + dat.substr(0, 545) + "abc", linux_answers, 1,
+       {"KOVA.DAT: twins by name and phone: user 1 (Testa Caller) and user 21 (Testa Caller)",
+        "KOVA.DAT: index 1 is used by user 1 and user 21",
+        "KOVA.DAT: the last record is cut off: 3 bytes of 545 (the editor and /CONVERT stop there)",
+        "KOVA.DAT: 21 users, 3 problems",
+        "NEWUSER2.1: lines end with LF alone, not CR LF (the import reads them; the board writes CR LF)",
+        "NEWUSER2.1: 20 answer sets, 1 problem"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::writeFile("KOVA.DAT", c.dat);
+    testing::writeFile("NEWUSER2.1", c.answers);
+    const auto before = e2e::snapshot();
+    const std::string stamps = times(".") + times("KOVA.DAT") + times("NEWUSER2.1");
+    RunResult r = runCaptured(KOVA_BINARY, {"/CHECK"}, dir.path());
+    EXPECT_EQ(r.exitCode, c.code);
+    std::string want = testing::kBanner;
+    for (const std::string& l : c.lines) want += l + "\n";
+    EXPECT_EQ(r.out, want);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(e2e::snapshot(), before);
+    EXPECT_EQ(times(".") + times("KOVA.DAT") + times("NEWUSER2.1"), stamps);
+  }
+}
+
+}  // namespace
+}  // namespace kova
