@@ -2,6 +2,7 @@
 #include "store/user_file.h"
 
 #include <memory>
+#include <optional>
 
 #include "platform/errors.h"
 #include "platform/files/files.h"
@@ -36,14 +37,28 @@ void assigndatatolist(UserStore& s, FileSystem& fs) {
 }
 
 long writeuserdata(UserStore& s, ProgressReport& progress, FileSystem& fs, bool* otherLinks) {
+  const std::optional<FileIdentity> before = fileIdentity(fs, "kova.dat");
   ReplacingWriter w(fs, "kova.dat", ReplaceOptions().keepingBackupAs(std::string(kUserFileBackup)));
   long count = 0;
-  for (ListPointer p = s.first(); p != nullptr; p = p->next()) {
-    ++count;
-    w.write(&p->user, sizeof p->user);
-    progress.step(count);
+  try {
+    for (ListPointer p = s.first(); p != nullptr; p = p->next()) {
+      ++count;
+      w.write(&p->user, sizeof p->user);
+      progress.step(count);
+    }
+    w.commit();
+  } catch (...) {
+    // A replace that failed late had given the old file a second name for its backup and taken it
+    // away again, which moves the file's change time on and nothing else: that is no change by
+    // another program for the next save to ask about.
+    const std::optional<FileIdentity> after = fileIdentity(fs, "kova.dat");
+    if (before && after && before == s.fileSeen()) {
+      FileIdentity same = *after;
+      same.ctimeNs = before->ctimeNs;
+      if (same == *before) s.stillSameFile(*after);
+    }
+    throw;
   }
-  w.commit();
   if (otherLinks != nullptr) *otherLinks = w.oldHadOtherLinks();
   s.matchesFile(w.committedIdentity());
   return count;

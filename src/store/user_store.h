@@ -110,6 +110,9 @@ class UserStore {
   void matchesFile(std::optional<FileIdentity> file);
   // What matchesFile was last told; empty before a load.
   const std::optional<FileIdentity>& fileSeen() const { return fileSeen_; }
+  // The file seen is still the same, in a state our own failed replace left (its change time moved
+  // on): the list is as modified as it was.
+  void stillSameFile(const FileIdentity& file) { fileSeen_ = file; }
 
   // ---- What the modes of one run share besides the list.
   // The one record buffer: the import builds each record in it, the export and the load read each

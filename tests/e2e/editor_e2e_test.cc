@@ -1,9 +1,11 @@
 // The record editor (/EDIT) of the real binary on a pseudo-terminal, on a file imported from the examples.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -212,6 +214,29 @@ TEST_F(EditorE2E, ASaveAsksBeforeWritingOverAFileAnotherProgramReplaced) {
   // Our own save is the file now: the next save asks nothing (F2 leaves a blank status line).
   key(*p, kF2);
   EXPECT_EQ(rtrim(p->row(25)), "") << p->screenText();
+  quitWithoutSaving(*p);
+}
+
+// One record changed in place and `touch -r` setting the modification time back: the size and the
+// time are as loaded, but the change time is not, and the save asks before writing over it.
+TEST_F(EditorE2E, ASaveAsksAboutAChangeInPlaceWhoseTimeWasSetBack) {
+  auto p = edit();
+  const std::string dat = dir.path() + "/KOVA.DAT", ref = dir.path() + "/ref";
+  ASSERT_EQ(std::system(("touch -r '" + dat + "' '" + ref + "'").c_str()), 0);
+  std::string theirs = original;
+  theirs[kNameAt + 1] = 'Z';
+  ::usleep(20000);  // the file system's clock moves in steps of a few milliseconds
+  {
+    std::fstream f(dat, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(kNameAt + 1);
+    f.put('Z');
+  }
+  ASSERT_EQ(std::system(("touch -r '" + ref + "' '" + dat + "'").c_str()), 0);
+  ASSERT_EQ(readFile(dat), theirs);
+  key(*p, kF2);
+  ASSERT_TRUE(p->waitForText("KOVA.DAT changed since it was loaded - overwrite (Y/N)?")) << p->screenText();
+  type(*p, "n");
+  EXPECT_EQ(readFile(dat), theirs);
   quitWithoutSaving(*p);
 }
 

@@ -78,7 +78,7 @@ std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::make(FileInfo::Kind ki
   n->info.mode = mode & 07777;
   n->info.uid = uid;
   n->info.gid = gid;
-  n->info.mtimeNs = (clock_ += 1000);
+  n->info.mtimeNs = n->info.ctimeNs = (clock_ += 1000);
   return n;
 }
 
@@ -134,6 +134,7 @@ void MemoryFileSystem::addHardLink(const std::string& existing, const std::strin
   auto n = find(existing);
   if (!n) throw std::logic_error("no such file: " + existing);
   ++n->info.links;
+  changed(*n);
   entries_[normal(path)] = n;
 }
 
@@ -142,6 +143,29 @@ void MemoryFileSystem::setOwner(const std::string& path, std::uint32_t owner, st
   if (!n) throw std::logic_error("no such file: " + path);
   n->info.uid = owner;
   n->info.gid = group;
+  changed(*n);
+}
+
+void MemoryFileSystem::setMode(const std::string& path, unsigned mode) {
+  auto n = find(path);
+  if (!n) throw std::logic_error("no such file: " + path);
+  n->info.mode = mode & 07777;
+  changed(*n);
+}
+
+std::uint64_t MemoryFileSystem::randomNumber() {
+  if (!randomNumbers.empty()) {
+    std::uint64_t r = randomNumbers.front();
+    randomNumbers.pop_front();
+    return r;
+  }
+  random_ = random_ * 6364136223846793005u + 1442695040888963407u;
+  return random_ >> 11;
+}
+
+std::string MemoryFileSystem::accountName(std::uint32_t id) {
+  auto it = accounts.find(id);
+  return it == accounts.end() ? std::string() : it->second;
 }
 
 bool MemoryFileSystem::exists(const std::string& path) const { return find(path) != nullptr; }
@@ -228,7 +252,7 @@ int MemoryFileSystem::open(const std::string& path, int flags, unsigned mode, in
     if ((flags & O_TRUNC) != 0 && writable(flags) && n->info.kind == FileInfo::Kind::Regular) {
       n->data.clear();
       n->info.size = 0;
-      n->info.mtimeNs = (clock_ += 1000);
+      modified(*n);
     }
   }
   fd = nextFd_++;
@@ -270,7 +294,7 @@ int MemoryFileSystem::write(int fd, const void* buf, std::size_t n, std::size_t&
   std::memcpy(node.data.data() + f->pos, buf, n);
   f->pos += n;
   node.info.size = node.data.size();
-  node.info.mtimeNs = (clock_ += 1000);
+  modified(node);
   put = n;
   return 0;
 }
@@ -334,9 +358,11 @@ int MemoryFileSystem::rename(const std::string& from, const std::string& to) {
   if (old) {
     if (old->info.kind == FileInfo::Kind::Directory) return n->info.kind == FileInfo::Kind::Directory ? ENOTEMPTY : EISDIR;
     --old->info.links;
+    changed(*old);
   }
   entries_[normal(to)] = n;
   entries_.erase(normal(from));
+  changed(*n);  // as on ext4, where a rename sets the change time of the file it moves
   return 0;
 }
 
@@ -348,6 +374,7 @@ int MemoryFileSystem::renameNoReplace(const std::string& from, const std::string
   if (int e = checkParent(to)) return e;
   entries_[normal(to)] = n;
   entries_.erase(normal(from));
+  changed(*n);
   return 0;
 }
 
@@ -360,6 +387,7 @@ int MemoryFileSystem::link(const std::string& from, const std::string& to) {
   if (find(to)) return EEXIST;
   if (int e = checkParent(to)) return e;
   ++n->info.links;
+  changed(*n);
   entries_[normal(to)] = n;
   return 0;
 }
@@ -370,6 +398,7 @@ int MemoryFileSystem::unlink(const std::string& path) {
   if (!n) return ENOENT;
   if (n->info.kind == FileInfo::Kind::Directory) return EISDIR;
   --n->info.links;
+  changed(*n);
   entries_.erase(normal(path));
   return 0;
 }
@@ -391,6 +420,7 @@ int MemoryFileSystem::fchmod(int fd, unsigned mode) {
   if (!f) return EBADF;
   if (!privileged && f->node->info.uid != uid) return EPERM;
   f->node->info.mode = mode & 07777;
+  changed(*f->node);
   return 0;
 }
 
@@ -404,6 +434,7 @@ int MemoryFileSystem::fchown(int fd, long newUid, long newGid) {
   }
   if (newUid != -1) f->node->info.uid = static_cast<std::uint32_t>(newUid);
   if (newGid != -1) f->node->info.gid = static_cast<std::uint32_t>(newGid);
+  changed(*f->node);
   return 0;
 }
 
@@ -454,7 +485,7 @@ int MemoryFileSystem::truncate(int fd, std::uint64_t size) {
   if (!f || !writable(f->flags)) return EBADF;
   f->node->data.resize(size);
   f->node->info.size = size;
-  f->node->info.mtimeNs = (clock_ += 1000);
+  modified(*f->node);
   return 0;
 }
 

@@ -2,9 +2,11 @@
 // special files, with any chosen call made to fail with a chosen errno.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ class MemoryFileSystem final : public FileSystem {
   void addSpecial(const std::string& path, FileInfo::Kind kind);  // a device, FIFO or socket
   void addHardLink(const std::string& existing, const std::string& path);
   void setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group);
+  void setMode(const std::string& path, unsigned mode);  // the name itself: a directory's sticky bit, say
 
   // Looking at the result.
   bool exists(const std::string& path) const;         // the name itself, links not followed
@@ -45,6 +48,10 @@ class MemoryFileSystem final : public FileSystem {
   std::uint32_t uid = 0, gid = 0;
   unsigned umask = 022;
   long pid = 4242;
+  std::set<long> otherProcesses;  // the processes besides this one that run now
+  // What randomNumber() gives next; once used up, a fixed sequence of its own.
+  std::deque<std::uint64_t> randomNumbers;
+  std::map<std::uint32_t, std::string> accounts{{0, "root"}, {65534, "nobody"}};
   bool hardLinksWork = true;  // false: link() fails with EPERM, as on file systems without them
 
   // FileSystem
@@ -72,6 +79,10 @@ class MemoryFileSystem final : public FileSystem {
   void startWriteback(int, std::uint64_t, std::uint64_t) override {}
   unsigned creationMask() override { return umask; }
   long processId() override { return pid; }
+  std::uint32_t userId() override { return uid; }
+  bool processRuns(long p) override { return p == pid || otherProcesses.count(p) != 0; }
+  std::uint64_t randomNumber() override;
+  std::string accountName(std::uint32_t id) override;
 
   // Another process's advisory lock on a file, for tests of a second run.
   void holdLock(const std::string& path, bool exclusive);
@@ -102,6 +113,8 @@ class MemoryFileSystem final : public FileSystem {
   int resolve(const std::string& path, bool followLast, std::string& final) const;
   int checkParent(const std::string& path) const;
   std::shared_ptr<Node> make(FileInfo::Kind kind, unsigned mode);
+  void changed(Node& n) { n.info.ctimeNs = (clock_ += 1000); }  // the inode changed (not its data)
+  void modified(Node& n) { n.info.mtimeNs = n.info.ctimeNs = (clock_ += 1000); }
   OpenFile* file(int fd);
 
   std::map<std::string, std::shared_ptr<Node>> entries_;
@@ -111,6 +124,7 @@ class MemoryFileSystem final : public FileSystem {
   int nextFd_ = 3;
   std::uint64_t nextInode_ = 100;
   std::int64_t clock_ = 1000000000;
+  std::uint64_t random_ = 0x9e3779b97f4a7c15u;
 };
 
 }  // namespace kova

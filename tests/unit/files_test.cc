@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,40 @@ TEST(ReplacingWriter, EveryFailureLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(f.fs.names(), std::vector<std::string>{"KOVA.DAT"}) << what;
     EXPECT_EQ(f.fs.openFiles(), 0) << what;
   }
+}
+
+// The temporary name carries the process id and six letters nobody can foresee; names planted
+// in advance are passed over, each try with new letters, and never written into.
+TEST(ReplacingWriter, TemporaryNamesCannotBeForeseenAndTakenOnesArePassedOver) {
+  ReplaceFixture f;
+  f.fs.randomNumbers = {7};
+  std::string first;
+  {
+    ReplacingWriter w(f.fs, "KOVA.DAT");
+    first = w.tempPath();
+  }
+  EXPECT_TRUE(std::regex_match(first, std::regex(R"(\.KOVA\.DAT\.tmp4242-[A-Za-z0-9]{6})"))) << first;
+  f.fs.randomNumbers = {8};
+  EXPECT_NE(ReplacingWriter(f.fs, "KOVA.DAT").tempPath(), first);
+
+  // Every name the next three tries would take is there already: the fourth is free.
+  std::vector<std::string> planted;
+  for (std::uint64_t n : {1, 2, 3}) {
+    f.fs.randomNumbers = {n};
+    planted.push_back(ReplacingWriter(f.fs, "KOVA.DAT").tempPath());
+  }
+  for (const std::string& p : planted) f.fs.addFile(p, "planted", 0644, 65534, 65534);
+  f.fs.randomNumbers = {1, 2, 3, 4};
+  ReplacingWriter w(f.fs, "KOVA.DAT");
+  w.write("new", 3);
+  w.commit();
+  EXPECT_EQ(f.fs.contents("KOVA.DAT"), "new");
+  for (const std::string& p : planted) EXPECT_EQ(f.fs.contents(p), "planted") << p;
+
+  // Only when a hundred tries in a row find their names taken does the replace give up.
+  f.fs.randomNumbers.assign(100, 1);
+  EXPECT_EQ(stopOf([&] { ReplacingWriter again(f.fs, "KOVA.DAT"); }).code, 5);
+  EXPECT_EQ(f.fs.contents("KOVA.DAT"), "new");
 }
 
 TEST(ReplacingWriter, AFileSystemThatCannotFlushLosesNothing) {

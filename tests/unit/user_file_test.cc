@@ -1,7 +1,9 @@
 // Loading KOVA.DAT into the list and writing the list back, without any screen.
 #include "store/user_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -208,6 +210,17 @@ TEST(UserFileChanged, TellsAnotherProgramsWriteFromOurOwn) {
        }, true},
       {"a record added", [] { writeFile("KOVA.DAT", readFile("KOVA.DAT") + std::string(545, 'x')); }, true},
       {"removed", [] { ::unlink("KOVA.DAT"); }, true},
+      {"a record changed in place, its size and modification time set back (touch -r)", [] {
+         ::usleep(20000);  // the file system's clock moves in steps of a few milliseconds
+         struct stat st {};
+         ASSERT_EQ(::stat("KOVA.DAT", &st), 0);
+         const int fd = ::open("KOVA.DAT", O_WRONLY);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::pwrite(fd, "Z", 1, 16), 1);
+         ::close(fd);
+         const timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, "KOVA.DAT", times, 0), 0);
+       }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,13 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <vector>
 
 namespace kova {
 
@@ -45,6 +50,7 @@ FileInfo infoOf(const struct stat& st) {
   i.inode = static_cast<std::uint64_t>(st.st_ino);
   i.size = static_cast<std::uint64_t>(st.st_size);
   i.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  i.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   i.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
   i.uid = st.st_uid;
   i.gid = st.st_gid;
@@ -156,6 +162,28 @@ class SystemFileSystem final : public FileSystem {
     return mask;
   }
   long processId() override { return static_cast<long>(::getpid()); }
+  std::uint32_t userId() override { return static_cast<std::uint32_t>(::geteuid()); }
+  bool processRuns(long pid) override {
+    if (pid <= 0 || pid > INT_MAX) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+  }
+  std::uint64_t randomNumber() override {
+    std::uint64_t n = 0;
+    if (::getrandom(&n, sizeof n, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof n)) return n;
+    // No entropy to be had yet (early in the boot): the clock's nanoseconds and our pid, which
+    // still differ from run to run; the names are created exclusively whatever they are.
+    timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (static_cast<std::uint64_t>(ts.tv_nsec) << 20) ^ static_cast<std::uint64_t>(ts.tv_sec) ^
+           (static_cast<std::uint64_t>(::getpid()) << 40);
+  }
+  std::string accountName(std::uint32_t uid) override {
+    passwd pw {};
+    passwd* found = nullptr;
+    std::vector<char> buf(16384);
+    if (::getpwuid_r(static_cast<uid_t>(uid), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr) return {};
+    return found->pw_name;
+  }
 };
 
 }  // namespace

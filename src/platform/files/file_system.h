@@ -17,6 +17,7 @@ struct FileInfo {
   std::uint64_t inode = 0;
   std::uint64_t size = 0;
   std::int64_t mtimeNs = 0;  // modification time, nanoseconds since the epoch
+  std::int64_t ctimeNs = 0;  // inode change time: set by every change, and never settable back
   std::uint32_t mode = 0;    // permission bits (07777)
   std::uint32_t uid = 0;
   std::uint32_t gid = 0;
@@ -24,17 +25,19 @@ struct FileInfo {
 };
 
 // Which file a name stood for, and in which state as far as the file system shows it: another
-// program's replace changes device or inode, a write in place the size or the modification time.
+// program's replace changes device or inode, a write in place the size or the modification time,
+// and the change time also catches a write whose size and modification time were set back.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t size = 0;
   std::int64_t mtimeNs = 0;
+  std::int64_t ctimeNs = 0;
   bool operator==(const FileIdentity&) const = default;
 };
 
 inline FileIdentity identityOf(const FileInfo& info) {
-  return FileIdentity{info.device, info.inode, info.size, info.mtimeNs};
+  return FileIdentity{info.device, info.inode, info.size, info.mtimeNs, info.ctimeNs};
 }
 
 // "a directory", "a FIFO", ...: for messages that say why a file is refused.
@@ -80,6 +83,13 @@ class FileSystem {
   virtual void startWriteback(int fd, std::uint64_t offset, std::uint64_t length) = 0;
   virtual unsigned creationMask() = 0;  // the umask
   virtual long processId() = 0;
+  virtual std::uint32_t userId() = 0;  // the effective user id: whose files this process makes
+  // Whether a process of that id exists now (one of another account counts too).
+  virtual bool processRuns(long pid) = 0;
+  // A number nobody else can foresee, for the names of temporary files.
+  virtual std::uint64_t randomNumber() = 0;
+  // The account's login name, for messages; empty where the id has none.
+  virtual std::string accountName(std::uint32_t uid) = 0;
 };
 
 // The system's own file system. It holds no state.

@@ -60,23 +60,25 @@ std::string directoryOf(const std::string& path) {
   return dir.size() == 1 ? dir : dir.substr(0, dir.size() - 1);
 }
 
-// A name for a temporary file beside `path`, hidden, made from the process id and a try count.
-std::string tempNameBeside(FileSystem& fs, const std::string& path, int attempt) {
+// A name for a temporary file beside `path`, hidden: ".KOVA.DAT.tmp4242-q8ZcLw", the process id
+// (which tells a later run whether its maker still runs) and six letters or digits nobody can
+// foresee, so that names planted in advance never stand in the way.
+std::string tempNameBeside(FileSystem& fs, const std::string& path) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   auto [dir, base] = splitPath(path);
-  std::string name = dir + "." + base + ".tmp" + std::to_string(fs.processId());
-  if (attempt > 0) {
-    name += '-';
-    name += std::to_string(attempt);
-  }
+  std::string name = dir + "." + base + ".tmp" + std::to_string(fs.processId()) + "-";
+  std::uint64_t r = fs.randomNumber();
+  for (int i = 0; i < 6; ++i, r /= 62) name.push_back(kLetters[r % 62]);
   return name;
 }
 
 // Creates a new file, exclusively and never through a symbolic link, under a fresh temporary name
-// beside `path`. Returns 0 with `fd` and `temp`, or the errno. With `signalsStop`, an open cut
-// short by a termination signal ends as that signal.
+// beside `path`; a name that exists already is passed over for another. Returns 0 with `fd` and
+// `temp`, or the errno. With `signalsStop`, an open cut short by a termination signal ends as
+// that signal.
 int createTempBeside(FileSystem& fs, const std::string& path, bool signalsStop, int& fd, std::string& temp) {
   for (int attempt = 0;;) {
-    temp = tempNameBeside(fs, path, attempt);
+    temp = tempNameBeside(fs, path);
     int r = fs.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600, fd);
     if (r == 0) return 0;
     temp.clear();
@@ -444,6 +446,11 @@ void ReplacingWriter::commit() {
   }
   temp_.clear();
   done_ = true;
+  // The rename itself sets the file's change time on most file systems: what a later check for a
+  // change compares with is the file as it stands under its name now.
+  FileInfo placed;
+  if (fs_.lstat(target_, placed) == 0 && placed.device == mine.device && placed.inode == mine.inode)
+    committed_ = identityOf(placed);
   if (!backup.empty()) finishBackup(backup);
   if (options_.flushToDisk) fs_.syncDirectory(directoryOf(target_));  // the rename on disk; a failure loses nothing
 }
@@ -463,7 +470,7 @@ std::string ReplacingWriter::prepareBackup() {
   std::string temp;
   int r = 0;
   for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
-    temp = tempNameBeside(fs_, bak, attempt);
+    temp = tempNameBeside(fs_, bak);
     r = fs_.link(target_, temp);
     if (r != EEXIST) break;
   }
