@@ -187,7 +187,7 @@ TEST(SaveUserData, SaysWhenTheOldFileKeepsOtherNames) {
   Editing e;
   ASSERT_EQ(::link("KOVA.DAT", "BOARD.DAT"), 0);
   assigndatatolist(*e.t.app);  // loaded with both names: the new link changed the file's change time
-  e.t.users.current = e.t.users.head;
+  e.t.users.makeCurrent(e.t.users.first());
   e.t.type("y");
   deleteuser(*e.t.app);  // Ann Lee goes
   EXPECT_EQ(saveuserdata(*e.t.app, true), SaveResult::Saved);
