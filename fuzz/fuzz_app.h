@@ -139,6 +139,8 @@ class FuzzTerminal : public Terminal {
     if (tail_.empty() || tailUsed_ >= tailLimit_) throw NoWayOut();
     return static_cast<unsigned char>(tail_[tailUsed_++ % tail_.size()]);
   }
+  // The input is typed, never pasted.
+  std::size_t takePaste(std::string&, std::size_t) override { return 0; }
   // The rest of the input counts as typed ahead.
   bool keyWaiting() override { return pos_ < keys_.size(); }
   // Kept, not thrown away: each input byte is also a key pressed after looking, and a question

@@ -36,24 +36,23 @@ Str255 shown(const Str255& s, int limit, int offset, int cells) {
 // nothing.
 int lastPlace(int len, int limit) { return len < limit ? len + 1 : std::max(len, 1); }
 
-}  // namespace
-
-void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::uint8_t x, std::uint8_t y,
-                 std::uint8_t l, std::uint8_t fg, std::uint8_t bg, KeySetType KeySet, std::uint8_t room) {
-  const int limit = l;
+// The text, the editing position and how the field is shown, between keys.
+struct FieldEdit {
+  BStr<255>& s;
+  int limit;
+  int room;
   // The position runs from the first character to just after the last one; typing moves it on
   // only up to the limit.
   int p = 1;
   int offset = 0;  // text positions scrolled out on the left
+  int cells = 0;   // cells the field covers now
   int drawn = 0;   // cells the field has covered so far, so a shorter text leaves nothing behind
-  std::uint8_t ch = 0;
-  bool fk = false;
-  PasteAsText paste(crt);
 
-  for (;;) {
+  // Where the text stands in the field: the cells it covers and the part of it in sight.
+  void layOut() {
     const int len = static_cast<int>(s.length());
     const int box = std::max(len, limit);  // text and fill
-    int cells = std::max(box, drawn);
+    cells = std::max(box, drawn);
     if (room != 0 && box + 1 > room) {
       // Wider than the room: the room shows a window that always holds the cursor.
       cells = room;
@@ -63,41 +62,29 @@ void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::u
       offset = 0;
     }
     drawn = cells;
-    video.XYstring(x, y, shown(s, limit, offset, cells), fg, bg);
-    crt.GotoXY(x + p - 1 - offset, y);  // beyond column 80 the console ignores it
-    if (kbd.InsertOn) {
-      video.CursorBig();
-    } else {
-      video.CursorSmall();
-    }
-    // InKey leaves a key it does not know unclassified; starting from no key makes such a key do
-    // nothing here instead of repeating whatever the previous key did.
-    kbd.Key = Keytype::nullkey;
-    InKey(crt, ch, fk, kbd.Key);
-    video.CursorOff();
-    if (fk && ch == scan::kMouse) {
-      if (lineeditorclick(crt.takeMouse(), x, y, cells, offset, len, p)) kbd.Key = Keytype::CarriageReturn;
-      p = std::min(p, lastPlace(len, limit));
-    }
+  }
 
-    switch (kbd.Key) {
-      case Keytype::TextKey:
-      case Keytype::NumberKey:
-      case Keytype::SpaceKey: {
-        // Nothing typed ever pushes a character out: at the limit an insertion does nothing.
-        bool typed = true;
-        if (kbd.InsertOn) {
-          typed = len < limit;
-          if (typed) s.insert(static_cast<std::size_t>(p), ch);
-        } else if (p <= len) {
-          s.chars[p - 1] = ch;
-        } else {
-          typed = len < limit;
-          if (typed) s.push_back(ch);  // over the first fill character
-        }
-        if (typed && p < limit) ++p;
-        break;
-      }
+  // A character typed. Nothing typed ever pushes a character out: at the limit an insertion does
+  // nothing, and overwrite at the last position replaces it.
+  void type(std::uint8_t ch, bool insertOn) {
+    const int len = static_cast<int>(s.length());
+    bool typed = true;
+    if (insertOn) {
+      typed = len < limit;
+      if (typed) s.insert(static_cast<std::size_t>(p), ch);
+    } else if (p <= len) {
+      s.chars[p - 1] = ch;
+    } else {
+      typed = len < limit;
+      if (typed) s.push_back(ch);  // over the first fill character
+    }
+    if (typed && p < limit) ++p;
+  }
+
+  // Every other key of the editor.
+  void edit(Keytype key, Keyboard& kbd) {
+    const int len = static_cast<int>(s.length());
+    switch (key) {
       case Keytype::InsertKey:
         kbd.InsertOn = !kbd.InsertOn;
         break;
@@ -124,6 +111,58 @@ void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::u
         break;
       default:
         break;
+    }
+  }
+};
+
+bool isCharacter(Keytype k) { return k == Keytype::TextKey || k == Keytype::NumberKey || k == Keytype::SpaceKey; }
+
+// How much of a paste is taken at once. Each byte does what the key of that character would do;
+// the field is drawn again only between batches, so a paste of any length costs a few screens.
+constexpr std::size_t kTextBatch = 64 * 1024;
+
+}  // namespace
+
+void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::uint8_t x, std::uint8_t y,
+                 std::uint8_t l, std::uint8_t fg, std::uint8_t bg, KeySetType KeySet, std::uint8_t room) {
+  FieldEdit f{s, l, room};
+  std::uint8_t ch = 0;
+  bool fk = false;
+  PasteAsText paste(crt);
+  // Characters that end the edit are read one by one.
+  const bool textInBulk = !KeySet.contains(Keytype::TextKey) && !KeySet.contains(Keytype::NumberKey) &&
+                          !KeySet.contains(Keytype::SpaceKey);
+  std::string text;
+
+  for (;;) {
+    f.layOut();
+    video.XYstring(x, y, shown(s, f.limit, f.offset, f.cells), fg, bg);
+    crt.GotoXY(x + f.p - 1 - f.offset, y);  // beyond column 80 the console ignores it
+    if (kbd.InsertOn) {
+      video.CursorBig();
+    } else {
+      video.CursorSmall();
+    }
+    // InKey leaves a key it does not know unclassified; starting from no key makes such a key do
+    // nothing here instead of repeating whatever the previous key did.
+    kbd.Key = Keytype::nullkey;
+    InKey(crt, ch, fk, kbd.Key);
+    video.CursorOff();
+    if (fk && ch == scan::kMouse) {
+      const int len = static_cast<int>(s.length());
+      if (lineeditorclick(crt.takeMouse(), x, y, f.cells, f.offset, len, f.p)) kbd.Key = Keytype::CarriageReturn;
+      f.p = std::min(f.p, lastPlace(len, f.limit));
+    }
+
+    if (isCharacter(kbd.Key)) {
+      f.type(ch, kbd.InsertOn);
+      if (textInBulk) {
+        text.clear();
+        crt.takePaste(text, kTextBatch);
+        for (char c : text) f.type(static_cast<std::uint8_t>(c), kbd.InsertOn);
+      }
+    } else {
+      f.edit(kbd.Key, kbd);
     }
 
     if (KeySet.contains(kbd.Key)) break;

@@ -1,6 +1,7 @@
 // An in-memory terminal for tests: scripted key bytes, pastes and mouse events in, presented screens out.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <stdexcept>
@@ -33,21 +34,23 @@ class MemoryTerminal : public Terminal {
     ++presents_;
   }
   int readKey() override {
-    while (current_.empty()) {
+    while (head_ == current_.size()) {
       if (batches_.empty()) throw ScriptExhausted();
       Batch b = std::move(batches_.front());
       batches_.pop_front();
+      current_.clear();
+      head_ = pasteEnd_ = 0;
       if (b.paste) {
         for (char c : b.bytes) {
           if (pasteAsText_ && static_cast<unsigned char>(c) >= 32) current_ += c;
         }
+        pasteEnd_ = current_.size();
       } else {
         current_ = std::move(b.bytes);
       }
       if (b.mouse) currentMouse_ = b.mouse;
     }
-    auto b = static_cast<unsigned char>(current_.front());
-    current_.erase(0, 1);
+    auto b = static_cast<unsigned char>(current_[head_++]);
     if (b == scan::kMouse && lastByte_ == 0 && currentMouse_) {
       mouse_ = *currentMouse_;
       currentMouse_.reset();
@@ -55,10 +58,18 @@ class MemoryTerminal : public Terminal {
     lastByte_ = b;
     return b;
   }
-  bool keyWaiting() override { return !current_.empty(); }
+  bool keyWaiting() override { return head_ < current_.size(); }
+  std::size_t takePaste(std::string& out, std::size_t max) override {
+    const std::size_t n = std::min(max, pasteEnd_ > head_ ? pasteEnd_ - head_ : 0);
+    out.append(current_, head_, n);
+    head_ += n;
+    if (n > 0) lastByte_ = static_cast<unsigned char>(out.back());
+    return n;
+  }
   MouseEvent takeMouse() override { return mouse_; }
   void discardTypeahead() override {
     current_.clear();
+    head_ = pasteEnd_ = 0;
     currentMouse_.reset();
     ++discards_;
   }
@@ -83,7 +94,7 @@ class MemoryTerminal : public Terminal {
     batches_.push_back(Batch{std::string{'\0', static_cast<char>(scan::kMouse)}, false, e});
   }
   void setColorCount(int colors) { colors_ = colors; }
-  bool scriptDone() const { return current_.empty() && batches_.empty(); }
+  bool scriptDone() const { return head_ == current_.size() && batches_.empty(); }
 
   const TextScreen& lastPresented() const { return last_; }
   int presents() const { return presents_; }
@@ -103,6 +114,8 @@ class MemoryTerminal : public Terminal {
   };
   std::deque<Batch> batches_;
   std::string current_;
+  std::size_t head_ = 0;      // the next byte of current_ to give out
+  std::size_t pasteEnd_ = 0;  // current_ is pasted text up to here
   std::optional<MouseEvent> currentMouse_;
   MouseEvent mouse_;
   unsigned char lastByte_ = 1;

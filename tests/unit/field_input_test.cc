@@ -85,6 +85,80 @@ TEST(InputStringPaste, PastedTextIsTypedLineEndsAndControlsEndNothing) {
   EXPECT_FALSE(e.t.term->pasteAsText()) << "pasted text is thrown away again once the edit is over";
 }
 
+// One edit with the given mode and room; `script` queues its keys. The text and the screen the
+// ending key was read on.
+struct Outcome {
+  std::string text;
+  TextScreen screen;
+};
+template <class Script>
+Outcome editWith(const std::string& value, int l, bool insertOn, int room, Script&& script) {
+  TestApp t;
+  t.crt->beginFullScreen();
+  t.kbd.InsertOn = insertOn;
+  script(t);
+  t.type("\r");
+  Str255 s(value);
+  InputString(*t.crt, *t.video, t.kbd, s, 10, 5, static_cast<std::uint8_t>(l), 15, 3,
+              KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey}, static_cast<std::uint8_t>(room));
+  EXPECT_TRUE(t.term->scriptDone());
+  return Outcome{s.str(), t.term->lastPresented()};
+}
+
+TEST(InputStringPaste, APasteEditsAsTheSameCharactersTypedOneByOne) {
+  const std::string home = testing::ext(71), left = testing::ext(75);
+  struct Case {
+    const char* what;
+    std::string value;
+    int l;
+    bool insertOn;
+    int room;
+    std::string before;  // keys typed ahead of the paste
+    std::string pasted;
+  } cases[] = {
+      {"into an empty field", "", 20, false, 0, "", "New addr"},
+      {"past the limit, overwrite", "", 8, false, 0, "", "0123456789abc"},
+      {"past the limit, insert", "", 8, true, 0, "", "0123456789abc"},
+      {"inside a text, insert", "Smith", 12, true, 0, home, "Dr "},
+      {"inside a text, overwrite", "Smith", 12, false, 0, home + left, "JO"},
+      {"into a full text, insert", "ABCDE", 5, true, 0, home, "xyz"},
+      {"scrolling in a narrow room", "Lane", 40, true, 10, "", "Long Street 12345, Springfield"},
+      {"spaces, digits and code page bytes", "", 30, false, 0, "", std::string("  7 \x82\xB0\xFF 9")},
+  };
+  for (const Case& c : cases) {
+    const Outcome typed = editWith(c.value, c.l, c.insertOn, c.room, [&](TestApp& t) {
+      if (!c.before.empty()) t.type(c.before);
+      for (char ch : c.pasted) t.type(std::string(1, ch));
+    });
+    const Outcome pasted = editWith(c.value, c.l, c.insertOn, c.room, [&](TestApp& t) {
+      if (!c.before.empty()) t.type(c.before);
+      t.term->paste(c.pasted);
+    });
+    EXPECT_EQ(pasted.text, typed.text) << c.what;
+    EXPECT_EQ(pasted.screen.cells(), typed.screen.cells()) << c.what;
+    EXPECT_EQ(pasted.screen.cursorX, typed.screen.cursorX) << c.what;
+  }
+}
+
+TEST(InputStringPaste, TenMegabytesAreTakenInAFewScreens) {
+  std::string big(10u << 20, ' ');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('A' + i % 26);
+  big.back() = '!';
+  for (const bool insertOn : {false, true}) {
+    TestApp t;
+    t.crt->beginFullScreen();
+    t.kbd.InsertOn = insertOn;
+    t.term->paste(big);
+    t.type("\r");
+    Str255 s;
+    InputString(*t.crt, *t.video, t.kbd, s, 10, 5, 30, 15, 3, KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey});
+    // Overwrite stays on the last position and replaces it; insert stops at the limit.
+    EXPECT_EQ(s.str(), insertOn ? big.substr(0, 30) : big.substr(0, 29) + "!");
+    // A screen for every pasted byte would be ten million of them.
+    EXPECT_LT(t.term->presents(), 1000) << (insertOn ? "insert" : "overwrite");
+  }
+}
+
 TEST(InputStringPaste, AfterAnEditAPasteOnTheRecordScreenIsNoKeys) {
   testing::ScratchDir dir;
   TestApp t;

@@ -394,9 +394,19 @@ TEST(KeyDecoderTest, PasteIsTextOrNothing) {
         const std::string input = "a" + start + c.text + end + "b" + csi("B");
         const std::size_t step = chunk == 0 ? input.size() : chunk;
         std::string out;
-        for (std::size_t i = 0; i < input.size(); i += step) d.feed(std::string_view(input).substr(i, step), out);
+        std::vector<KeyDecoder::Span> pasted;
+        for (std::size_t i = 0; i < input.size(); i += step) {
+          d.feed(std::string_view(input).substr(i, step), out, &pasted);
+        }
         EXPECT_EQ(hex(out), hex("a" + (asText ? c.asText : "") + "b" + ext(80)))
             << c.name << (asText ? " as text" : " thrown away") << ", chunk " << chunk;
+        // The pasted bytes are told apart from the keys around them, in one piece.
+        const std::size_t len = asText ? c.asText.size() : 0;
+        ASSERT_EQ(pasted.size(), len > 0 ? 1u : 0u) << c.name << ", chunk " << chunk;
+        if (len > 0) {
+          EXPECT_EQ(pasted[0].begin, 1u) << c.name;
+          EXPECT_EQ(pasted[0].end, 1 + len) << c.name;
+        }
         EXPECT_FALSE(d.pending()) << c.name;
       }
     }

@@ -305,6 +305,13 @@ int Console::peekKey() {
   return peeked_;
 }
 
+std::size_t Console::takePaste(std::string& out, std::size_t max) {
+  // A byte looked at with peekKey() comes first: the text goes byte by byte until ReadKey gave it.
+  if (peeked_ >= 0) return 0;
+  Terminal* t = terminal();
+  return t != nullptr ? t->takePaste(out, max) : 0;
+}
+
 MouseEvent Console::takeMouse() {
   Terminal* t = terminal();
   return t ? t->takeMouse() : MouseEvent{};

@@ -95,6 +95,9 @@ class Console {
   // waiting and without showing the screen: a screen looks past a zero byte this way to see
   // whether a mouse event follows it.
   int peekKey();
+  // Appends to `out` the pasted text that has arrived, at most `max` bytes, up to the first key
+  // that was not pasted; neither waits nor shows the screen. Returns how many.
+  std::size_t takePaste(std::string& out, std::size_t max);
   // The mouse event behind the last "0, scan::kMouse" that ReadKey gave.
   MouseEvent takeMouse();
   // Throws away every key typed so far: a question then acts only on a key pressed after it

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/terminal/color_pairs.h"
 #include "platform/terminal/cp437.h"
@@ -123,6 +125,7 @@ class CursesTerminal : public Terminal {
   void present(const TextScreen& screen) override;
   int readKey() override;
   bool keyWaiting() override;
+  std::size_t takePaste(std::string& out, std::size_t max) override;
   MouseEvent takeMouse() override { return mouse_; }
   void discardTypeahead() override;
   void setPasteAsText(bool asText) override {
@@ -187,6 +190,11 @@ class CursesTerminal : public Terminal {
   void readInput();
   int popKey();
   void dropKeys();
+  void clearQueue() {
+    queue_.clear();
+    queueHead_ = 0;
+    pasted_.clear();
+  }
   int decoderDelayMs() const {
     if (decoder_.pasting()) return kPasteIdleMs;
     return decoder_.holdingSplitRest() ? kSplitKeyWindowMs : escDelayMs_;
@@ -237,6 +245,7 @@ class CursesTerminal : public Terminal {
   KeyDecoder decoder_{true};
   std::string queue_;
   std::size_t queueHead_ = 0;
+  std::vector<KeyDecoder::Span> pasted_;  // where in queue_ pasted text lies
   int escDelayMs_ = kDefaultEscDelayMs;
   long pendingSinceMs_ = 0;
   long lastKeyCheckNs_ = 0;
@@ -352,8 +361,7 @@ void CursesTerminal::setUpKeys() {
   decoder_ = KeyDecoder(utf8_);
   decoder_.setPasteAsText(pasteAsText_);
   addTerminfoKeys();
-  queue_.clear();
-  queueHead_ = 0;
+  clearQueue();
   escDelayMs_ = envMs("ESCDELAY", kDefaultEscDelayMs);
 }
 
@@ -474,8 +482,7 @@ void CursesTerminal::leave() {
   if (inFile_ && inFile_ != stdin) fclose(inFile_);
   outFile_ = inFile_ = nullptr;
   releaseWindowChanges();
-  queue_.clear();
-  queueHead_ = 0;
+  clearQueue();
   haveWanted_ = false;
 }
 
@@ -775,11 +782,8 @@ void CursesTerminal::readInput() {
   for (;;) {
     ssize_t n = ::read(inFd_, buf, sizeof buf);
     if (n > 0) {
-      if (queueHead_ == queue_.size()) {
-        queue_.clear();
-        queueHead_ = 0;
-      }
-      decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), queue_);
+      if (queueHead_ == queue_.size()) clearQueue();
+      decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), queue_, &pasted_);
       if (decoder_.pending()) pendingSinceMs_ = monotonicMs();
       if (noticeShown_) dropKeys();
       return;
@@ -821,16 +825,12 @@ int CursesTerminal::popKey() {
   } else {
     lastPopped_ = lastPopped_ == 0 ? -1 : b;
   }
-  if (queueHead_ == queue_.size()) {
-    queue_.clear();
-    queueHead_ = 0;
-  }
+  if (queueHead_ == queue_.size()) clearQueue();
   return b;
 }
 
 void CursesTerminal::dropKeys() {
-  queue_.clear();
-  queueHead_ = 0;
+  clearQueue();
   decoder_.clearMice();
   lastPopped_ = -1;
 }
@@ -868,6 +868,25 @@ bool CursesTerminal::keyWaiting() {
     decoderTimeout();
   }
   return queueHead_ < queue_.size();
+}
+
+std::size_t CursesTerminal::takePaste(std::string& out, std::size_t max) {
+  std::size_t n = 0;
+  for (;;) {
+    if (noticeShown_) dropKeys();
+    while (!pasted_.empty() && pasted_.front().end <= queueHead_) pasted_.erase(pasted_.begin());
+    if (!pasted_.empty() && pasted_.front().begin <= queueHead_) {
+      const std::size_t take = std::min(max - n, pasted_.front().end - queueHead_);
+      out.append(queue_, queueHead_, take);
+      queueHead_ += take;
+      n += take;
+      if (take > 0) lastPopped_ = static_cast<unsigned char>(out.back());
+      if (queueHead_ == queue_.size()) clearQueue();
+    }
+    // Only what has already arrived: a paste's next bytes usually have.
+    if (n == max || !queue_.empty() || !decoder_.pasting() || !waitInput(0)) return n;
+    readInput();
+  }
 }
 
 void CursesTerminal::discardTypeahead() {

@@ -413,7 +413,8 @@ KeyDecoder::Match KeyDecoder::match(std::string_view s) const {
   return m;
 }
 
-void KeyDecoder::feed(std::string_view bytes, std::string& out) {
+void KeyDecoder::feed(std::string_view bytes, std::string& out, std::vector<Span>* pasted) {
+  pasted_ = pasted;
   for (char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
     if (b >= 0x20 && b < 0x7F && seqLen_ == 0 && utfNeed_ == 0 && !skipping_ && !pasting_ && !afterEscape_) {
@@ -422,6 +423,7 @@ void KeyDecoder::feed(std::string_view bytes, std::string& out) {
       byte(b, out);
     }
   }
+  pasted_ = nullptr;
 }
 
 void KeyDecoder::byte(unsigned char b, std::string& out) {
@@ -560,9 +562,9 @@ void KeyDecoder::pasteText(unsigned char b, std::string& out) {
   if (utfNeed_ > 0) {
     utf8Continue(b, out);
   } else if (b < 0x80) {
-    if (pasteAsText_ && b >= 0x20 && b != 0x7F) out += static_cast<char>(b);
+    if (pasteAsText_ && b >= 0x20 && b != 0x7F) pastedChar(static_cast<char>(b), out);
   } else if (!utf8_) {
-    if (pasteAsText_) out += static_cast<char>(b);
+    if (pasteAsText_) pastedChar(static_cast<char>(b), out);
   } else {
     utf8Start(b);
   }
@@ -616,6 +618,16 @@ bool KeyDecoder::resolveHeld(std::string& out) {
   return true;
 }
 
+void KeyDecoder::pastedChar(char c, std::string& out) {
+  out += c;
+  if (pasted_ == nullptr) return;
+  if (!pasted_->empty() && pasted_->back().end == out.size() - 1) {
+    ++pasted_->back().end;
+  } else {
+    pasted_->push_back(Span{out.size() - 1, out.size()});
+  }
+}
+
 void KeyDecoder::utf8Start(unsigned char b) {
   utfLow_ = 0x80;
   utfHigh_ = 0xBF;
@@ -649,8 +661,11 @@ void KeyDecoder::utf8Continue(unsigned char b, std::string& out) {
     // Typed, a character never becomes a control code (the code page's glyphs for 1-31 and 127
     // are Enter, Escape, Alt-S ... to the screens); pasted as text it may be any byte from 32 up.
     const int c = unicodeToCp437(utfCode_);
-    const bool keep = pasting_ ? pasteAsText_ && c >= 0x20 : c >= 0x20 && c != 0x7F;
-    if (keep) out += static_cast<char>(c);
+    if (pasting_) {
+      if (pasteAsText_ && c >= 0x20) pastedChar(static_cast<char>(c), out);
+    } else if (c >= 0x20 && c != 0x7F) {
+      out += static_cast<char>(c);
+    }
   }
 }
 

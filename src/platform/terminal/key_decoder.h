@@ -84,8 +84,13 @@ class KeyDecoder {
   // ignored.
   void addSequence(std::string_view seq, std::uint8_t scan);
 
-  // Appends the DOS bytes decoded so far to `out`.
-  void feed(std::string_view bytes, std::string& out);
+  // Where in an output string pasted text lies: [begin, end) byte offsets, in order.
+  struct Span {
+    std::size_t begin, end;
+  };
+  // Appends the DOS bytes decoded so far to `out`; with `pasted`, notes there which of the bytes
+  // appended are the text of a paste.
+  void feed(std::string_view bytes, std::string& out, std::vector<Span>* pasted = nullptr);
 
   // No byte came within the escape delay: resolves what is pending.
   void timeout(std::string& out);
@@ -129,6 +134,7 @@ class KeyDecoder {
   void mouseReport(std::string_view body, std::string& out);
   void pasteByte(unsigned char b, std::string& out);
   void pasteText(unsigned char b, std::string& out);
+  void pastedChar(char c, std::string& out);
   void utf8Start(unsigned char b);
   void utf8Continue(unsigned char b, std::string& out);
   Match match(std::string_view s) const;
@@ -148,6 +154,7 @@ class KeyDecoder {
   bool afterEscape_ = false;  // a lone Escape was the last thing given out
   bool orphan_ = false;       // the held sequence follows that Escape: it is dropped when complete
   std::deque<MouseEvent> mice_;
+  std::vector<Span>* pasted_ = nullptr;  // during feed(): where the pasted bytes are noted
 };
 
 }  // namespace kova

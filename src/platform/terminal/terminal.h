@@ -1,6 +1,8 @@
 // The terminal back end interface: presents the text screen and delivers DOS key bytes.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/terminal/text_screen.h"
@@ -32,6 +34,11 @@ class Terminal {
   virtual int readKey() = 0;
   // Whether a key byte is waiting, without blocking.
   virtual bool keyWaiting() = 0;
+  // Moves pasted text that has arrived (while setPasteAsText(true): bytes 32..255) to the end of
+  // `out`, at most `max` bytes and without waiting; stops before any byte that was not pasted.
+  // What readKey() would have given one at a time: a long paste is taken in a few calls instead
+  // of a call per byte. Returns how many were moved.
+  virtual std::size_t takePaste(std::string& out, std::size_t max) = 0;
   // The mouse event of the last "0, scan::kMouse" that readKey() gave.
   virtual MouseEvent takeMouse() = 0;
   // Throws away every key already typed, read from the terminal or not yet.
