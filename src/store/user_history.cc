@@ -25,6 +25,16 @@ ListChange deletechange(ListPointer node, ListPointer prev, ListPointer next, st
   return c;
 }
 
+ListChange insertchange(ListPointer node, ListPointer prev, std::string what) {
+  ListChange c;
+  c.kind = ListChange::Kind::Insert;
+  c.what = std::move(what);
+  c.node = node;
+  c.prev = prev;
+  c.next = node->next();
+  return c;
+}
+
 ListChange orderchange(std::vector<ListPointer> before, std::vector<ListPointer> after, ListPointer currentBefore,
                        std::string what) {
   ListChange c;
@@ -61,6 +71,12 @@ const ListChange* UserStore::undo() {
       reorder(c.orderBefore);
       makeCurrent(c.currentBefore);
       break;
+    case ListChange::Kind::Insert:
+      // The user it was added after is current again (the one after it, when it was first).
+      makeCurrent(c.node);
+      unlinkCurrent();
+      if (c.prev != nullptr) makeCurrent(c.prev);
+      break;
   }
   return &c;
 }
@@ -80,6 +96,10 @@ const ListChange* UserStore::redo() {
     case ListChange::Kind::Order:
       reorder(c.orderAfter);
       makeCurrent(c.orderAfter.back());
+      break;
+    case ListChange::Kind::Insert:
+      relinkAfter(c.node, c.prev);
+      makeCurrent(c.node);
       break;
   }
   return &c;

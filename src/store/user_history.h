@@ -13,6 +13,8 @@ namespace kova {
 ListChange recordchange(ListPointer node, const usersrec& before, std::string what);
 // The unlinking of `node` from between `prev` and `next` (either null at an end).
 ListChange deletechange(ListPointer node, ListPointer prev, ListPointer next, std::string what);
+// The adding of `node` after `prev` (null: before the first user); it is in the list now.
+ListChange insertchange(ListPointer node, ListPointer prev, std::string what);
 // The list going from `before` (with `currentBefore` current) to `after`, its order now (the
 // caller has it already: a million-user list is walked once less).
 ListChange orderchange(std::vector<ListPointer> before, std::vector<ListPointer> after, ListPointer currentBefore,

@@ -31,12 +31,13 @@ struct ListChange {
     Record,  // a user's record changed: a field, the Kestro flag, the BBS details cleared
     Delete,  // a user was unlinked
     Order,   // the list was put in another order (a sort)
+    Insert,  // a user was added by hand
   };
   Kind kind = Kind::Record;
   std::string what;            // how the editor names it: "edit of Address", "delete of Ann Lee"
-  ListPointer node = nullptr;  // Record, Delete: the user concerned
+  ListPointer node = nullptr;  // Record, Delete, Insert: the user concerned
   usersrec before{}, after{};  // Record: the whole record either side of the change
-  ListPointer prev = nullptr, next = nullptr;        // Delete: its neighbours when it was unlinked
+  ListPointer prev = nullptr, next = nullptr;        // Delete, Insert: its neighbours in the list
   std::vector<ListPointer> orderBefore, orderAfter;  // Order: the nodes from first, either side
   ListPointer currentBefore = nullptr;               // Order: the user current before the sort
 };
