@@ -182,11 +182,12 @@ constexpr ScreenImage paintHelpMore() {
       {9, "Alt-S", "\xFE Search the Current Field"},
       {10, "F6", "\xFE Sort the Users by Surname"},
       {11, "Delete", "\xFE Delete the User (BBS Details: clear them)"},
-      {12, "Insert", "\xFE Insert/Overwrite while Editing a Field"},
+      {12, "Insert", "\xFE Insert/Overwrite in a Field; in the List: Add a User"},
       {13, "Ctrl-Z/Ctrl-Y", "\xFE Undo/Redo the Last Change"},
       {14, "Mouse", "\xFE Click Selects a Field, a Second Click Edits"},
       {15, "Mouse Wheel", "\xFE Previous/Next User"},
       {16, "Letters", "\xFE Act as Keys, not Text: H Up, P Down, S Delete"},
+      {17, "F3", "\xFE List of Users: Type to Find, F4 Alias, F5 Twins"},
       {18, "PgUp", "\xFE Back to the First Help Page"},
   };
   for (int row = 6; row <= 18; ++row) {
@@ -207,15 +208,29 @@ constexpr ScreenImage paintHelpMore() {
   return b.image();
 }
 
+// The list: the frame and box of the record screen around one black panel, a user a row. The
+// column headings go into the box's top line and the rows' values over the panel when it is shown.
+constexpr ScreenImage paintList() {
+  ImageBuilder b;
+  commonRows(b, 0x0F);
+  for (int row = 4; row <= 19; ++row) {
+    boxSides(b, row);
+    b.attr(row, 4, 77, 0x07);
+  }
+  return b.image();
+}
+
 }  // namespace
 
 constexpr ScreenImage EDITOR = paintEditor();
+constexpr ScreenImage LIST = paintList();
 constexpr ScreenImage EDITBBS = paintEditBbs();
 constexpr ScreenImage HELP = paintHelp();
 constexpr ScreenImage HELP2 = paintHelpMore();
 
 static_assert(everyCellColoured(EDITOR) && everyCellColoured(EDITBBS) && everyCellColoured(HELP) &&
-              everyCellColoured(HELP2));
+              everyCellColoured(HELP2) && everyCellColoured(LIST));
+static_assert(LIST.size() == LIST_LENGTH && LIST_LENGTH == LIST_WIDTH * LIST_DEPTH * 2);
 static_assert(EDITOR.size() == EDITOR_LENGTH && EDITOR_LENGTH == EDITOR_WIDTH * EDITOR_DEPTH * 2);
 static_assert(HELP.size() == HELP_LENGTH && HELP_LENGTH == HELP_WIDTH * HELP_DEPTH * 2);
 static_assert(HELP2.size() == HELP2_LENGTH && HELP2_LENGTH == HELP2_WIDTH * HELP2_DEPTH * 2);
