@@ -51,9 +51,14 @@ std::string hinttext(HintScreen screen, long index, long count, bool modified) {
   if (screen == HintScreen::Bbs) {
     return fit(where, {"F1 Help", "F2 Save", "Esc Back", "^Z Undo", "^Y Redo", "Enter Edit", "Del Clear"});
   }
+  if (screen == HintScreen::List) {
+    // The list's own keys first: the others work as on the record screen.
+    return fit(where, {"Enter Open", "Ins Add", "F4 Alias", "F5 Twins", "Del Delete", "Esc Back", "F1 Help",
+                       "F2 Save", "^Z Undo"});
+  }
   // The ways out and back first: what a new operator needs before the keys of the work itself.
-  return fit(where, {"F1 Help", "F2 Save", "Esc Quit", "^Z Undo", "^Y Redo", "Alt-S Find", "F6 Sort",
-                     "Del Delete"});
+  return fit(where, {"F1 Help", "F2 Save", "Esc Quit", "F3 List", "^Z Undo", "^Y Redo", "Alt-S Find",
+                     "F6 Sort", "Del Delete"});
 }
 
 std::string helphint(int page) {

@@ -10,7 +10,7 @@
 
 namespace kova {
 
-enum class HintScreen { Record, Bbs };
+enum class HintScreen { Record, Bbs, List };
 
 // "User N of M", ", modified" while the list differs from KOVA.DAT, then the screen's main keys,
 // as many whole ones as fit in 79 columns (all of them are on the help screen).

@@ -10,6 +10,7 @@
 #include "editor/editor.h"
 #include "editor/fields.h"
 #include "editor/hint_line.h"
+#include "editor/list_screen.h"
 #include "editor/mouse.h"
 #include "editor/rescue.h"
 #include "editor/user_actions.h"
@@ -120,7 +121,17 @@ struct RecordScreen {
   int currentfield = 1;
   bool valid = false;  // the last byte was a listed key: the next turn repaints
   std::string_view notice;  // shown in place of the first random message, when not empty
+  ListState list;           // the list's text to find and twins view, from one F3 to the next
 };
+
+// F3: the list, and back on the user it leaves current. An added user comes back with its Name
+// in the line editor.
+void openlist(App& app, RecordScreen& r) {
+  if (listscreen(app, r.list) != ListExit::OpenNew) return;
+  r.currentfield = 1;
+  showuser(app, r.currentfield);
+  edit(app, r.currentfield);
+}
 
 // One key byte of the record screen: an extended key is its zero byte in one turn and its scan
 // code in the next, and a plain character acts like the scan code of the same value (H is Up, S
@@ -147,6 +158,9 @@ bool recordscreenkey(App& app, RecordScreen& r, std::uint8_t ch) {
       break;
     case scan::kF2:
       saveandshowfirst(app);
+      break;
+    case scan::kF3:
+      openlist(app, r);
       break;
     case scan::kF6:
       sortusers(app);

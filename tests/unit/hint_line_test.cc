@@ -26,11 +26,15 @@ TEST(HintText, PositionModifiedAndAsManyWholeKeysAsFit) {
     bool modified;
     std::string expected;
   } cases[] = {
-      {HintScreen::Record, 3, 20, false,
-       " User 3 of 20   F1 Help  F2 Save  Esc Quit  ^Z Undo  ^Y Redo  Alt-S Find"},
-      {HintScreen::Record, 3, 20, true, " User 3 of 20, modified   F1 Help  F2 Save  Esc Quit  ^Z Undo  ^Y Redo"},
+      {HintScreen::Record, 3, 20, false, " User 3 of 20   F1 Help  F2 Save  Esc Quit  F3 List  ^Z Undo  ^Y Redo"},
+      {HintScreen::Record, 3, 20, true,
+       " User 3 of 20, modified   F1 Help  F2 Save  Esc Quit  F3 List  ^Z Undo  ^Y Redo"},
       {HintScreen::Record, 999999, 1000000, true,
-       " User 999999 of 1000000, modified   F1 Help  F2 Save  Esc Quit  ^Z Undo"},
+       " User 999999 of 1000000, modified   F1 Help  F2 Save  Esc Quit  F3 List"},
+      {HintScreen::List, 3, 20, false,
+       " User 3 of 20   Enter Open  Ins Add  F4 Alias  F5 Twins  Del Delete  Esc Back"},
+      {HintScreen::List, 999999, 1000000, true,
+       " User 999999 of 1000000, modified   Enter Open  Ins Add  F4 Alias  F5 Twins"},
       {HintScreen::Bbs, 1, 1, false,
        " User 1 of 1   F1 Help  F2 Save  Esc Back  ^Z Undo  ^Y Redo  Enter Edit"},
   };

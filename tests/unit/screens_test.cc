@@ -93,7 +93,7 @@ TEST_P(ScreenImageDump, MatchesItsGoldenFile) {
 
 INSTANTIATE_TEST_SUITE_P(Images, ScreenImageDump,
                          ::testing::Values(Image{"EDITOR", EDITOR}, Image{"EDITBBS", EDITBBS}, Image{"HELP", HELP},
-                                           Image{"HELP2", HELP2}),
+                                           Image{"HELP2", HELP2}, Image{"LIST", LIST}),
                          [](const ::testing::TestParamInfo<Image>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,546 @@
+// The list of users: its layout, the view of the list it shows, and its key loop.
+#include "editor/list_screen.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/editor.h"
+#include "editor/fields.h"
+#include "editor/hint_line.h"
+#include "editor/user_actions.h"
+#include "keybrd2/keybrd2.h"
+#include "keybrd2/line_editor.h"
+#include "platform/terminal/scan_codes.h"
+#include "store/twins.h"
+#include "store/user_filter.h"
+#include "store/user_history.h"
+
+namespace kova {
+
+ListLayout listlayout(long count) {
+  int digits = 1;
+  for (long n = count; n >= 10; n /= 10) ++digits;
+  const int place = std::max(3, digits);
+  // Column 4 stays blank, so the selection bar has a margin; one blank between columns. The date
+  // is exactly "dd-Mmm-yyyy", the phone as wide as "(555) 010-1234", the suburb and the alias as
+  // wide as most are; the name, the column read first, gets what is left.
+  ListLayout l{};
+  l.place = {5, place};
+  l.name = {l.place.last() + 2, 20 - place};
+  l.alias = {l.name.last() + 2, 10};
+  l.suburb = {l.alias.last() + 2, 11};
+  l.phone = {l.suburb.last() + 2, 14};
+  l.date = {l.phone.last() + 2, 11};
+  l.mark = {l.date.last() + 2, 1};
+  return l;
+}
+
+char boardmark(const usersrec& u) {
+  if (u.bbs.name.view() == "none") return ' ';
+  return u.KestroBBS != 0 ? 'K' : 'b';
+}
+
+std::string questionnairedate(const DosDate& d) {
+  static constexpr std::string_view kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::string s;
+  s += static_cast<char>('0' + d.day / 10 % 10);
+  s += static_cast<char>('0' + d.day % 10);
+  s += '-';
+  s += kMonths[static_cast<std::size_t>(d.month - 1) % 12];
+  s += '-';
+  s += std::to_string(d.year);
+  return s;
+}
+
+usersrec addeduser(long highest, const DosDate& today) {
+  usersrec u{};
+  u.index.set(highest + 1);
+  u.qcomplete.assign(questionnairedate(today));
+  u.bbs.name.assign("none");
+  return u;
+}
+
+namespace {
+
+// A node is in the list when its neighbours point back to it; an unlinked node keeps its own
+// links, but nothing points to it any more.
+bool inlist(const UserStore& s, ListPointer p) {
+  if (p == nullptr) return false;
+  if (p->prev() != nullptr ? p->prev()->next() != p : s.first() != p) return false;
+  return p->next() != nullptr ? p->next()->prev() == p : s.last() == p;
+}
+
+// The highest index of the list, for the next added user.
+long highestindex(const UserStore& s) {
+  long highest = 0;
+  for (ListPointer p = s.first(); p != nullptr; p = p->next()) highest = std::max<long>(highest, p->user.index.get());
+  return highest;
+}
+
+// Twins carry their place in the list and what they share in one word.
+constexpr std::uint32_t kPlaceBits = 0x3FFFFFFF;
+constexpr int kShareShift = 30;
+
+// What the list shows: every user (no text typed, not only twins), or the rows found. The selected
+// row is always the store's current user.
+class ListView {
+ public:
+  ListView(App& app, ListState& state) : app_(app), s_(app.users), state_(state) {}
+
+  bool all() const { return !state_.twinsOnly && state_.filter.empty(); }
+  long size() const { return all() ? s_.count() : static_cast<long>(rows_.size()); }
+  bool selected() const { return all() || selPos_ >= 0; }
+  // The selected row, from 0 (-1: none).
+  long selPos() const { return all() ? s_.currentIndex() : selPos_; }
+  int selRow() const { return selRow_; }
+  long top() const { return top_; }
+
+  // Finds the rows anew from the whole list: on entering, and after every change of the list.
+  void refresh() {
+    twinsStale_ = true;
+    find();
+  }
+
+  // A character typed: the text grows, so the rows found can only become fewer.
+  void type(char c) {
+    if (state_.filter.size() >= kListFilterMax) return;
+    const bool wasAll = all();
+    state_.filter.push_back(c);
+    if (wasAll) {
+      find();
+      return;
+    }
+    std::size_t at = selPos_ < 0 ? rows_.size() : static_cast<std::size_t>(selPos_);
+    narrowUsers(rows_, tag_, UserFilter(state_.filter), at);
+    select(at);
+  }
+  void backspace() {
+    if (state_.filter.empty()) return;
+    state_.filter.pop_back();
+    find();
+  }
+  void clearfilter() {
+    state_.filter.clear();
+    find();
+  }
+  void toggletwins() {
+    state_.twinsOnly = !state_.twinsOnly;
+    twinsStale_ = true;
+    twinsRows_.clear();
+    twinsTag_.clear();
+    find();
+  }
+
+  // Moves the selection by `delta` rows (down for positive), stopping at the ends.
+  void move(long delta) {
+    if (!selected()) return;
+    long moved = 0;
+    if (all()) {
+      ListPointer p = s_.current();
+      while (moved < delta && p->next() != nullptr) {
+        p = p->next();
+        s_.makeCurrent(p);  // one step at a time: the store keeps the place without a walk
+        ++moved;
+      }
+      while (moved > delta && p->prev() != nullptr) {
+        p = p->prev();
+        s_.makeCurrent(p);
+        --moved;
+      }
+    } else {
+      const long to = std::clamp(selPos_ + delta, 0L, static_cast<long>(rows_.size()) - 1);
+      moved = to - selPos_;
+      select(static_cast<std::size_t>(to));
+    }
+    selRow_ = static_cast<int>(std::clamp<long>(selRow_ + moved, 0, kListRows - 1));
+  }
+  void tofirst() {
+    if (!selected()) return;
+    if (all()) {
+      s_.toFirst();
+    } else {
+      select(0);
+    }
+    selRow_ = 0;
+  }
+  void tolast() {
+    if (!selected()) return;
+    if (all()) {
+      s_.toLast();
+    } else {
+      select(rows_.size() - 1);
+    }
+    selRow_ = kListRows - 1;
+  }
+  // Selects the row shown on screen row `r` (from 0); false when no user stands there.
+  bool pick(int r) {
+    const long pos = top_ + r;
+    if (r < 0 || r >= kListRows || pos >= size()) return false;
+    move(pos - selPos());
+    selRow_ = r;
+    return true;
+  }
+
+  // The rows in sight, for painting: node, place in the list (from 1) and, for twins, what they
+  // share. Puts the selection's screen row where the list allows.
+  struct Row {
+    ListPointer node;
+    long place;
+    TwinShare shares;
+  };
+  std::vector<Row> visible() {
+    std::vector<Row> out;
+    const long n = size();
+    if (n == 0 || !selected()) {
+      top_ = 0;
+      return out;
+    }
+    const long pos = selPos();
+    long top = pos - std::min<long>(selRow_, pos);
+    if (top + kListRows > n) top = std::max(0L, n - kListRows);
+    top_ = top;
+    selRow_ = static_cast<int>(pos - top);
+    const long count = std::min<long>(kListRows, n - top);
+    if (all()) {
+      ListPointer p = s_.current();
+      for (long k = pos; k > top; --k) p = p->prev();
+      for (long k = 0; k < count; ++k, p = p->next()) out.push_back({p, top + k + 1, TwinShare::Name});
+      return out;
+    }
+    for (long k = top; k < top + count; ++k) out.push_back({rows_[static_cast<std::size_t>(k)], 0, TwinShare::Name});
+    if (!tag_.empty()) {
+      for (long k = 0; k < count; ++k) {
+        const std::uint32_t t = tag_[static_cast<std::size_t>(top + k)];
+        out[static_cast<std::size_t>(k)].place = t & kPlaceBits;
+        out[static_cast<std::size_t>(k)].shares = static_cast<TwinShare>(t >> kShareShift);
+      }
+      return out;
+    }
+    // Rows found by a text stand in list order: their places come from walking the list between
+    // them, outwards from the selected one, whose place the store knows.
+    const std::size_t sel = static_cast<std::size_t>(pos - top);
+    out[sel].place = s_.currentIndex() + 1;
+    for (std::size_t k = sel + 1; k < out.size(); ++k) {
+      long place = out[k - 1].place;
+      for (ListPointer p = out[k - 1].node; p != out[k].node; p = p->next()) ++place;
+      out[k].place = place;
+    }
+    for (std::size_t k = sel; k-- > 0;) {
+      long place = out[k + 1].place;
+      for (ListPointer p = out[k + 1].node; p != out[k].node; p = p->prev()) --place;
+      out[k].place = place;
+    }
+    return out;
+  }
+
+ private:
+  void find() {
+    if (all()) {
+      rows_ = {};
+      tag_ = {};
+      selPos_ = 0;
+      return;
+    }
+    std::size_t at = 0;
+    if (state_.twinsOnly) {
+      if (twinsStale_) findtwins();
+      rows_ = twinsRows_;
+      tag_ = twinsTag_;
+      auto it = std::find(rows_.begin(), rows_.end(), s_.current());
+      at = it == rows_.end() ? 0 : static_cast<std::size_t>(it - rows_.begin());
+      if (!state_.filter.empty()) narrowUsers(rows_, tag_, UserFilter(state_.filter), at);
+    } else {
+      tag_ = {};
+      rows_ = filterUsers(s_, UserFilter(state_.filter), s_.current(), &at);
+    }
+    select(at);
+  }
+
+  void findtwins() {
+    const std::vector<ListPointer> order = s_.order();
+    std::vector<const usersrec*> records;
+    records.reserve(order.size());
+    for (ListPointer p : order) records.push_back(&p->user);
+    const Twins twins = findTwins(records);
+    twinsRows_.clear();
+    twinsTag_.clear();
+    twinsRows_.reserve(twins.users.size());
+    twinsTag_.reserve(twins.users.size());
+    for (const Twin& t : twins.users) {
+      twinsRows_.push_back(order[t.user]);
+      twinsTag_.push_back(static_cast<std::uint32_t>(t.user + 1) |
+                          (static_cast<std::uint32_t>(t.shares) << kShareShift));
+    }
+    twinsStale_ = false;
+  }
+
+  // Selects row `at` of the rows found, or the last when it lies beyond them.
+  void select(std::size_t at) {
+    if (rows_.empty()) {
+      selPos_ = -1;
+      return;
+    }
+    selPos_ = static_cast<long>(std::min(at, rows_.size() - 1));
+    s_.makeCurrent(rows_[static_cast<std::size_t>(selPos_)]);
+  }
+
+  App& app_;
+  UserStore& s_;
+  ListState& state_;
+  std::vector<ListPointer> rows_;  // what was found; empty while every user is shown
+  std::vector<std::uint32_t> tag_;  // twins only: place and share of each row
+  std::vector<ListPointer> twinsRows_;
+  std::vector<std::uint32_t> twinsTag_;
+  bool twinsStale_ = true;
+  long selPos_ = -1;
+  int selRow_ = 0;
+  long top_ = 0;
+};
+
+// The colours of a row: the selection is a light grey bar.
+struct RowColours {
+  int back, place, value, shared;
+};
+constexpr RowColours kPlain{0, 7, 3, 14};
+constexpr RowColours kSelected{7, 1, 0, 4};
+
+void writecell(Console& crt, const ListColumn& c, int row, std::string_view text, int colour) {
+  crt.GotoXY(c.first, row);
+  writeclipped(crt, {{colour, text}}, c.width);
+}
+
+std::string_view sharetext(TwinShare s) {
+  switch (s) {
+    case TwinShare::Name: return "Name";
+    case TwinShare::Phone: return "Phone";
+    case TwinShare::Both: return "Name+Phone";
+  }
+  return "";
+}
+
+void paintheading(Console& crt, const ListLayout& l, bool twins) {
+  crt.TextBackground(1);
+  crt.TextColor(15);
+  // Each heading over its column in the box's top line, a blank on either side.
+  auto caption = [&](const ListColumn& c, std::string_view text, bool right) {
+    const int from = right ? c.last() - static_cast<int>(text.size()) + 1 : c.first;
+    crt.GotoXY(from - 1, 3);
+    crt.Write(' ');
+    crt.Write(text);
+    crt.Write(' ');
+  };
+  caption(l.place, "No.", true);
+  caption(l.name, "Name", false);
+  caption(l.alias, twins ? "Same" : "Alias", false);
+  caption(l.suburb, "Suburb", false);
+  caption(l.phone, "Phone", false);
+  caption(l.date, "Date", false);
+  caption(l.mark, "K", false);
+}
+
+void paintlist(App& app, ListView& view, bool twins) {
+  Console& crt = app.crt;
+  displayscreen(app, LIST);
+  dispdate(app);
+  const ListLayout l = listlayout(app.users.count());
+  paintheading(crt, l, twins);
+  const std::vector<ListView::Row> rows = view.visible();
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const int row = kListTop + static_cast<int>(k);
+    const RowColours& c = static_cast<int>(k) == view.selRow() ? kSelected : kPlain;
+    const usersrec& u = rows[k].node->user;
+    crt.TextBackground(c.back);
+    crt.TextColor(c.value);
+    crt.GotoXY(4, row);
+    crt.Write(std::string(74, ' '));
+    std::string place = std::to_string(rows[k].place);
+    if (static_cast<int>(place.size()) < l.place.width) place.insert(0, l.place.width - place.size(), ' ');
+    writecell(crt, l.place, row, place, c.place);
+    const bool sharesName = twins && rows[k].shares != TwinShare::Phone;
+    const bool sharesPhone = twins && rows[k].shares != TwinShare::Name;
+    writecell(crt, l.name, row, u.Name.view(), sharesName ? c.shared : c.value);
+    writecell(crt, l.alias, row, twins ? sharetext(rows[k].shares) : u.Alias.view(), twins ? c.shared : c.value);
+    writecell(crt, l.suburb, row, u.Suburb.view(), c.value);
+    writecell(crt, l.phone, row, u.Phone.view(), sharesPhone ? c.shared : c.value);
+    writecell(crt, l.date, row, u.qcomplete.view(), c.value);
+    const char mark = boardmark(u);
+    writecell(crt, l.mark, row, std::string_view(&mark, 1), c.value);
+  }
+}
+
+// "Find: <text>" on the status line, how many users are shown on its right, and the cursor after
+// the text.
+void paintfind(App& app, const ListView& view, const ListState& state) {
+  std::string count = std::to_string(view.size()) + " of " + std::to_string(app.users.count()) + " users";
+  if (state.twinsOnly) count += ", twins only";
+  std::string line = "Find: " + state.filter;
+  const std::size_t room = 78;
+  if (line.size() + 1 + count.size() <= room) line.append(room - line.size() - count.size(), ' ').append(count);
+  statusprompt(app, line);
+  app.crt.GotoXY(8 + static_cast<int>(state.filter.size()), 25);
+}
+
+// The status line as it stood, to tell whether an action wrote a message there.
+class StatusRow {
+ public:
+  void take(Console& crt) { std::memcpy(row_, row25(crt), sizeof row_); }
+  bool changed(Console& crt) const { return std::memcmp(row_, row25(crt), sizeof row_) != 0; }
+
+ private:
+  static const std::uint8_t* row25(Console& crt) {
+    return crt.screen().mem.data() + TextScreen::offset(1, 25);
+  }
+  std::uint8_t row_[TextScreen::kCols * 2] = {};
+};
+
+// One key of the list, classified as the line editor's keys are, so that typing is text here.
+struct ListKey {
+  Keytype key = Keytype::nullkey;
+  std::uint8_t ch = 0;
+  bool fk = false;
+  bool mouse = false;
+  MouseEvent event;
+};
+
+ListKey readlistkey(Console& crt) {
+  ListKey k;
+  InKey(crt, k.ch, k.fk, k.key);
+  if (k.fk && k.ch == scan::kMouse) {
+    k.mouse = true;
+    k.event = crt.takeMouse();
+  }
+  return k;
+}
+
+// F4: the selected user's Alias in its column, scrolling sideways within it.
+void editalias(App& app, const ListView& view) {
+  const ListLayout l = listlayout(app.users.count());
+  ListPointer node = app.users.current();
+  const usersrec before = node->user;
+  Str255 text(node->user.Alias.view());
+  InputString(app.crt, app.video, app.kbd, text, static_cast<std::uint8_t>(l.alias.first),
+              static_cast<std::uint8_t>(kListTop + view.selRow()), 40, 15, 3,
+              KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey}, static_cast<std::uint8_t>(l.alias.width));
+  node->user.Alias.assign(text.view());
+  keeprecordchange(app, before, "edit of Alias");
+  app.video.CursorSmall();
+}
+
+// Insert: a new user after the selected one (after the current user when no row is found).
+void adduser(App& app) {
+  UserStore& s = app.users;
+  const usersrec u = addeduser(highestindex(s), app.sys.GetDate());
+  ListPointer after = s.current();
+  ListPointer node = s.insertAfter(after, u);
+  s.keep(insertchange(node, after, "adding of user " + std::to_string(u.index.get())));
+  s.makeCurrent(node);
+}
+
+// What one key does; a way out of the list, or nothing to stay.
+std::optional<ListExit> listkey(App& app, ListView& view, ListState& state, ListPointer before, const ListKey& k) {
+  UserStore& s = app.users;
+  if (k.mouse) {
+    const MouseEvent& e = k.event;
+    if (e.kind == MouseEvent::WheelUp) view.move(-1);
+    if (e.kind == MouseEvent::WheelDown) view.move(1);
+    if (e.kind == MouseEvent::Press && e.button == 0 && e.col >= 4 && e.col <= 77) {
+      // A click selects a row; a click on the selected row opens it, as Enter does.
+      const int r = e.row - kListTop;
+      const bool again = view.selected() && r == view.selRow();
+      if (view.pick(r) && again) return ListExit::Open;
+    }
+    return std::nullopt;
+  }
+  // Keys the classification leaves alone: Ctrl-Z and Ctrl-Y, Ctrl-Home and Ctrl-End.
+  if (!k.fk && (k.ch == kUndoKey || k.ch == kRedoKey)) {
+    if (k.ch == kUndoKey) {
+      undouser(app);
+    } else {
+      redouser(app);
+    }
+    view.refresh();
+    return std::nullopt;
+  }
+  if (k.fk && k.ch == scan::kCtrlHome) {
+    view.tofirst();
+    return std::nullopt;
+  }
+  if (k.fk && k.ch == scan::kCtrlEnd) {
+    view.tolast();
+    return std::nullopt;
+  }
+  switch (k.key) {
+    case Keytype::UpArrow: view.move(-1); break;
+    case Keytype::DownArrow: view.move(1); break;
+    case Keytype::PgUp: view.move(-kListRows); break;
+    case Keytype::PgDn: view.move(kListRows); break;
+    case Keytype::HomeKey: view.tofirst(); break;
+    case Keytype::EndKey: view.tolast(); break;
+    case Keytype::CarriageReturn:
+      if (view.selected()) return ListExit::Open;
+      break;
+    case Keytype::EscapeKey:
+      if (!state.filter.empty()) {
+        view.clearfilter();
+        break;
+      }
+      if (inlist(s, before)) s.makeCurrent(before);
+      return ListExit::Back;
+    case Keytype::F1: editorhelp(app); break;
+    case Keytype::F2: saveuserdata(app, true); break;
+    case Keytype::F4:
+      if (!view.selected()) break;
+      editalias(app, view);
+      view.refresh();
+      break;
+    case Keytype::F5: view.toggletwins(); break;
+    case Keytype::InsertKey:
+      adduser(app);
+      return ListExit::OpenNew;
+    case Keytype::DelKey:
+      if (!view.selected()) break;
+      deleteuser(app);
+      view.refresh();
+      break;
+    case Keytype::BackSpaceKey: view.backspace(); break;
+    case Keytype::TextKey:
+    case Keytype::NumberKey:
+    case Keytype::SpaceKey:
+      if (!k.fk) view.type(static_cast<char>(k.ch));
+      break;
+    default: break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ListExit listscreen(App& app, ListState& state) {
+  const ListPointer before = app.users.current();
+  ListView view(app, state);
+  view.refresh();
+  bool keepStatus = false;  // an action's message stands on the status line until the next key
+  StatusRow status;
+  for (;;) {
+    paintlist(app, view, state.twinsOnly);
+    if (!keepStatus) paintfind(app, view, state);
+    app.video.CursorSmall();
+    showhint(app, HintScreen::List);
+    const ListKey k = readlistkey(app.crt);
+    // Whatever the key does, a message it leaves on the status line stays there for a turn: the
+    // line is put back to the list's own first, so that the same message twice is seen too.
+    paintfind(app, view, state);
+    status.take(app.crt);
+    if (std::optional<ListExit> exit = listkey(app, view, state, before, k)) return *exit;
+    // The help screen's own prompt is no message: the list's line comes back after it.
+    keepStatus = status.changed(app.crt) && !(k.key == Keytype::F1 && k.fk);
+  }
+}
+
+}  // namespace kova

@@ -1,0 +1,559 @@
+// The list of users (F3): layout and clipping, keys, the text typed to find users, Insert, Delete,
+// the Alias, twins, and the way back to the record screen.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "editor/list_screen.h"
+#include "record_builder.h"
+#include "platform/signals.h"
+#include "screens/screens.h"
+#include "store/user_file.h"
+#include "test_app.h"
+
+namespace kova {
+namespace {
+
+using testing::ext;
+using testing::FakeServices;
+using testing::RecordBuilder;
+using testing::statusRow;
+
+// Keeps every screen shown while the program waited for a key.
+class RecordingTerminal : public MemoryTerminal {
+ public:
+  void present(const TextScreen& screen) override {
+    MemoryTerminal::present(screen);
+    frames.push_back(screen);
+  }
+  std::vector<TextScreen> frames;
+};
+
+const std::string kEsc = "\x1b", kEnter = "\r", kBack = "\b";
+const std::string kUp = ext(72), kDown = ext(80), kPgUp = ext(73), kPgDn = ext(81), kHome = ext(71),
+                  kEnd = ext(79), kCtrlHome = ext(119), kCtrlEnd = ext(117), kF1 = ext(59), kF2 = ext(60),
+                  kF3 = ext(61), kF4 = ext(62), kF5 = ext(63), kIns = ext(82), kDel = ext(83), kUndo = "\x1a",
+                  kRedo = "\x19";
+
+std::string cells(const TextScreen& s, int col, int row, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r.push_back(static_cast<char>(s.ch(col + i, row)));
+  return r;
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  std::size_t b = s.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+// The program with these users loaded from KOVA.DAT in a scratch directory, on a recording
+// terminal, in full screen.
+struct ListApp : harness::Program<RecordingTerminal, FakeServices> {
+  explicit ListApp(const std::vector<usersrec>& records) : Program(harness::ProgramOptions{}) {
+    std::string dat;
+    for (const usersrec& u : records) dat.append(reinterpret_cast<const char*>(&u), sizeof u);
+    testing::writeFile("KOVA.DAT", dat);
+    assigndatatolist(users);
+    crt->beginFullScreen();
+  }
+  ~ListApp() { crt->endFullScreen(); }
+
+  // Runs the list on these batches of keys, which must leave it.
+  ListExit run(const std::vector<std::string>& batches) {
+    for (const std::string& b : batches) term->type(b);
+    ListExit e = listscreen(*app, state);
+    EXPECT_TRUE(term->scriptDone()) << "keys left over";
+    return e;
+  }
+  const TextScreen& frame(std::size_t k) const {
+    static const TextScreen kNone;
+    EXPECT_LT(k, term->frames.size()) << "no frame " << k;
+    return k < term->frames.size() ? term->frames[k] : kNone;
+  }
+  const TextScreen& last() const { return term->frames.back(); }
+  std::string current() const { return users.current()->user.Name.str(); }
+  // The Name shown on screen row r (from 0) of a frame.
+  std::string nameAt(const TextScreen& s, int r) const {
+    const ListLayout l = listlayout(users.count());
+    return trimmed(cells(s, l.name.first, kListTop + r, l.name.width));
+  }
+  // The screen row (from 0) of the selection bar, -1 for none.
+  int barRow(const TextScreen& s) const {
+    int found = -1;
+    for (int r = 0; r < kListRows; ++r) {
+      if (s.attr(4, kListTop + r) >> 4 == 7) found = found < 0 ? r : -2;
+    }
+    return found;
+  }
+
+  testing::ScratchDir dir;  // first: KOVA.DAT is written there before the list is loaded
+  ListState state;
+};
+
+std::vector<usersrec> numbered(int n) {
+  std::vector<usersrec> v;
+  for (int i = 1; i <= n; ++i) v.push_back(RecordBuilder::sample("User " + std::to_string(i)).index(i));
+  return v;
+}
+
+// ---------------------------------------------------------------- layout
+
+TEST(ListLayout, ColumnsFillThePanelAndThePlaceGrowsWithTheList) {
+  struct Case {
+    long count;
+    int placeWidth, nameWidth;
+  };
+  for (const Case& c : {Case{3, 3, 17}, Case{999, 3, 17}, Case{1000, 4, 16}, Case{1000000, 7, 13}}) {
+    SCOPED_TRACE(c.count);
+    const ListLayout l = listlayout(c.count);
+    EXPECT_EQ(l.place.first, 5);
+    EXPECT_EQ(l.place.width, c.placeWidth);
+    EXPECT_EQ(l.name.width, c.nameWidth);
+    // One blank between columns, and the last one ends at the panel's last column.
+    const ListColumn order[] = {l.place, l.name, l.alias, l.suburb, l.phone, l.date, l.mark};
+    for (std::size_t i = 1; i < std::size(order); ++i) EXPECT_EQ(order[i].first, order[i - 1].last() + 2);
+    EXPECT_EQ(l.mark.last(), 77);
+    EXPECT_EQ(l.date.width, 11);
+    EXPECT_EQ(l.phone.width, 14);
+  }
+}
+
+TEST(ListScreen, FrameHeadingAndRowsInTheirColumns) {
+  ListApp a({RecordBuilder()
+                 .index(7)
+                 .name("Alice Archer")
+                 .alias("Ace")
+                 .suburb("Sydney")
+                 .phone("(02) 555-0101")
+                 .date("24-Dec-2026")
+                 .bbsName("none"),
+             RecordBuilder().index(8).name("Bob Baker").bbsName("Bob's Board").kestro(1),
+             RecordBuilder().index(9).name("Cid").bbsName("Other Board")});
+  EXPECT_EQ(a.run({kEsc}), ListExit::Back);
+  const TextScreen& s = a.frame(0);
+  const ListLayout l = listlayout(3);
+  // The program's frame: title, box, date line; rows 4 to 19 black inside the box.
+  for (int col : {1, 2, 3, 58, 79, 80}) {
+    for (int row : {2, 20, 21}) {
+      if (row == 21 && col >= 3) continue;  // the place in the list and the date line
+      EXPECT_EQ(s.ch(col, row), LIST[((row - 1) * 80 + col - 1) * 2]) << col << "," << row;
+    }
+  }
+  EXPECT_EQ(cells(s, 3, 21, 12), "User 1 of 3 ");
+  EXPECT_EQ(cells(s, 48, 21, 30), "Wednesday 21st September, 1994");
+  EXPECT_EQ(s.ch(2, 3), 218);
+  EXPECT_EQ(s.ch(79, 3), 191);
+  // The headings in the box's top line, each over its column.
+  EXPECT_EQ(cells(s, l.place.last() - 2, 3, 3), "No.");
+  EXPECT_EQ(cells(s, l.name.first, 3, 4), "Name");
+  EXPECT_EQ(cells(s, l.alias.first, 3, 5), "Alias");
+  EXPECT_EQ(cells(s, l.suburb.first, 3, 6), "Suburb");
+  EXPECT_EQ(cells(s, l.phone.first, 3, 5), "Phone");
+  EXPECT_EQ(cells(s, l.date.first, 3, 4), "Date");
+  EXPECT_EQ(cells(s, l.mark.first, 3, 1), "K");
+  // The place in the list (not the index), right-aligned, then the values.
+  EXPECT_EQ(cells(s, l.place.first, 4, l.place.width), "  1");
+  EXPECT_EQ(trimmed(cells(s, l.name.first, 4, l.name.width)), "Alice Archer");
+  EXPECT_EQ(trimmed(cells(s, l.alias.first, 4, l.alias.width)), "Ace");
+  EXPECT_EQ(trimmed(cells(s, l.suburb.first, 4, l.suburb.width)), "Sydney");
+  EXPECT_EQ(trimmed(cells(s, l.phone.first, 4, l.phone.width)), "(02) 555-0101");
+  EXPECT_EQ(cells(s, l.date.first, 4, l.date.width), "24-Dec-2026");
+  // The board marks: none, a Kestro board, another board.
+  EXPECT_EQ(cells(s, l.mark.first, 4, 1), " ");
+  EXPECT_EQ(cells(s, l.mark.first, 5, 1), "K");
+  EXPECT_EQ(cells(s, l.mark.first, 6, 1), "b");
+  EXPECT_EQ(cells(s, l.place.first, 6, 3), "  3");
+  // The first user is selected: a light grey bar over the panel's width; the others on black.
+  EXPECT_EQ(a.barRow(s), 0);
+  EXPECT_EQ(s.attr(77, 4), 0x70);
+  EXPECT_EQ(s.attr(l.name.first, 5), 0x03);
+  // Rows without a user are blank black.
+  EXPECT_EQ(cells(s, 4, 7, 74), std::string(74, ' '));
+  EXPECT_EQ(s.attr(40, 19), 0x07);
+  EXPECT_EQ(cells(s, 1, 25, 80).substr(0, 8), " Find:  ");
+  EXPECT_EQ(cells(s, 68, 25, 13), "3 of 3 users ");
+}
+
+TEST(ListScreen, ValuesLongerThanTheirColumnEndInTheCutMark) {
+  const std::string name40(40, 'n'), alias40(40, 'a'), suburb25(25, 's'), phone20(20, 'p');
+  ListApp a({RecordBuilder().name(name40).alias(alias40).suburb(suburb25).phone(phone20).date("123456789012")});
+  a.run({kEsc});
+  const TextScreen& s = a.frame(0);
+  const ListLayout l = listlayout(1);
+  struct Case {
+    ListColumn c;
+    char fill;
+  };
+  for (const Case& c : {Case{l.name, 'n'}, Case{l.alias, 'a'}, Case{l.suburb, 's'}, Case{l.phone, 'p'}}) {
+    SCOPED_TRACE(c.fill);
+    EXPECT_EQ(cells(s, c.c.first, 4, c.c.width), std::string(static_cast<std::size_t>(c.c.width - 1), c.fill) + "\xAF");
+    EXPECT_EQ(s.ch(c.c.last() + 1, 4), ' ');  // nothing spills into the blank after the column
+  }
+  EXPECT_EQ(cells(s, l.date.first, 4, l.date.width), "1234567890\xAF");
+  // A value that just fits is not cut.
+  ListApp b({RecordBuilder().name(std::string(static_cast<std::size_t>(l.name.width), 'x'))});
+  b.run({kEsc});
+  EXPECT_EQ(cells(b.frame(0), l.name.first, 4, l.name.width), std::string(static_cast<std::size_t>(l.name.width), 'x'));
+}
+
+// ---------------------------------------------------------------- keys
+
+TEST(ListScreen, KeysMoveTheSelectionAndTheRowsFollow) {
+  struct Case {
+    std::string keys;
+    std::string selected;  // the current user afterwards
+    int bar;               // its screen row
+    std::string top;       // the first row shown
+  };
+  const Case cases[] = {
+      {kDown, "User 2", 1, "User 1"},
+      {kUp, "User 1", 0, "User 1"},  // no wrap at the top
+      {kDown + kDown + kUp, "User 2", 1, "User 1"},
+      {kPgDn, "User 17", 15, "User 2"},
+      {kPgDn + kPgDn, "User 33", 15, "User 18"},
+      {kPgDn + kPgDn + kPgDn, "User 40", 15, "User 25"},  // stops at the last
+      {kPgDn + kPgUp, "User 1", 0, "User 1"},
+      {kCtrlEnd, "User 40", 15, "User 25"},
+      {kCtrlEnd + kUp, "User 39", 14, "User 25"},
+      {kCtrlEnd + kDown, "User 40", 15, "User 25"},  // no wrap at the end
+      {kCtrlEnd + kCtrlHome, "User 1", 0, "User 1"},
+      {kEnd + kHome, "User 1", 0, "User 1"},
+      {kEnd, "User 40", 15, "User 25"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selected + " after " + std::to_string(c.keys.size()) + " bytes");
+    ListApp a(numbered(40));
+    EXPECT_EQ(a.run({c.keys + kEnter}), ListExit::Open);
+    EXPECT_EQ(a.current(), c.selected);
+    EXPECT_EQ(a.barRow(a.last()), c.bar);
+    EXPECT_EQ(a.nameAt(a.last(), 0), c.top);
+    EXPECT_EQ(a.nameAt(a.last(), c.bar), c.selected);
+  }
+}
+
+TEST(ListScreen, TheMouseSelectsARowAndASecondClickOpensIt) {
+  ListApp a(numbered(40));
+  const ListLayout l = listlayout(40);
+  a.term->mouse({MouseEvent::Press, 0, l.name.first, kListTop + 3});
+  a.term->mouse({MouseEvent::WheelDown, 0, 40, 10});
+  a.term->mouse({MouseEvent::WheelDown, 0, 40, 10});
+  a.term->mouse({MouseEvent::WheelUp, 0, 40, 10});
+  a.term->mouse({MouseEvent::Press, 0, 40, 25});                // no row there
+  a.term->mouse({MouseEvent::Press, 2, 40, kListTop + 8});      // not the left button
+  a.term->mouse({MouseEvent::Press, 0, 40, kListTop + 9});      // a row below: selects it
+  a.term->mouse({MouseEvent::Press, 0, l.date.first, kListTop + 9});  // the same row: opens it
+  EXPECT_EQ(listscreen(*a.app, a.state), ListExit::Open);
+  // A mouse event is two bytes of the key stream: the screen after event k is frame 2k.
+  EXPECT_EQ(a.barRow(a.frame(2)), 3);
+  EXPECT_EQ(a.barRow(a.frame(6)), 5);
+  EXPECT_EQ(a.barRow(a.frame(8)), 4);
+  EXPECT_EQ(a.barRow(a.frame(12)), 4);
+  EXPECT_EQ(a.barRow(a.frame(14)), 9);
+  EXPECT_EQ(a.current(), "User 10");
+}
+
+TEST(ListScreen, EscapeGoesBackToTheUserCurrentBefore) {
+  ListApp a(numbered(5));
+  a.users.toNext();
+  a.users.toNext();  // User 3
+  EXPECT_EQ(a.run({kDown + kDown + kEsc}), ListExit::Back);
+  EXPECT_EQ(a.current(), "User 3");
+  EXPECT_EQ(a.barRow(a.frame(0)), 2);  // the list opens on the current user
+  EXPECT_EQ(a.run({kUp + kEnter}), ListExit::Open);
+  EXPECT_EQ(a.current(), "User 2");
+}
+
+TEST(ListScreen, HelpSaveUndoAndTheHintLine) {
+  ListApp a(numbered(3));
+  a.run({kF1, kEsc + kF2 + kEsc});
+  // Frame k is the screen when byte k of the keys was read (an extended key is two bytes). The
+  // help screen, then the list again with its own status line.
+  EXPECT_EQ(cells(a.frame(2), 7, 5, 16), "Help \xFE" " Edit Mode");
+  EXPECT_EQ(cells(a.frame(3), 1, 25, 7), " Find: ");
+  // F2 saves and says so; the list stays.
+  EXPECT_EQ(cells(a.frame(5), 1, 25, 80), statusRow("3 users saved to disk"));
+  EXPECT_EQ(a.barRow(a.frame(5)), 0);
+  EXPECT_EQ(a.term->hintLine(), " User 1 of 3   Enter Open  Ins Add  F4 Alias  F5 Twins  Del Delete  Esc Back");
+  ListApp b(numbered(3));
+  b.run({kUndo + kEsc});
+  EXPECT_EQ(cells(b.frame(1), 1, 25, 80), statusRow("Nothing to undo"));
+}
+
+// ---------------------------------------------------------------- finding
+
+TEST(ListFilter, EveryTextFieldIsSearchedLettersIgnoringCase) {
+  // One user a field, each holding "Needle" in a different text; one holds none.
+  auto with = [](auto set) {
+    RecordBuilder b = RecordBuilder().name("x");
+    set(b);
+    return b.build();
+  };
+  std::vector<usersrec> users = {
+      with([](RecordBuilder& b) { b.name("Needle Name"); }),
+      with([](RecordBuilder& b) { b.alias("needle"); }),
+      with([](RecordBuilder& b) { b.address("1 NEEDLE St"); }),
+      with([](RecordBuilder& b) { b.suburb("Needleton"); }),
+      with([](RecordBuilder& b) { b.phone("555 NeEdLe"); }),
+      with([](RecordBuilder& b) { b.computer("needle"); }),
+      with([](RecordBuilder& b) { b.modem("needle"); }),
+      with([](RecordBuilder& b) { b.comms("needle"); }),
+      with([](RecordBuilder& b) { b.languages("C, needle"); }),
+      with([](RecordBuilder& b) { b.bbs("Needle BBS", "", "", "", ""); }),
+      with([](RecordBuilder& b) { b.bbs("none", "needle hours", "", "", ""); }),
+      with([](RecordBuilder& b) { b.bbs("none", "", "needle", "", ""); }),
+      with([](RecordBuilder& b) { b.bbs("none", "", "", "needle", ""); }),
+      with([](RecordBuilder& b) { b.bbs("none", "", "", "", "needle"); }),
+      with([](RecordBuilder& b) { b.date("needle-1994"); }),
+      with([](RecordBuilder& b) { b.address("ne edle"); }),  // not the text
+  };
+  ListApp a(users);
+  a.run({"nEEDLE", kEsc + kEsc});
+  EXPECT_EQ(cells(a.frame(6), 1, 25, 13), " Find: nEEDLE");
+  EXPECT_EQ(cells(a.frame(6), 66, 25, 14), "15 of 16 users");
+  for (int r = 0; r < 15; ++r) EXPECT_EQ(a.nameAt(a.frame(6), r), r == 0 ? "Needle Name" : "x") << r;
+  EXPECT_EQ(a.nameAt(a.frame(6), 15), "");
+  // Escape clears the text and shows everyone again; a second one leaves.
+  EXPECT_EQ(a.nameAt(a.frame(7), 15), "x");
+  EXPECT_EQ(cells(a.frame(7), 1, 25, 8), " Find:  ");
+}
+
+TEST(ListFilter, CaseIsFoldedForAToZOnly) {
+  struct Case {
+    std::string value, text;
+    bool found;
+  };
+  const Case cases[] = {
+      {"Sydney", "syd", true},   {"SYDNEY", "sYd", true},   {"sydney", "SYD", true},
+      {"Syd ney", "dne", false}, {"\x82t\x82", "\x90T", false},  // é and É of code page 437 differ
+      {"\x82t\x82", "\x82T", true}, {"a[b", "A{B", false},  // [ and { are no letters
+      {"abc", "abcd", false},    {"", "a", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value + " / " + c.text);
+    ListApp a({RecordBuilder().name("#1").suburb(c.value), RecordBuilder().name("#2").suburb("zzz")});
+    a.run({c.text, kEsc + kEsc});
+    EXPECT_EQ(a.nameAt(a.frame(c.text.size()), 0), c.found ? "#1" : "");
+  }
+}
+
+TEST(ListFilter, TheSelectionStaysOnItsUserWhileItMatchesAndBackspaceWidens) {
+  ListApp a({RecordBuilder().name("Ann Sydney"), RecordBuilder().name("Bob Perth"), RecordBuilder().name("Cid Sydney"),
+             RecordBuilder().name("Dan Sydenham"), RecordBuilder().name("Eve Sydney")});
+  a.users.toLast();
+  a.users.toPrevious();
+  a.users.toPrevious();  // Cid
+  a.run({"syd", "n", "e", kBack, kBack + kBack + kBack + kBack, kEsc});
+  EXPECT_EQ(a.nameAt(a.frame(3), 0), "Ann Sydney");
+  EXPECT_EQ(a.barRow(a.frame(3)), 1);  // still on Cid, now the second row
+  EXPECT_EQ(cells(a.frame(3), 68, 25, 12), "4 of 5 users");
+  // "sydn": Dan drops out; Cid still selected. "sydne": Cid stays.
+  EXPECT_EQ(a.nameAt(a.frame(4), 2), "Eve Sydney");
+  EXPECT_EQ(a.nameAt(a.frame(4), 3), "");
+  EXPECT_EQ(a.barRow(a.frame(4)), 1);
+  // Places stay those of the whole list.
+  const ListLayout l = listlayout(5);
+  EXPECT_EQ(cells(a.frame(4), l.place.first, kListTop + 2, 3), "  5");
+  EXPECT_EQ(cells(a.frame(4), l.place.first, kListTop + 1, 3), "  3");
+  // Backspace widens again ("syd" finds Dan again), and at last everyone, Cid still selected.
+  EXPECT_EQ(a.nameAt(a.frame(7), 2), "Dan Sydenham");
+  EXPECT_EQ(a.barRow(a.frame(10)), 2);
+  EXPECT_EQ(a.current(), "Cid Sydney");
+}
+
+TEST(ListFilter, ASelectedUserThatStopsMatchingGivesWayToTheNextFound) {
+  ListApp a({RecordBuilder().name("Ann Sydney"), RecordBuilder().name("Bob Sydenham"), RecordBuilder().name("Cid Perth"),
+             RecordBuilder().name("Dan Sydney")});
+  a.users.toNext();  // Bob
+  a.run({"sydne", kEnter});
+  EXPECT_EQ(a.current(), "Dan Sydney");
+  // Nothing found: no rows, no selection, Enter does nothing, and the user current before stays.
+  ListApp b(numbered(3));
+  b.run({"qqq", kEnter + kDown + kF4 + kDel, kEsc + kEsc});
+  EXPECT_EQ(b.barRow(b.frame(3)), -1);
+  EXPECT_EQ(cells(b.frame(3), 68, 25, 12), "0 of 3 users");
+  EXPECT_EQ(b.current(), "User 1");
+}
+
+// ---------------------------------------------------------------- Insert, Delete, Alias
+
+TEST(ListChanges, InsertAddsAnEmptyUserAfterTheSelectedOne) {
+  std::vector<usersrec> v = numbered(3);
+  v[1].index.set(20);
+  ListApp a(v);
+  a.sys.date = DosDate{2026, 12, 24, 4};
+  EXPECT_EQ(a.run({kDown + kIns}), ListExit::OpenNew);
+  ListPointer added = a.users.current();
+  ASSERT_EQ(a.users.count(), 4);
+  EXPECT_EQ(added->prev()->user.Name.view(), "User 2");
+  usersrec expect{};
+  expect.index.set(21);
+  expect.qcomplete.assign("24-Dec-2026");
+  expect.bbs.name.assign("none");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&added->user), sizeof expect),
+            std::string(reinterpret_cast<const char*>(&expect), sizeof expect));
+  EXPECT_TRUE(a.users.modified());
+  // Undo takes it back and names it; redo puts it back in its place.
+  a.run({kUndo, kEsc});
+  EXPECT_EQ(cells(a.last(), 1, 25, 80), statusRow("Undone: adding of user 21"));
+  EXPECT_EQ(a.users.count(), 3);
+  EXPECT_FALSE(a.users.modified());
+  EXPECT_EQ(a.current(), "User 2");
+  a.run({kRedo, kEsc});
+  EXPECT_EQ(cells(a.last(), 1, 25, 80), statusRow("Redone: adding of user 21"));
+  EXPECT_EQ(a.users.count(), 4);
+  EXPECT_EQ(a.users.at(2), added);
+}
+
+TEST(ListChanges, QuestionnaireDates) {
+  EXPECT_EQ(questionnairedate({2026, 12, 24, 4}), "24-Dec-2026");
+  EXPECT_EQ(questionnairedate({1994, 1, 1, 6}), "01-Jan-1994");
+  EXPECT_EQ(questionnairedate({2000, 5, 31, 3}), "31-May-2000");
+}
+
+TEST(ListChanges, DeleteAsksAsTheRecordScreenDoesAndUndoBringsTheUserBack) {
+  ListApp a(numbered(4));
+  a.run({kDown + kDel, "n", kDel, "y", kEsc});
+  // The question on row 23 as on the record screen; "n" keeps the user.
+  EXPECT_EQ(cells(a.frame(4), 5, 23, 21), "Delete User 2 (Y/N)? ");
+  EXPECT_EQ(a.nameAt(a.frame(5), 1), "User 2");
+  // "y" deletes it: the next user takes its row, the places close up.
+  EXPECT_EQ(a.nameAt(a.frame(8), 1), "User 3");
+  EXPECT_EQ(cells(a.frame(8), listlayout(3).place.first, kListTop + 1, 3), "  2");
+  EXPECT_EQ(a.barRow(a.frame(8)), 1);
+  EXPECT_EQ(cells(a.frame(8), 3, 21, 22), "User 2 of 3, modified ");
+  EXPECT_EQ(a.users.count(), 3);
+  a.run({kUndo, kEnter});
+  EXPECT_EQ(cells(a.last(), 1, 25, 80), statusRow("Undone: delete of User 2"));
+  EXPECT_EQ(a.nameAt(a.last(), 1), "User 2");
+  EXPECT_EQ(a.current(), "User 2");
+  // The only user is not deleted.
+  ListApp one(numbered(1));
+  one.run({kDel, kEsc});
+  EXPECT_EQ(cells(one.frame(2), 1, 25, 80), statusRow("Cannot delete the only user"));
+}
+
+TEST(ListChanges, F4EditsTheAliasInItsColumnWithUndo) {
+  ListApp a({RecordBuilder().name("Ann").alias("Old"), RecordBuilder().name("Bob")});
+  const ListLayout l = listlayout(2);
+  // Overwrite mode: "Ace" over "Old"; then Enter. A long alias scrolls within the column.
+  a.run({kF4, "Ace", kEnter, kDown + kF4, std::string(45, 'z'), kEnter, kEsc});
+  EXPECT_EQ(a.users.first()->user.Alias.view(), "Ace");
+  EXPECT_EQ(a.users.last()->user.Alias.view(), std::string(40, 'z'));
+  // While editing: white on cyan in the Alias column of the selected row, nothing past it.
+  const TextScreen& editing = a.frame(3);
+  EXPECT_EQ(editing.attr(l.alias.first, kListTop), 0x3F);
+  EXPECT_EQ(cells(editing, l.alias.first, kListTop, 3), "Ald");
+  EXPECT_EQ(editing.ch(l.alias.last() + 1, kListTop), ' ');
+  // The second edit after 45 characters (40 of them kept): the column shows the last of them.
+  const TextScreen& scrolled = a.frame(10 + 45);
+  EXPECT_EQ(cells(scrolled, l.alias.first, kListTop + 1, l.alias.width - 1), std::string(9, 'z'));
+  EXPECT_NE(scrolled.attr(l.alias.last() + 1, kListTop + 1), 0x3F);
+  a.run({kUndo, kUndo, kEsc});
+  EXPECT_EQ(cells(a.last(), 1, 25, 80), statusRow("Undone: edit of Alias"));
+  EXPECT_EQ(a.users.first()->user.Alias.view(), "Old");
+  EXPECT_EQ(a.users.last()->user.Alias.view(), "");
+  a.run({kRedo, kEsc});
+  EXPECT_EQ(a.users.first()->user.Alias.view(), "Ace");
+}
+
+TEST(ListChanges, TheRescueCopyAndTheCheckOfTheFileCoverThem) {
+  // A user added in the list, then a hang-up at the next save: the rescue copy has it.
+  {
+    ListApp a(numbered(3));
+    a.crt->endFullScreen();
+    for (const std::string& b : {kF3 + kIns, std::string("Zed\r") + kF3 + kF2}) a.term->type(b);
+    raiseForTest(SIGHUP);
+    EXPECT_THROW(displayrecord(*a.app), Interrupted);
+    raiseForTest(0);
+    const std::string copy = testing::readFile("KOVA.SAV");
+    ASSERT_EQ(copy.size(), 4 * kRecordSize);
+    usersrec added;
+    std::memcpy(&added, copy.data() + kRecordSize, kRecordSize);
+    EXPECT_EQ(added.Name.view(), "Zed");
+  }
+  // KOVA.DAT changed by another program: F2 in the list asks before writing over it.
+  ListApp a(numbered(3));
+  a.term->type(kF4 + "Q\r");
+  testing::writeFile("KOVA.DAT", testing::namedUserFile({"Other", "Program"}));
+  a.run({kF2, "n", kEsc});
+  EXPECT_EQ(cells(a.frame(6), 1, 25, 80), statusRow("KOVA.DAT changed since it was loaded - overwrite (Y/N)? "));
+  EXPECT_EQ(cells(a.frame(7), 1, 25, 80), statusRow("Not saved - edits kept"));
+  EXPECT_EQ(testing::readFile("KOVA.DAT"), testing::namedUserFile({"Other", "Program"}));
+  EXPECT_TRUE(a.users.modified());
+}
+
+// ---------------------------------------------------------------- twins
+
+TEST(ListTwins, F5ShowsTwinsTogetherWithWhatTheyShare) {
+  ListApp a({RecordBuilder().name("Ann Lee").phone("111"), RecordBuilder().name("Bob Roe").phone("(02) 9555 1234"),
+             RecordBuilder().name("Cid Poe").phone("777"), RecordBuilder().name("ann  LEE").phone("222"),
+             RecordBuilder().name("Dan Moe").phone("02 9555-1234"), RecordBuilder().name("Eve Doe").phone("123")});
+  a.run({kF5, kCtrlEnd, kF5, kEnter});
+  const TextScreen& s = a.frame(2);
+  const ListLayout l = listlayout(6);
+  EXPECT_EQ(cells(s, l.alias.first, 3, 4), "Same");
+  const std::string names[] = {"Ann Lee", "ann  LEE", "Bob Roe", "Dan Moe"};
+  const std::string same[] = {"Name", "Name", "Phone", "Phone"};
+  const std::string places[] = {"  1", "  4", "  2", "  5"};
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(a.nameAt(s, r), names[r]) << r;
+    EXPECT_EQ(trimmed(cells(s, l.alias.first, kListTop + r, l.alias.width)), same[r]) << r;
+    EXPECT_EQ(cells(s, l.place.first, kListTop + r, 3), places[r]) << r;
+  }
+  EXPECT_EQ(a.nameAt(s, 4), "");
+  // The shared field in yellow (red on the bar); the other in the row's colour.
+  EXPECT_EQ(s.attr(l.name.first, kListTop + 1), 0x0E);
+  EXPECT_EQ(s.attr(l.phone.first, kListTop + 1), 0x03);
+  EXPECT_EQ(s.attr(l.phone.first, kListTop + 2), 0x0E);
+  EXPECT_EQ(s.attr(l.name.first, kListTop), 0x74);
+  EXPECT_NE(trimmed(cells(s, 1, 25, 80)).find("4 of 6 users, twins only"), std::string::npos);
+  EXPECT_EQ(a.barRow(a.frame(4)), 3);
+  // F5 again: everyone, the selection on the same user.
+  EXPECT_EQ(a.nameAt(a.frame(6), 5), "Eve Doe");
+  EXPECT_EQ(a.barRow(a.frame(6)), 4);
+  EXPECT_EQ(a.current(), "Dan Moe");
+}
+
+// ---------------------------------------------------------------- the record screen
+
+TEST(ListFromRecordScreen, F3OrItsByteOpensTheListAndEnterShowsTheUser) {
+  for (const std::string& f3 : {kF3, std::string("=")}) {
+    ListApp a({RecordBuilder().name("Ann"), RecordBuilder().name("Bob"), RecordBuilder().name("Cid")});
+    a.crt->endFullScreen();
+    for (const std::string& b : {f3 + kDown + kDown + kEnter, kEsc, std::string("n")}) a.term->type(b);
+    displayrecord(*a.app);
+    EXPECT_TRUE(a.term->scriptDone());
+    // The list, then the record screen on the user chosen.
+    const TextScreen& list = a.frame(f3.size() == 1 ? 1 : 2);
+    EXPECT_EQ(cells(list, listlayout(3).name.first, 3, 4), "Name");
+    EXPECT_EQ(cells(a.last(), 14, 6, 3), "Cid");
+  }
+}
+
+TEST(ListFromRecordScreen, InsertOpensTheAddedUserWithItsNameInTheLineEditor) {
+  ListApp a({RecordBuilder().index(1).name("Ann").bbsName("none"), RecordBuilder().index(2).name("Bob")});
+  a.crt->endFullScreen();
+  for (const std::string& b : {kF3 + kIns, std::string("Zed"), kEnter + kF2, kEsc, std::string("n")}) a.term->type(b);
+  displayrecord(*a.app);
+  EXPECT_TRUE(a.term->scriptDone());
+  // The line editor on the Name of the new user, then the user saved with the others.
+  const TextScreen& editing = a.frame(7);
+  EXPECT_EQ(editing.attr(14, 6), 0x3F);
+  EXPECT_EQ(cells(editing, 14, 6, 3), "Zed");
+  const std::string dat = testing::readFile("KOVA.DAT");
+  ASSERT_EQ(dat.size(), 3 * kRecordSize);
+  usersrec added;
+  std::memcpy(&added, dat.data() + kRecordSize, kRecordSize);
+  EXPECT_EQ(added.Name.view(), "Zed");
+  EXPECT_EQ(added.index.get(), 3);
+  EXPECT_EQ(added.bbs.name.view(), "none");
+  EXPECT_EQ(added.qcomplete.view(), "21-Sep-1994");
+}
+
+}  // namespace
+}  // namespace kova
