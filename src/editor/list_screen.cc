@@ -394,7 +394,7 @@ class StatusRow {
 
  private:
   static const std::uint8_t* row25(Console& crt) {
-    return crt.screen().mem.data() + TextScreen::offset(1, 25);
+    return crt.screen().cells().data() + TextScreen::offset(1, 25);
   }
   std::uint8_t row_[TextScreen::kCols * 2] = {};
 };
