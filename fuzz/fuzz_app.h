@@ -166,6 +166,9 @@ class FuzzTerminal : public Terminal {
 class FuzzServices : public SystemServices {
  public:
   DosDate GetDate() override { return DosDate{1994, 9, 21, 3}; }
+  // No home directory: a rescue copy that fails in the scratch directory must not land in the
+  // home of whoever runs the fuzzer.
+  std::string homeDirectory() override { return {}; }
   int Random(int n) override {
     draw_ = (draw_ * 37 + 11) % 1000;
     return n > 0 ? draw_ % n : 0;
