@@ -7,10 +7,18 @@
 //   kova_benchrun keys KOVA DIR COUNT
 //       COUNT Down keys, each sent when the screen has settled, then the same output bytes echoed
 //       by cat in a raw pseudo-terminal: prints "KOVA_SECONDS CAT_SECONDS BYTES"
+//   kova_benchrun read-write FILE BYTES
+//       the floor of a conversion from FILE to standard output: reads FILE whole, in the pieces
+//       kova reads KOVA.DAT in, and writes BYTES bytes to standard output in kova's pieces
 //   kova_benchrun down-bytes KOVA DIR [--show]
 //       Down through the nine fields of the record screen: prints "KOVA_BYTES MINIMAL_BYTES CELLS",
 //       each per key
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -188,17 +196,41 @@ int cmdDownBytes(const std::string& kova, const std::string& dir, bool show) {
 
 }  // namespace
 
+// What /CSV and /JSON cannot do without: read KOVA.DAT (256 records a read) and write as many bytes
+// as they write (1 MiB a write), nothing done to either.
+int cmdReadWrite(const std::string& file, long long bytes) {
+  int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) fail("read-write: cannot open " + file);
+  std::vector<char> in(256 * 545), out(1 << 20, 'x');
+  ssize_t got;
+  while ((got = ::read(fd, in.data(), in.size())) != 0) {
+    if (got < 0 && errno != EINTR) fail("read-write: read failed");
+  }
+  ::close(fd);
+  while (bytes > 0) {
+    const auto n = static_cast<std::size_t>(std::min<long long>(bytes, static_cast<long long>(out.size())));
+    const ssize_t put = ::write(1, out.data(), n);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      fail("read-write: write failed");
+    }
+    bytes -= put;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
-  if (argc < 2) fail("usage: kova_benchrun time|edit|keys|down-bytes ...");
+  if (argc < 2) fail("usage: kova_benchrun time|edit|keys|down-bytes|read-write ...");
   std::string cmd = argv[1];
   try {
     if (cmd == "time") return cmdTime(argc - 2, argv + 2);
     if (cmd == "edit" && argc == 4) return cmdEdit(argv[2], argv[3]);
+    if (cmd == "read-write" && argc == 4) return cmdReadWrite(argv[2], std::strtoll(argv[3], nullptr, 10));
     if (cmd == "keys" && argc == 5) return cmdKeys(argv[2], argv[3], std::strtol(argv[4], nullptr, 10));
     if (cmd == "down-bytes" && (argc == 4 || argc == 5))
       return cmdDownBytes(argv[2], argv[3], argc == 5 && std::string(argv[4]) == "--show");
   } catch (const std::exception& e) {
     fail(e.what());
   }
-  fail("usage: kova_benchrun time|edit|keys|down-bytes ...");
+  fail("usage: kova_benchrun time|edit|keys|down-bytes|read-write ...");
 }

@@ -138,6 +138,21 @@ pair convert copies
 row "/CONVERT of $users users" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" 1.5 s
 convert_mem=$(median "${k_mem[@]}")
 
+# /CSV and /JSON against their floor: reading KOVA.DAT and writing as many bytes as they write, to
+# /dev/null both.
+mkdir -p "$work/report"
+ln -f "$work/data/KOVA.DAT" "$work/report/KOVA.DAT"
+csv_bytes=$(cd "$work/report" && "$kova" /CSV | wc -c)
+json_bytes=$(cd "$work/report" && "$kova" /JSON | wc -c)
+csv() { "$drive" time --cwd "$work/report" "$kova" /CSV; }
+json() { "$drive" time --cwd "$work/report" "$kova" /JSON; }
+csvfloor() { "$drive" time --cwd "$work/report" "$drive" read-write KOVA.DAT "$csv_bytes"; }
+jsonfloor() { "$drive" time --cwd "$work/report" "$drive" read-write KOVA.DAT "$json_bytes"; }
+pair csv csvfloor
+row "/CSV of $users users (vs read, write as many bytes)" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" 1.25 s
+pair json jsonfloor
+row "  /JSON of the same (info)" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" - s
+
 pair edit editcopies
 row "/EDIT open, F2, Esc, n on $users users" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" 2.5 s
 edit_mem=$(median "${k_mem[@]}")

@@ -66,8 +66,8 @@ constexpr Switch kSwitches[] = {
     {"CONVERT", "C", Switch::Lock::Shared, false, [](App& app) { converttotext(app); }},
     {"HELP", "H", Switch::Lock::None, false, [](App& app) { commandhelp(app.crt); }},
     {"?", "", Switch::Lock::None, false, [](App& app) { commandhelp(app.crt); }},
-    {"CSV", "", Switch::Lock::Shared, true, [](App& app) { writeusers(app, UserTextFormat::Csv); }},
-    {"JSON", "", Switch::Lock::Shared, true, [](App& app) { writeusers(app, UserTextFormat::Json); }},
+    {"CSV", "", Switch::Lock::Look, true, [](App& app) { writeusers(app, UserTextFormat::Csv); }},
+    {"JSON", "", Switch::Lock::Look, true, [](App& app) { writeusers(app, UserTextFormat::Json); }},
     {"CHECK", "", Switch::Lock::Look, false, [](App& app) { checkfiles(app); }},
 };
 

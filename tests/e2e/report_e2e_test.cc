@@ -73,9 +73,19 @@ TEST(ReportE2E, AReaderThatStopsEarlyEndsTheRunQuietly) {
   ScratchDir dir;
   std::string dat;
   ASSERT_NO_FATAL_FAILURE(importExample(dir.path(), dat));
-  std::string many;
-  for (int i = 0; i < 2000; ++i) many += dat;  // 40,000 users: megabytes, far more than a pipe holds
+  // 70,000 users: far more than a pipe holds, and enough for the pass to share the work among
+  // threads where the machine has the cores; the text comes out whole and in order all the same.
+  const RunResult small = runCaptured(KOVA_BINARY, {"/CSV"}, dir.path());
+  const std::string header = small.out.substr(0, small.out.find("\r\n") + 2);
+  std::string many, rows;
+  for (int i = 0; i < 3500; ++i) {
+    many += dat;
+    rows += small.out.substr(header.size());
+  }
   testing::writeFile("KOVA.DAT", many);
+  const RunResult all = runCaptured(KOVA_BINARY, {"/CSV"}, dir.path());
+  EXPECT_EQ(all.exitCode, 0);
+  EXPECT_TRUE(all.out == header + rows) << all.out.size() << " bytes, not " << (header + rows).size();
   for (const char* mode : {"/CSV", "/JSON"}) {
     SCOPED_TRACE(mode);
     RunResult r = runCaptured("/bin/bash",

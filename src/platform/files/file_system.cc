@@ -72,6 +72,11 @@ class SystemFileSystem final : public FileSystem {
     got = r > 0 ? static_cast<std::size_t>(r) : 0;
     return result(r);
   }
+  int readAt(int fd, void* buf, std::size_t n, std::uint64_t offset, std::size_t& got) override {
+    ssize_t r = ::pread(fd, buf, n, static_cast<off_t>(offset));
+    got = r > 0 ? static_cast<std::size_t>(r) : 0;
+    return result(r);
+  }
   int write(int fd, const void* buf, std::size_t n, std::size_t& put) override {
     ssize_t r = ::write(fd, buf, n);
     put = r > 0 ? static_cast<std::size_t>(r) : 0;

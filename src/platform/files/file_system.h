@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +59,14 @@ class FileSystem {
   // `got` 0 with result 0 is the end of the file.
   virtual int read(int fd, void* buf, std::size_t n, std::size_t& got) = 0;
   virtual int write(int fd, const void* buf, std::size_t n, std::size_t& put) = 0;
+  // Reads at byte `offset` without moving the file's position, so that several threads may read
+  // pieces of one open file side by side. ENOSYS where the file system cannot (then a pass reads
+  // in order instead).
+  virtual int readAt(int fd, void* buf, std::size_t n, std::uint64_t offset, std::size_t& got) {
+    (void)fd, (void)buf, (void)n, (void)offset;
+    got = 0;
+    return ENOSYS;
+  }
   virtual int fsync(int fd) = 0;
   virtual int close(int fd) = 0;
   virtual int fstat(int fd, FileInfo& info) = 0;

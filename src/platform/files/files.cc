@@ -273,6 +273,21 @@ void RecordReader::read(void* dst, std::size_t n) {
   pos_ += n;
 }
 
+int RecordReader::readAt(std::uint64_t offset, void* dst, std::size_t n) const {
+  auto* out = static_cast<std::uint8_t*>(dst);
+  std::size_t done = 0;
+  while (done < n) {
+    std::size_t got = 0;
+    const int r = fs_.readAt(fd_, out + done, n - done, offset + done, got);
+    if (r == EINTR) continue;
+    if (r == ENOSYS) return -1;
+    if (r != 0) return dosError(r, false);
+    if (got == 0) return 100;
+    done += got;
+  }
+  return 0;
+}
+
 void RecordReader::close() {
   if (fd_ >= 0) {
     int r = fs_.close(fd_);

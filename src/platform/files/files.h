@@ -51,6 +51,10 @@ class RecordReader {
   const FileIdentity& identity() const { return identity_; }
   // Reads the next `n` bytes; a piece cut short by the end of the file is error 100.
   void read(void* dst, std::size_t n);
+  // Reads n bytes at byte `offset` of the file, leaving the read position alone; safe to call from
+  // several threads at once. Returns 0, the DOS-style number of a failure (100 when the file ends
+  // first), or -1 where the file system cannot read at an offset.
+  int readAt(std::uint64_t offset, void* dst, std::size_t n) const;
   void close();
   const std::string& name() const { return name_; }
 
