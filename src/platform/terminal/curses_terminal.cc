@@ -22,6 +22,7 @@
 #include "platform/terminal/direct_paint.h"
 #include "platform/errors.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/key_reader.h"
 #include "platform/terminal/reporting.h"
 #include "platform/terminal/scan_codes.h"
 #include "platform/signals.h"
@@ -38,41 +39,12 @@
 namespace kova {
 namespace {
 
-// A keyboard that fails ends the program as a device failure, run-time error 162 ("hardware
-// failure"): no file is to blame. A terminal that hangs up is not that: see readInput().
-constexpr int kKeyboardLost = 162;
-
 // How long a lone ESC waits for the rest of a sequence when the operator has not set ESCDELAY.
-constexpr int kDefaultEscDelayMs = 50;
-
-// How long the bytes held after a lone Escape ("[" or "O", perhaps the rest of a key whose ESC the
-// line delayed) wait for the rest of the sequence, byte to byte, where another sequence gets the
-// escape delay: a line slow enough to split a key once splits its rest as well. However late they
-// came after the Escape, bytes that complete a sequence are its rest and are dropped.
-constexpr int kSplitKeyWindowMs = 300;
-
-// How long a paste may pause before the rest of it counts as typed: its end marker never came.
-constexpr int kPasteIdleMs = 2000;
-
-// How often keyWaiting() may ask the system: a search walk over a very large list calls it for
-// every user and must not make a system call each time.
-constexpr long kKeyCheckIntervalNs = 2'000'000;
+constexpr int kDefaultEscDelayMs = KeyTimings{}.escapeDelayMs;
 
 // The handler only has to exist: with it, SIGWINCH interrupts ppoll() (and nothing else, since
 // the signal stays blocked outside the wait); the size itself is read with TIOCGWINSZ.
 extern "C" void onWindowChange(int) {}
-
-long monotonicCoarseNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<long>(ts.tv_sec) * 1'000'000'000L + ts.tv_nsec;
-}
-
-long monotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long>(ts.tv_sec) * 1000L + ts.tv_nsec / 1'000'000L;
-}
 
 const char* terminfoString(const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
@@ -110,11 +82,12 @@ LineCaps lookUpLineCaps(int outFd) {
 }
 
 // ncurses draws the screen (it owns the output and the terminal modes); the keyboard is read
-// straight from the input descriptor and decoded by KeyDecoder, so ncurses' own key handling and
-// its one-second escape delay never come into play.
+// straight from the input descriptor by a KeyReader, so ncurses' own key handling and its
+// one-second escape delay never come into play.
 class CursesTerminal : public Terminal {
  public:
-  CursesTerminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd), lineCaps_(lookUpLineCaps(outFd)) {}
+  CursesTerminal(int inFd, int outFd)
+      : inFd_(inFd), outFd_(outFd), lineCaps_(lookUpLineCaps(outFd)), input_(inFd), keys_(input_, clock_) {}
   ~CursesTerminal() override { leave(); }
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -128,10 +101,7 @@ class CursesTerminal : public Terminal {
   std::size_t takePaste(std::string& out, std::size_t max) override;
   MouseEvent takeMouse() override { return mouse_; }
   void discardTypeahead() override;
-  void setPasteAsText(bool asText) override {
-    pasteAsText_ = asText;
-    decoder_.setPasteAsText(asText);
-  }
+  void setPasteAsText(bool asText) override { keys_.setPasteAsText(asText); }
   void setHintLine(std::string_view text) override { hint_ = text; }
   int colorCount() const override { return lineCaps_.colors; }
   void setLineCursorVisible(bool visible) override;
@@ -184,22 +154,11 @@ class CursesTerminal : public Terminal {
   std::string shapeResetSequence() const;
   void writeRaw(std::string_view s);
 
-  // Waits for input up to `timeoutMs` (-1: for ever). True when input is readable.
-  bool waitInput(int timeoutMs);
-  // Reads what is there and decodes it; throws when the keyboard is gone.
-  void readInput();
+  // Acts on what the key reader found: a key, a paste or a mouse event becomes the bytes handed
+  // out next; the others are acted on here.
+  void take(KeyEvent e);
   int popKey();
   void dropKeys();
-  void clearQueue() {
-    queue_.clear();
-    queueHead_ = 0;
-    pasted_.clear();
-  }
-  int decoderDelayMs() const {
-    if (decoder_.pasting()) return kPasteIdleMs;
-    return decoder_.holdingSplitRest() ? kSplitKeyWindowMs : escDelayMs_;
-  }
-  void decoderTimeout();
   MouseEvent onScreen(const MouseEvent& windowEvent) const;
 
   int inFd_, outFd_;
@@ -242,18 +201,16 @@ class CursesTerminal : public Terminal {
   bool linuxConsole_ = false;
   std::string setShapeCap_;  // terminfo Ss, the DECSCUSR form
 
-  KeyDecoder decoder_{true};
-  std::string queue_;
-  std::size_t queueHead_ = 0;
-  std::vector<KeyDecoder::Span> pasted_;  // where in queue_ pasted text lies
-  int escDelayMs_ = kDefaultEscDelayMs;
-  long pendingSinceMs_ = 0;
-  long lastKeyCheckNs_ = 0;
-  unsigned keyChecks_ = 0;
+  SystemClock clock_;
+  FdKeyInput input_;
+  KeyReader keys_;
+  // The bytes of the key, paste or mouse event being handed out.
+  std::string ready_;
+  std::size_t readyHead_ = 0;
+  KeyEvent::Kind readyKind_ = KeyEvent::None;
+  MouseEvent readyMouse_;
 
-  MouseEvent mouse_;            // the event of the last "0, kMouse" handed out
-  int lastPopped_ = -1;         // 0 right after the first byte of an extended key
-  bool pasteAsText_ = false;
+  MouseEvent mouse_;  // the event of the last "0, kMouse" handed out
   std::string hint_;
   std::string reportOn_, reportOff_;  // mouse and paste reporting, terminfo's strings
   bool lineCursorHidden_ = false;     // the plain-line cursor, hidden outside full screen
@@ -298,9 +255,11 @@ void CursesTerminal::catchWindowChanges() {
   sigprocmask(SIG_BLOCK, &winch, &oldMask_);
   waitMask_ = oldMask_;
   sigdelset(&waitMask_, SIGWINCH);
+  input_.setWaitMask(&waitMask_);
 }
 
 void CursesTerminal::releaseWindowChanges() {
+  input_.setWaitMask(nullptr);
   sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
   sigaction(SIGWINCH, &oldWinch_, nullptr);
 }
@@ -358,11 +317,9 @@ void CursesTerminal::setUpColors() {
 }
 
 void CursesTerminal::setUpKeys() {
-  decoder_ = KeyDecoder(utf8_);
-  decoder_.setPasteAsText(pasteAsText_);
+  keys_.reset(utf8_, envMs("ESCDELAY", kDefaultEscDelayMs));
   addTerminfoKeys();
-  clearQueue();
-  escDelayMs_ = envMs("ESCDELAY", kDefaultEscDelayMs);
+  dropKeys();
 }
 
 void CursesTerminal::addTerminfoKeys() {
@@ -383,7 +340,7 @@ void CursesTerminal::addTerminfoKeys() {
       {"kEND5", kCtrlEnd},
   };
   for (const Named& k : kKeys) {
-    if (const char* s = terminfoString(k.cap)) decoder_.addSequence(s, k.scan);
+    if (const char* s = terminfoString(k.cap)) keys_.decoder().addSequence(s, k.scan);
   }
 }
 
@@ -482,7 +439,7 @@ void CursesTerminal::leave() {
   if (inFile_ && inFile_ != stdin) fclose(inFile_);
   outFile_ = inFile_ = nullptr;
   releaseWindowChanges();
-  clearQueue();
+  dropKeys();
   haveWanted_ = false;
 }
 
@@ -739,74 +696,35 @@ void CursesTerminal::paintDirect() {
   if (visible) sendShape(s.shape, setVisibility(true));
 }
 
-bool CursesTerminal::waitInput(int timeoutMs) {
-  pollfd pfd{inFd_, POLLIN, 0};
-  timespec ts{};
-  if (timeoutMs >= 0) {
-    ts.tv_sec = timeoutMs / 1000;
-    ts.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1'000'000L;
-  }
-  // A termination signal that came while the program was busy has been handled already and will
-  // not interrupt the wait: it is looked for first. The three signals are blocked from that look
-  // until ppoll() lets them in again, atomically, so one that comes in between still wakes it.
-  // The job control signals are looked for the same way.
-  sigset_t term, before;
-  sigemptyset(&term);
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT}) sigaddset(&term, sig);
-  sigprocmask(SIG_BLOCK, &term, &before);
-  if (pendingSignal() != 0) {
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    checkInterrupted();
-  }
-  if (pendingJobSignal() != 0) {
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    handleJobControl();
-    return false;
-  }
-  int r = ppoll(&pfd, 1, timeoutMs >= 0 ? &ts : nullptr, screen_ != nullptr ? &waitMask_ : &before);
-  const int err = errno;
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  errno = err;
-  if (r < 0) {
-    if (errno != EINTR) throw RunError(kKeyboardLost, "keyboard");
-    checkInterrupted();
-    handleJobControl();
-    if (screen_ != nullptr) checkSize();
-    return false;
-  }
-  return r > 0;
-}
-
-void CursesTerminal::readInput() {
-  char buf[512];
-  for (;;) {
-    ssize_t n = ::read(inFd_, buf, sizeof buf);
-    if (n > 0) {
-      if (queueHead_ == queue_.size()) clearQueue();
-      decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), queue_, &pasted_);
-      if (decoder_.pending()) pendingSinceMs_ = monotonicMs();
-      if (noticeShown_) dropKeys();
+void CursesTerminal::take(KeyEvent e) {
+  switch (e.kind) {
+    case KeyEvent::None:
       return;
-    }
-    if (n < 0 && errno == EINTR) {
+    case KeyEvent::Key:
+    case KeyEvent::Paste:
+    case KeyEvent::Mouse:
+      // While the notice shows the operator cannot see what a key would do: none is acted on.
+      if (noticeShown_) {
+        dropKeys();
+        return;
+      }
+      ready_ = e.kind == KeyEvent::Mouse ? std::string{'\0', static_cast<char>(scan::kMouse)} : std::move(e.bytes);
+      readyHead_ = 0;
+      readyKind_ = e.kind;
+      readyMouse_ = e.mouse;
+      return;
+    case KeyEvent::Resize:
+      if (screen_ != nullptr) checkSize();
+      return;
+    case KeyEvent::Stop:
+    case KeyEvent::Continue:
+      suspend(e.kind == KeyEvent::Stop);
+      return;
+    case KeyEvent::HangUp:
+      // The program ends as on SIGHUP, so the editor keeps its rescue copy.
       checkInterrupted();
-      continue;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    // Nobody is left to type. A terminal that hangs up (the line dropped, the SSH session closed)
-    // reads as its end or fails with EIO, often before the SIGHUP that goes with it arrives, or
-    // without one when another process leads the session: either way it is a hang-up, and the
-    // program ends as on SIGHUP, so the editor keeps its rescue copy.
-    const bool hungUp = n == 0 || errno == EIO;
-    checkInterrupted();
-    if (hungUp) throw Interrupted(SIGHUP);
-    throw RunError(kKeyboardLost, "keyboard");
+      throw Interrupted(SIGHUP);
   }
-}
-
-void CursesTerminal::decoderTimeout() {
-  decoder_.timeout(queue_);
-  if (decoder_.pending()) pendingSinceMs_ = monotonicMs();
 }
 
 MouseEvent CursesTerminal::onScreen(const MouseEvent& e) const {
@@ -818,91 +736,50 @@ MouseEvent CursesTerminal::onScreen(const MouseEvent& e) const {
 }
 
 int CursesTerminal::popKey() {
-  auto b = static_cast<unsigned char>(queue_[queueHead_++]);
-  if (b == scan::kMouse && lastPopped_ == 0) {
-    mouse_ = onScreen(decoder_.takeMouse());
-    lastPopped_ = -1;  // a scan code starts no pair
-  } else {
-    lastPopped_ = lastPopped_ == 0 ? -1 : b;
-  }
-  if (queueHead_ == queue_.size()) clearQueue();
+  const auto b = static_cast<unsigned char>(ready_[readyHead_++]);
+  if (readyKind_ == KeyEvent::Mouse && readyHead_ == 2) mouse_ = onScreen(readyMouse_);
   return b;
 }
 
 void CursesTerminal::dropKeys() {
-  clearQueue();
-  decoder_.clearMice();
-  lastPopped_ = -1;
+  ready_.clear();
+  readyHead_ = 0;
+  readyKind_ = KeyEvent::None;
+  keys_.dropKeys();
 }
 
 int CursesTerminal::readKey() {
   for (;;) {
-    // While the notice shows the operator cannot see what a key would do: none is acted on.
     if (noticeShown_) dropKeys();
-    if (queueHead_ < queue_.size()) return popKey();
-    if (decoder_.pending()) {
-      const long waited = monotonicMs() - pendingSinceMs_;
-      const int delay = decoderDelayMs();
-      if (waited >= delay) {
-        decoderTimeout();
-        continue;
-      }
-      if (waitInput(static_cast<int>(delay - waited))) readInput();
-      continue;
-    }
-    // Nothing decoded and nothing half-read: sleep in the kernel until a byte or a signal comes.
-    if (waitInput(-1)) readInput();
+    if (readyHead_ < ready_.size()) return popKey();
+    take(keys_.next());
   }
 }
 
 bool CursesTerminal::keyWaiting() {
   if (noticeShown_) dropKeys();
-  if (queueHead_ < queue_.size()) return true;
-  // Even the coarse clock costs more than a step of a search walk: look at it every 16th call.
-  if ((++keyChecks_ & 15u) != 0) return false;
-  long now = monotonicCoarseNs();
-  if (now - lastKeyCheckNs_ < kKeyCheckIntervalNs) return false;
-  lastKeyCheckNs_ = now;
-  if (waitInput(0)) readInput();
-  if (queueHead_ == queue_.size() && decoder_.pending() && monotonicMs() - pendingSinceMs_ >= decoderDelayMs()) {
-    decoderTimeout();
+  for (;;) {
+    if (readyHead_ < ready_.size()) return true;
+    KeyEvent e = keys_.poll();
+    if (e.kind == KeyEvent::None) return false;
+    take(std::move(e));
   }
-  return queueHead_ < queue_.size();
 }
 
 std::size_t CursesTerminal::takePaste(std::string& out, std::size_t max) {
+  if (noticeShown_) dropKeys();
   std::size_t n = 0;
-  for (;;) {
-    if (noticeShown_) dropKeys();
-    while (!pasted_.empty() && pasted_.front().end <= queueHead_) pasted_.erase(pasted_.begin());
-    if (!pasted_.empty() && pasted_.front().begin <= queueHead_) {
-      const std::size_t take = std::min(max - n, pasted_.front().end - queueHead_);
-      out.append(queue_, queueHead_, take);
-      queueHead_ += take;
-      n += take;
-      if (take > 0) lastPopped_ = static_cast<unsigned char>(out.back());
-      if (queueHead_ == queue_.size()) clearQueue();
-    }
-    // Only what has already arrived: a paste's next bytes usually have.
-    if (n == max || !queue_.empty() || !decoder_.pasting() || !waitInput(0)) return n;
-    readInput();
+  if (readyKind_ == KeyEvent::Paste && readyHead_ < ready_.size()) {
+    n = std::min(max, ready_.size() - readyHead_);
+    out.append(ready_, readyHead_, n);
+    readyHead_ += n;
   }
+  if (readyHead_ < ready_.size() || n == max) return n;
+  return n + keys_.takePaste(out, max - n);
 }
 
 void CursesTerminal::discardTypeahead() {
-  // Everything the terminal has sent so far, and the rest of a sequence that has begun to arrive,
-  // which it sends within the escape delay (the rest of a split key within its longer wait).
-  // A paste under way goes on: its text is no key either way.
-  while (waitInput(0)) readInput();
-  while (decoder_.pending() && !decoder_.pasting()) {
-    const long waited = monotonicMs() - pendingSinceMs_;
-    const int delay = decoderDelayMs();
-    if (waited >= delay || !waitInput(static_cast<int>(delay - waited))) {
-      decoderTimeout();
-      break;
-    }
-    readInput();
-  }
+  keys_.discardTypeahead();
   dropKeys();
 }
 

@@ -102,6 +102,7 @@ class KeyDecoder {
   bool pasting() const { return pasting_; }
 
   void setPasteAsText(bool asText) { pasteAsText_ = asText; }
+  bool pasteAsText() const { return pasteAsText_; }
 
   // The mouse event of the oldest "0, scan::kMouse" given out and not yet taken.
   MouseEvent takeMouse();

@@ -1,0 +1,241 @@
+#include "platform/terminal/key_reader.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/errors.h"
+#include "platform/signals.h"
+#include "platform/terminal/scan_codes.h"
+
+namespace kova {
+namespace {
+
+// A keyboard that fails ends the program as a device failure, run-time error 162 ("hardware
+// failure"): no file is to blame. A terminal that hangs up is not that: see readInput().
+constexpr int kKeyboardLost = 162;
+
+}  // namespace
+
+long SystemClock::nowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long>(ts.tv_sec) * 1000L + ts.tv_nsec / 1'000'000L;
+}
+
+long SystemClock::coarseNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<long>(ts.tv_sec) * 1'000'000'000L + ts.tv_nsec;
+}
+
+KeyInput::Wait FdKeyInput::wait(int timeoutMs) {
+  pollfd pfd{fd_, POLLIN, 0};
+  timespec ts{};
+  if (timeoutMs >= 0) {
+    ts.tv_sec = timeoutMs / 1000;
+    ts.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1'000'000L;
+  }
+  // A termination signal that came while the program was busy has been handled already and will
+  // not interrupt the wait: it is looked for first. The three signals are blocked from that look
+  // until ppoll() lets them in again, atomically, so one that comes in between still wakes it.
+  // The job control signals are looked for the same way.
+  sigset_t term, before;
+  sigemptyset(&term);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT}) sigaddset(&term, sig);
+  sigprocmask(SIG_BLOCK, &term, &before);
+  if (pendingSignal() != 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    checkInterrupted();
+  }
+  if (pendingJobSignal() != 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return Wait::Interrupted;
+  }
+  int r = ppoll(&pfd, 1, timeoutMs >= 0 ? &ts : nullptr, waitMask_ != nullptr ? waitMask_ : &before);
+  const int err = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (r < 0) {
+    if (err != EINTR) throw RunError(kKeyboardLost, "keyboard");
+    checkInterrupted();
+    return Wait::Interrupted;
+  }
+  return r > 0 ? Wait::Ready : Wait::TimedOut;
+}
+
+long FdKeyInput::read(char* buf, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buf, size);
+    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    checkInterrupted();
+  }
+}
+
+KeyReader::KeyReader(KeyInput& input, Clock& clock, KeyTimings timings)
+    : input_(input), clock_(clock), timings_(timings) {}
+
+void KeyReader::reset(bool utf8, int escapeDelayMs) {
+  const bool pasteAsText = decoder_.pasteAsText();
+  decoder_ = KeyDecoder(utf8);
+  decoder_.setPasteAsText(pasteAsText);
+  timings_.escapeDelayMs = escapeDelayMs;
+  clearQueue();
+}
+
+int KeyReader::delayMs() const {
+  if (decoder_.pasting()) return timings_.pasteIdleMs;
+  return decoder_.holdingSplitRest() ? timings_.splitKeyWindowMs : timings_.escapeDelayMs;
+}
+
+void KeyReader::clearQueue() {
+  queue_.clear();
+  head_ = 0;
+  pasted_.clear();
+}
+
+void KeyReader::dropKeys() {
+  clearQueue();
+  decoder_.clearMice();
+}
+
+KeyEvent KeyReader::decoded() {
+  KeyEvent e;
+  if (head_ == queue_.size()) return e;
+  while (!pasted_.empty() && pasted_.front().end <= head_) pasted_.erase(pasted_.begin());
+  if (!pasted_.empty() && pasted_.front().begin <= head_) {
+    e.kind = KeyEvent::Paste;
+    e.bytes.assign(queue_, head_, pasted_.front().end - head_);
+    head_ = pasted_.front().end;
+  } else if (queue_[head_] == '\0' && head_ + 1 < queue_.size()) {
+    // The decoder gives out an extended key's two bytes together.
+    if (static_cast<unsigned char>(queue_[head_ + 1]) == scan::kMouse) {
+      e.kind = KeyEvent::Mouse;
+      e.mouse = decoder_.takeMouse();
+    } else {
+      e.kind = KeyEvent::Key;
+      e.bytes.assign(queue_, head_, 2);
+    }
+    head_ += 2;
+  } else {
+    e.kind = KeyEvent::Key;
+    e.bytes.assign(1, queue_[head_++]);
+  }
+  if (head_ == queue_.size()) clearQueue();
+  return e;
+}
+
+KeyEvent KeyReader::noticed() {
+  KeyEvent e;
+  if (hungUp_) {
+    e.kind = KeyEvent::HangUp;
+  } else if (const int sig = pendingJobSignal(); sig != 0) {
+    clearJobSignal();
+    e.kind = sig == SIGTSTP ? KeyEvent::Stop : KeyEvent::Continue;
+  } else if (resized_) {
+    resized_ = false;
+    e.kind = KeyEvent::Resize;
+  }
+  return e;
+}
+
+void KeyReader::readInput() {
+  char buf[512];
+  const long n = input_.read(buf, sizeof buf);
+  if (n > 0) {
+    if (head_ == queue_.size()) clearQueue();
+    decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), queue_, &pasted_);
+    if (decoder_.pending()) pendingSinceMs_ = clock_.nowMs();
+    return;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  // Nobody is left to type. A terminal that hangs up (the line dropped, the SSH session closed)
+  // reads as its end or fails with EIO, often before the SIGHUP that goes with it arrives, or
+  // without one when another process leads the session: either way it is a hang-up.
+  if (n == 0 || errno == EIO) {
+    hungUp_ = true;
+    return;
+  }
+  checkInterrupted();
+  throw RunError(kKeyboardLost, "keyboard");
+}
+
+void KeyReader::decoderTimeout() {
+  decoder_.timeout(queue_);
+  if (decoder_.pending()) pendingSinceMs_ = clock_.nowMs();
+}
+
+KeyEvent KeyReader::next() {
+  for (;;) {
+    if (KeyEvent e = decoded(); e.kind != KeyEvent::None) return e;
+    if (KeyEvent e = noticed(); e.kind != KeyEvent::None) return e;
+    int timeout = -1;  // nothing decoded and nothing half-read: sleep until a byte or a signal
+    if (decoder_.pending()) {
+      const long waited = clock_.nowMs() - pendingSinceMs_;
+      if (waited >= delayMs()) {
+        decoderTimeout();
+        continue;
+      }
+      timeout = static_cast<int>(delayMs() - waited);
+    }
+    switch (input_.wait(timeout)) {
+      case KeyInput::Wait::Ready: readInput(); break;
+      case KeyInput::Wait::TimedOut: break;
+      case KeyInput::Wait::Interrupted: resized_ = true; break;
+    }
+  }
+}
+
+KeyEvent KeyReader::poll() {
+  if (KeyEvent e = decoded(); e.kind != KeyEvent::None) return e;
+  // Even the coarse clock costs more than a step of a search walk: look at it every 16th call.
+  if ((++checks_ & 15u) != 0) return KeyEvent{};
+  const long now = clock_.coarseNs();
+  if (now - lastCheckNs_ < timings_.keyCheckIntervalNs) return KeyEvent{};
+  lastCheckNs_ = now;
+  if (KeyEvent e = noticed(); e.kind != KeyEvent::None) return e;
+  switch (input_.wait(0)) {
+    case KeyInput::Wait::Ready: readInput(); break;
+    case KeyInput::Wait::TimedOut: break;
+    case KeyInput::Wait::Interrupted: resized_ = true; break;
+  }
+  if (head_ == queue_.size() && decoder_.pending() && clock_.nowMs() - pendingSinceMs_ >= delayMs()) decoderTimeout();
+  if (KeyEvent e = decoded(); e.kind != KeyEvent::None) return e;
+  return noticed();
+}
+
+std::size_t KeyReader::takePaste(std::string& out, std::size_t max) {
+  std::size_t n = 0;
+  for (;;) {
+    while (!pasted_.empty() && pasted_.front().end <= head_) pasted_.erase(pasted_.begin());
+    if (!pasted_.empty() && pasted_.front().begin <= head_) {
+      const std::size_t take = std::min(max - n, pasted_.front().end - head_);
+      out.append(queue_, head_, take);
+      head_ += take;
+      n += take;
+      if (head_ == queue_.size()) clearQueue();
+    }
+    // Only what has already arrived: a paste's next bytes usually have.
+    if (n == max || !queue_.empty() || !decoder_.pasting() || hungUp_) return n;
+    const KeyInput::Wait w = input_.wait(0);
+    if (w == KeyInput::Wait::Interrupted) resized_ = true;
+    if (w != KeyInput::Wait::Ready) return n;
+    readInput();
+  }
+}
+
+void KeyReader::discardTypeahead() {
+  while (!hungUp_ && input_.wait(0) == KeyInput::Wait::Ready) readInput();
+  while (!hungUp_ && decoder_.pending() && !decoder_.pasting()) {
+    const long waited = clock_.nowMs() - pendingSinceMs_;
+    if (waited >= delayMs() || input_.wait(static_cast<int>(delayMs() - waited)) != KeyInput::Wait::Ready) {
+      decoderTimeout();
+      break;
+    }
+    readInput();
+  }
+  dropKeys();
+}
+
+}  // namespace kova
