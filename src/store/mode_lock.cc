@@ -13,6 +13,7 @@ namespace kova {
 namespace {
 constexpr std::string_view kLockFile = "KOVA.LCK";
 constexpr std::string_view kUserFile = "KOVA.DAT";
+constexpr std::string_view kRemoveIt = " - remove it if no kova runs";
 
 // What a lock file's first line says: "/EDIT 1234" becomes "/EDIT, process 1234".
 std::string describeHolder(const std::string& text) {
@@ -21,44 +22,76 @@ std::string describeHolder(const std::string& text) {
   if (line.empty() || line[0] != '/' || blank == std::string::npos) return {};
   return line.substr(0, blank) + ", process " + line.substr(blank + 1);
 }
+
+[[noreturn]] void refuse(const std::string& why) { throw RunError(5, std::string(kLockFile), why); }
 }  // namespace
 
 ModeLock::ModeLock(FileSystem& fs, std::string_view mode, bool exclusive, bool leaveNoTrace) : fs_(fs) {
+  locateUserFile();
   constexpr int kTries = 20;
   for (int attempt = 0; attempt < kTries; ++attempt) {
-    open(!leaveNoTrace);
-    if (fd_ < 0) return;
+    const Opened o = open(!leaveNoTrace);
+    if (o == Opened::NoLock) return;  // none to be had where nothing may be written
+    if (o == Opened::Again) continue;  // the name went away under us
     int r;
     while ((r = fs_.tryLock(fd_, exclusive)) == EINTR) checkInterrupted();
     if (r == EWOULDBLOCK || r == EAGAIN) {
       std::string who = holder();
-      fs_.close(fd_);
-      fd_ = -1;
+      letGo();
       std::string line = std::string(kUserFile) + " is in use by another kova";
       if (!who.empty()) line += " (" + who + ")";
       throw ProgramExit(kInUseExitStatus, line, ProgramExit::Stream::Err);
     }
     if (r != 0) {
-      fs_.close(fd_);
-      fd_ = -1;
+      letGo();
       throw RunError(dosError(r, true), std::string(kLockFile));
     }
-    if (stillNamed()) {
+    if (!stillNamed()) {  // removed by the run that held it before: lock the new one
+      letGo();
+      continue;
+    }
+    if (created_) {
       sign(mode);
       return;
     }
-    fs_.close(fd_);  // removed by the run that held it before: lock the new one
-    fd_ = -1;
+    // A lock file that nobody holds was left by a run that ended without taking it away (a kill).
+    // Its text names that run: it goes, and one of our own takes its place. With a shared lock
+    // the file is ours alone only when the exclusive one can be had too.
+    if (!leaveNoTrace && (exclusive || fs_.tryLock(fd_, true) == 0)) {
+      if (fs_.unlink(path_) == 0) {
+        letGo();
+        continue;
+      }
+      if (!exclusive) fs_.tryLock(fd_, false);
+    }
+    return;  // used as it is: shared with other readers, or one we may not remove
   }
-  throw RunError(5, std::string(kLockFile));
+  refuse(std::string(kLockFile) + " changed while it was being locked" + std::string(kRemoveIt));
 }
 
 ModeLock::~ModeLock() {
   if (fd_ < 0) return;
   // The last holder takes the file away; while another holds it too, the upgrade fails and the
   // file stays for that one. Either way the lock goes with the descriptor.
-  if (writable_ && fs_.tryLock(fd_, true) == 0) fs_.unlink(path_);
+  if (!leaveNoTrace_ && fs_.tryLock(fd_, true) == 0 && stillNamed()) fs_.unlink(path_);
   fs_.close(fd_);
+}
+
+void ModeLock::letGo() {
+  if (fd_ >= 0) fs_.close(fd_);
+  fd_ = -1;
+}
+
+// The lock lives beside the file that is replaced: at the end of KOVA.DAT's chain of links, so
+// that two names for one user file share one lock. A link others planted is refused here, before
+// anything is made.
+void ModeLock::locateUserFile() {
+  const std::string name = resolveName(fs_, kUserFile);
+  RefusedLink refused;
+  int r = followLinks(fs_, name, userFile_, &refused);
+  if (r == EACCES && !refused.path.empty()) throw RunError(5, std::string(kUserFile), refusedLinkReason(fs_, refused));
+  if (r != 0 && r != ENOENT) userFile_ = name;  // a loop, say: the mode reports it when it opens the file
+  directory_ = directoryPart(userFile_);
 }
 
 bool ModeLock::stillNamed() {
@@ -67,37 +100,64 @@ bool ModeLock::stillNamed() {
          mine.inode == named.inode;
 }
 
-// Opens KOVA.LCK, making it where it is missing, never through a link and never waiting. A new
-// one takes mode, owner and group of KOVA.DAT, so that the board's own account can lock it too.
-void ModeLock::open(bool create) {
-  path_ = resolveName(fs_, kLockFile);
+// Opens KOVA.LCK, making it where it is missing, never through a link and never waiting. Only a
+// file made here and now is ever written: one that was there is only opened for reading (an
+// advisory lock needs no more) and never truncated, so a KOVA.LCK that is another name of some
+// file cannot lead us to change that file. A new one takes mode, owner and group of KOVA.DAT, so
+// that the board's own account can lock it too. Returns NoLock where the run goes on without a
+// lock (the directory may not be written in, and no lock file is there).
+ModeLock::Opened ModeLock::open(bool create) {
+  path_ = resolveName(fs_, directory_ + std::string(kLockFile));
+  leaveNoTrace_ = !create;
+  created_ = false;
   const std::string display(kLockFile);
   const int common = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int r = create ? fs_.open(path_, O_RDWR | O_CREAT | O_EXCL | common, 0666, fd_) : EACCES;
-  bool created = r == 0;
-  if (r == EEXIST) r = fs_.open(path_, O_RDWR | common, 0, fd_);
-  writable_ = r == 0;
-  // A lock file of another account that we may only read still locks.
-  if (r == EACCES || r == EPERM || r == EROFS) r = fs_.open(path_, O_RDONLY | common, 0, fd_);
-  if (r == EACCES || r == EPERM || r == EROFS || r == ENOENT) return;  // a directory we cannot write in
+  int r = create ? fs_.open(path_, O_RDWR | O_CREAT | O_EXCL | common, 0666, fd_) : EEXIST;
+  created_ = r == 0;
+  if (r == EACCES || r == EPERM || r == EROFS) {
+    // Nothing may be made here. Without a lock file no run can hold a lock to conflict with ours,
+    // and none of them can replace anything here either; one that is there locks as usual.
+    FileInfo there;
+    if (fs_.lstat(path_, there) == ENOENT) return Opened::NoLock;
+    r = EEXIST;
+  }
+  if (r == EEXIST) {
+    r = fs_.open(path_, O_RDONLY | common, 0, fd_);
+    if (r == ENOENT) return create ? Opened::Again : Opened::NoLock;  // gone meanwhile
+  }
   if (r != 0) {
     FileInfo there;
     if (fs_.lstat(path_, there) == 0 && there.kind != FileInfo::Kind::Regular)
-      throw RunError(5, display, display + " is " + describeKind(there.kind) + ", not a regular file");
+      refuse(display + " is " + describeKind(there.kind) + ", not a regular file");
+    if (r == EACCES || r == EPERM)
+      refuse(display + " is there but may not be opened, so the run could not be kept from another's" +
+             std::string(kRemoveIt));
     throw RunError(dosError(r, true), display);
   }
   FileInfo info;
-  if ((r = fs_.fstat(fd_, info)) == 0 && info.kind != FileInfo::Kind::Regular) r = -1;
-  if (r == 0) r = fs_.setBlocking(fd_);
-  if (r != 0) {
-    fs_.close(fd_);
-    fd_ = -1;
-    if (r == -1) throw RunError(5, display, display + " is " + describeKind(info.kind) + ", not a regular file");
+  if ((r = fs_.fstat(fd_, info)) != 0 || (r = fs_.setBlocking(fd_)) != 0) {
+    letGo();
     throw RunError(dosError(r, true), display);
   }
   FileInfo dat;
-  if (created && fs_.stat(resolveName(fs_, kUserFile), dat) == 0 && dat.kind == FileInfo::Kind::Regular)
-    copyAttributes(fs_, fd_, dat);  // a lock file with the usual mode serves as well
+  const bool haveDat = fs_.stat(userFile_, dat) == 0 && dat.kind == FileInfo::Kind::Regular;
+  std::string wrong;
+  if (info.kind != FileInfo::Kind::Regular) {
+    wrong = display + " is " + describeKind(info.kind) + ", not a regular file";
+  } else if (info.links != 1) {
+    wrong = display + " has other names (hard links), so it is some other file" + std::string(kRemoveIt);
+  } else if (!created_ && info.uid != fs_.userId() && !(haveDat && info.uid == dat.uid)) {
+    const std::string owner = fs_.accountName(info.uid);
+    wrong = display + " belongs to " + (owner.empty() ? "uid " + std::to_string(info.uid) : owner) +
+            ", neither to this account nor to the owner of KOVA.DAT" + std::string(kRemoveIt);
+  }
+  if (!wrong.empty()) {
+    letGo();
+    if (created_) fs_.unlink(path_);
+    refuse(wrong);
+  }
+  if (created_ && haveDat) copyAttributes(fs_, fd_, dat);  // a lock file with the usual mode serves as well
+  return Opened::Open;
 }
 
 std::string ModeLock::holder() {
@@ -107,12 +167,13 @@ std::string ModeLock::holder() {
   return describeHolder(std::string(buf, got));
 }
 
-// The holder's name on the lock file, for a run that is refused; a failure only leaves it unsigned.
+// The holder's name on the lock file we have just made, for a run that is refused; a failure only
+// leaves it unsigned.
 void ModeLock::sign(std::string_view mode) {
-  if (!writable_) return;
+  if (!created_) return;
   const std::string text = std::string(mode) + " " + std::to_string(fs_.processId()) + "\n";
   std::size_t put = 0;
-  if (fs_.truncate(fd_, 0) == 0) fs_.write(fd_, text.data(), text.size(), put);
+  fs_.write(fd_, text.data(), text.size(), put);
 }
 
 }  // namespace kova

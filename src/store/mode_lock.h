@@ -21,9 +21,12 @@ class ModeLock {
  public:
   // Takes the lock without waiting. Another run holding a conflicting one ends this run:
   // ProgramExit with kInUseExitStatus and "KOVA.DAT is in use by another kova (/EDIT, process
-  // 1234)" for standard error. A KOVA.LCK that is not a regular file is refused as any such file
-  // (RunError 5). In a directory where the lock file cannot be made (read-only to us), the run goes
-  // on without a lock: it cannot replace anything there either.
+  // 1234)" for standard error. The lock file lies beside the file KOVA.DAT's links lead to. A
+  // KOVA.LCK that is not a regular file, has other names (hard links), belongs to another account
+  // (neither ours nor KOVA.DAT's owner's) or is there but may not be opened is refused (RunError 5
+  // with a line that says why), and so is a KOVA.DAT link that others planted in a shared sticky
+  // directory. Only in a directory where the lock file cannot be made (read-only to us) and is not
+  // there does the run go on without a lock: it cannot replace anything there either.
   //
   // With `leaveNoTrace` (a shared lock for a mode that promises to change nothing, not even the
   // directory) the lock file is never made, signed or removed: the lock is taken on a KOVA.LCK that
@@ -36,15 +39,21 @@ class ModeLock {
   bool held() const { return fd_ >= 0; }
 
  private:
-  void open(bool create);
-  bool stillNamed();  // the name still stands for the file we locked
+  enum class Opened { Open, NoLock, Again };
+  void locateUserFile();
+  Opened open(bool create);
+  void letGo();          // closes the descriptor: the lock goes with it
+  bool stillNamed();     // the name still stands for the file we locked
   std::string holder();  // "/EDIT, process 1234" as the lock file tells it, or ""
   void sign(std::string_view mode);
 
   FileSystem& fs_;
+  std::string userFile_;   // where KOVA.DAT's chain of links ends
+  std::string directory_;  // its directory: "" or "dir/"
   std::string path_;
   int fd_ = -1;
-  bool writable_ = false;
+  bool created_ = false;  // the lock file is one we made, the only kind we ever write
+  bool leaveNoTrace_ = false;
 };
 
 }  // namespace kova

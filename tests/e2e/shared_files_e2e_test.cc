@@ -192,6 +192,103 @@ TEST(OwnerE2E, ARootRunKeepsModeOwnerAndGroupOfEveryFileItReplaces) {
   EXPECT_TRUE(endsWith(r.out, "20 users saved to NEWUSER2.1\n")) << r.out;
 }
 
+// ---------------------------------------------------------------------------------------------- planted by others
+
+// A directory shared the way a board's often is: sticky and writable by everybody, owned by root.
+// Files that another account planted there are made here by root and handed to nobody.
+struct SharedDirectory {
+  ScratchDir dir;
+  SharedDirectory() { ::chmod(dir.path().c_str(), 01777); }
+  static void plantLink(const std::string& name, const std::string& target) {
+    ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+    ASSERT_EQ(::lchown(name.c_str(), nobody(), nogroup()), 0);
+  }
+};
+
+// As nobody: `ln -s` of a file only root may read, under each name kova opens. A root run follows
+// such a link in no mode: it ends with 5 and a line that names the link and its owner, and neither
+// the file behind it nor the directory changes.
+TEST(PlantedE2E, ALinkOfAnotherAccountInASharedDirectoryIsNeverFollowedByRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting a link of another account takes root";
+  const std::string line = " is a symbolic link of nobody (uid " + std::to_string(nobody()) +
+                           ") in a sticky directory that everybody may write in; only links of root (uid 0) or of "
+                           "the directory's owner are followed there";
+  struct Case {
+    const char* planted;
+    std::vector<std::string> args;
+    bool onStandardOutput;  // the import's own report of NEWUSER2.1, as for any error opening it
+  } cases[] = {
+      {"KOVA.DAT", {"/MAINT"}, false},
+      {"KOVA.DAT", {"/EDIT"}, false},
+      {"KOVA.DAT", {"/CONVERT"}, false},
+      {"NEWUSER2.1", {"/MAINT"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.planted) + " " + c.args[0]);
+    SharedDirectory shared;
+    const std::string dat = importedExample();
+    ASSERT_EQ(::mkdir("root-only", 0700), 0);
+    const std::string precious = std::string(c.planted) == "KOVA.DAT" ? dat : example();
+    writeFile("root-only/precious", precious);
+    ::chmod("root-only/precious", 0600);
+    ASSERT_EQ(::unlink(c.planted), 0);
+    SharedDirectory::plantLink(c.planted, "root-only/precious");
+    const auto before = snapshot();
+    RunResult r = runCaptured(kKova, c.args, shared.dir.path());
+    EXPECT_EQ(r.exitCode, 5) << r.out << r.err;
+    const std::string said = c.onStandardOutput ? r.out : r.err;
+    EXPECT_NE(said.find(std::string(c.planted) + line), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(readFile("root-only/precious"), precious);
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+// `ln KOVA.DAT KOVA.LCK` or `ln NEWUSER2.1 KOVA.LCK`: the lock file is another name of a file that
+// matters. The run is refused with 5 and a line, and the file is not truncated or written.
+TEST(PlantedE2E, AHardLinkedLockFileIsRefusedAndTheFileBehindItKept) {
+  for (const char* victim : {"KOVA.DAT", "NEWUSER2.1"}) {
+    for (const char* mode : {"/C", "/E", "/M"}) {
+      SCOPED_TRACE(std::string(victim) + " " + mode);
+      ScratchDir dir;
+      importedExample();
+      ASSERT_EQ(::link(victim, "KOVA.LCK"), 0);
+      const auto before = snapshot();
+      RunResult r = runCaptured(kKova, {mode}, dir.path());
+      EXPECT_EQ(r.exitCode, 5) << r.out << r.err;
+      EXPECT_TRUE(endsWith(r.err, "Runtime error 5: access denied (KOVA.LCK)\nKOVA.LCK has other names (hard links), "
+                                  "so it is some other file - remove it if no kova runs\n"))
+          << r.err;
+      EXPECT_EQ(snapshot(), before);
+    }
+  }
+}
+
+// A KOVA.LCK of mode 000 that nobody planted: a run of a third account can neither open nor lock
+// it, and is refused rather than going on without a lock beside another run.
+TEST(PlantedE2E, ALockFileThatCannotBeOpenedRefusesTheRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running as a second account takes root";
+  if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv";
+  SharedDirectory shared;
+  importedExample();
+  const uid_t board = 4321;  // the account that runs kova: owns the board's files
+  for (const char* name : {"KOVA.DAT", "NEWUSER2.1"}) ASSERT_EQ(::chown(name, board, board), 0);
+  writeFile("KOVA.LCK", "");
+  ASSERT_EQ(::chmod("KOVA.LCK", 0), 0);
+  ASSERT_EQ(::chown("KOVA.LCK", nobody(), nogroup()), 0);
+  const auto before = snapshot();
+  for (const char* mode : {"/EDIT", "/MAINT", "/CONVERT"}) {
+    SCOPED_TRACE(mode);
+    RunResult r = runCaptured("/usr/bin/setpriv",
+                              {"--reuid=" + std::to_string(board), "--regid=" + std::to_string(board), "--clear-groups", kKova, mode},
+                              shared.dir.path());
+    EXPECT_EQ(r.exitCode, 5) << r.out << r.err;
+    EXPECT_TRUE(endsWith(r.err, "Runtime error 5: access denied (KOVA.LCK)\nKOVA.LCK is there but may not be opened, so "
+                                "the run could not be kept from another's - remove it if no kova runs\n"))
+        << r.err;
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------- two runs
 
 TEST(LockE2E, WhileAnEditorRunsAnotherKovaIsRefusedAndChangesNothing) {

@@ -82,6 +82,15 @@ std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::make(FileInfo::Kind ki
   return n;
 }
 
+// A sticky directory lets only the owner of an entry, or of the directory, remove or replace it.
+bool MemoryFileSystem::mayRemove(const std::string& path) const {
+  if (privileged) return true;
+  auto n = find(path);
+  auto dir = find(parentOf(normal(path)));
+  if (!n || !dir || (dir->info.mode & 01000) == 0) return true;
+  return n->info.uid == uid || dir->info.uid == uid;
+}
+
 MemoryFileSystem::OpenFile* MemoryFileSystem::file(int fd) {
   auto it = open_.find(fd);
   return it == open_.end() ? nullptr : &it->second;
@@ -355,6 +364,7 @@ int MemoryFileSystem::rename(const std::string& from, const std::string& to) {
   if (int e = checkParent(to)) return e;
   auto old = find(to);
   if (old == n) return 0;
+  if (!mayRemove(from) || (old && !mayRemove(to))) return EPERM;
   if (old) {
     if (old->info.kind == FileInfo::Kind::Directory) return n->info.kind == FileInfo::Kind::Directory ? ENOTEMPTY : EISDIR;
     --old->info.links;
@@ -372,6 +382,7 @@ int MemoryFileSystem::renameNoReplace(const std::string& from, const std::string
   if (!n) return ENOENT;
   if (find(to)) return EEXIST;
   if (int e = checkParent(to)) return e;
+  if (!mayRemove(from)) return EPERM;
   entries_[normal(to)] = n;
   entries_.erase(normal(from));
   changed(*n);
@@ -397,6 +408,7 @@ int MemoryFileSystem::unlink(const std::string& path) {
   auto n = find(path);
   if (!n) return ENOENT;
   if (n->info.kind == FileInfo::Kind::Directory) return EISDIR;
+  if (!mayRemove(path)) return EPERM;
   --n->info.links;
   changed(*n);
   entries_.erase(normal(path));

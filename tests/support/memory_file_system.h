@@ -112,6 +112,7 @@ class MemoryFileSystem final : public FileSystem {
   // Follows links to the end: 0, ENOENT (with `final` the missing name), ELOOP.
   int resolve(const std::string& path, bool followLast, std::string& final) const;
   int checkParent(const std::string& path) const;
+  bool mayRemove(const std::string& path) const;
   std::shared_ptr<Node> make(FileInfo::Kind kind, unsigned mode);
   void changed(Node& n) { n.info.ctimeNs = (clock_ += 1000); }  // the inode changed (not its data)
   void modified(Node& n) { n.info.mtimeNs = n.info.ctimeNs = (clock_ += 1000); }

@@ -104,6 +104,50 @@ TEST(FollowLinks, ToTheEndOfAChain) {
   EXPECT_EQ(followLinks(fs, "LOOP1", final), ELOOP);
 }
 
+// Every way a name is read or replaced takes the kernel's rule for links in a shared sticky
+// directory: another account's link there is refused (5, naming the link and its owner) and the
+// file it points to is neither read nor touched; a link of our own is followed as anywhere.
+TEST(FollowLinks, InASharedStickyDirectoryAPlantedLinkIsNeitherReadNorReplaced) {
+  const std::string why = "NAME is a symbolic link of nobody (uid 65534) in a sticky directory that everybody may "
+                          "write in; only links of root (uid 0) or of the directory's owner are followed there";
+  for (std::uint32_t linkOwner : {65534u, 0u}) {
+    MemoryFileSystem fs;
+    fs.setMode(".", 01777);
+    fs.addDirectory("root-only");
+    fs.addFile("root-only/precious", std::string(545, 's'), 0600, 0, 0);
+    for (const char* name : {"KOVA.DAT", "NEWUSER2.1"}) {
+      fs.addSymlink(name, "root-only/precious");
+      fs.setOwner(name, linkOwner, linkOwner);
+    }
+    const bool planted = linkOwner != 0;
+    SCOPED_TRACE(planted ? "planted by nobody" : "our own link");
+    Stop read = stopOf([&] { RecordReader r(fs, "KOVA.DAT"); });
+    TextReader text(fs);
+    const int textOpen = text.open("newuser2.1");
+    Stop replace = stopOf([&] {
+      ReplacingWriter w(fs, "KOVA.DAT");
+      w.write("x", 1);
+      w.commit();
+    });
+    if (planted) {
+      EXPECT_EQ(read.code, 5);
+      EXPECT_EQ(read.hint, std::regex_replace(why, std::regex("NAME"), "KOVA.DAT"));
+      EXPECT_EQ(textOpen, 5);
+      EXPECT_EQ(text.problem(), std::regex_replace(why, std::regex("NAME"), "NEWUSER2.1"));
+      EXPECT_EQ(replace.code, 5);
+      EXPECT_EQ(replace.hint, read.hint);
+      EXPECT_EQ(fs.contents("root-only/precious"), std::string(545, 's'));
+    } else {
+      EXPECT_EQ(read.code, 0);
+      EXPECT_EQ(textOpen, 0);
+      EXPECT_EQ(replace.code, 0);
+      EXPECT_EQ(fs.contents("root-only/precious"), "x");
+    }
+    text.close();
+    EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1", "root-only"}));
+  }
+}
+
 TEST(FileIdentity, ChangesWithAReplaceOrAWriteInPlace) {
   MemoryFileSystem fs;
   EXPECT_FALSE(fileIdentity(fs, "KOVA.DAT").has_value());

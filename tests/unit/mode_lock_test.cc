@@ -65,14 +65,151 @@ TEST(ModeLock, ARunThatFindsItHeldIsRefusedAndNamesTheHolder) {
   }
 }
 
-TEST(ModeLock, AStaleLockFileOfAKilledRunIsTakenOver) {
+// A lock file nobody holds is left from a killed run: it goes, and a new one of our own names us.
+TEST(ModeLock, AStaleLockFileOfAKilledRunIsReplacedByOneOfOurOwn) {
   MemoryFileSystem fs;
   fs.addFile("kova.lck", "/MAINT 1\n");
   {
     ModeLock lock(fs, "/MAINT", true);
-    EXPECT_EQ(fs.contents("kova.lck"), "/MAINT 4242\n");
+    EXPECT_EQ(fs.names(), std::vector<std::string>{"KOVA.LCK"});
+    EXPECT_EQ(fs.contents("KOVA.LCK"), "/MAINT 4242\n");
   }
   EXPECT_EQ(fs.names(), std::vector<std::string>{});
+}
+
+// What the refusal says, and that nothing was written: the code and the line of a RunError.
+struct Refused {
+  int code = 0;
+  std::string hint;
+};
+Refused refusedBy(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunError& e) {
+    return Refused{e.code(), e.hint()};
+  }
+  return {};
+}
+
+// KOVA.LCK planted as another name of a file, as another account's file, or unreadable: the run
+// is refused with 5 and a line, and the file is neither written nor truncated.
+TEST(ModeLock, ALockFileThatCouldBeSomeOtherFileIsRefusedAndLeftAlone) {
+  const std::string records(545, 'r');
+  struct Case {
+    const char* what;
+    std::function<void(MemoryFileSystem&)> plant;
+    std::string hint;
+  } cases[] = {
+      {"a hard link of KOVA.DAT", [](MemoryFileSystem& fs) { fs.addHardLink("KOVA.DAT", "KOVA.LCK"); },
+       "KOVA.LCK has other names (hard links), so it is some other file - remove it if no kova runs"},
+      {"a hard link of the answers", [](MemoryFileSystem& fs) {
+         fs.addFile("NEWUSER2.1", "<---New User--->\r\n", 0644, 0, 0);
+         fs.addHardLink("NEWUSER2.1", "KOVA.LCK");
+       }, "KOVA.LCK has other names (hard links), so it is some other file - remove it if no kova runs"},
+      {"another account's", [](MemoryFileSystem& fs) { fs.addFile("KOVA.LCK", "/EDIT 1\n", 0644, 65534, 65534); },
+       "KOVA.LCK belongs to nobody, neither to this account nor to the owner of KOVA.DAT - remove it if no kova runs"},
+      {"mode 000, planted by another account", [](MemoryFileSystem& fs) {
+         fs.privileged = false;
+         fs.uid = fs.gid = 1000;
+         fs.setMode(".", 01777);
+         fs.addFile("KOVA.LCK", "", 0, 1000, 1000);
+       }, "KOVA.LCK is there but may not be opened, so the run could not be kept from another's - remove it if no kova runs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fs;
+    fs.addFile("KOVA.DAT", records, 0644, 0, 0);
+    c.plant(fs);
+    const std::string before = fs.contents("KOVA.LCK");
+    const std::vector<std::string> names = fs.names();
+    for (bool exclusive : {true, false}) {
+      Refused r = refusedBy([&] { ModeLock lock(fs, exclusive ? "/EDIT" : "/CONVERT", exclusive); });
+      EXPECT_EQ(r.code, 5);
+      EXPECT_EQ(r.hint, c.hint);
+      EXPECT_EQ(fs.contents("KOVA.LCK"), before);
+      EXPECT_EQ(fs.contents("KOVA.DAT"), records);
+      EXPECT_EQ(fs.names(), names);
+      EXPECT_EQ(fs.openFiles(), 0);
+    }
+  }
+}
+
+// A lock file the board's account made (owned as KOVA.DAT is) serves a root run as well.
+TEST(ModeLock, ALockFileOfTheUserFilesOwnerIsUsed) {
+  MemoryFileSystem fs;
+  fs.addFile("KOVA.DAT", "", 0660, 65534, 65533);
+  fs.addFile("KOVA.LCK", "/CONVERT 9\n", 0660, 65534, 65533);
+  fs.holdLock("KOVA.LCK", false);
+  ModeLock lock(fs, "/CONVERT", false);
+  EXPECT_TRUE(lock.held());
+  EXPECT_EQ(fs.contents("KOVA.LCK"), "/CONVERT 9\n") << "shared with its holder, and not written";
+}
+
+// Where the directory cannot be written in, a lock file that is there still locks (read only).
+TEST(ModeLock, InADirectoryWeMayNotWriteALockFileThereStillLocks) {
+  MemoryFileSystem fs;
+  fs.addFile("KOVA.DAT", "", 0644, 0, 0);
+  fs.addFile("KOVA.LCK", "/EDIT 1234\n", 0644, 0, 0);
+  fs.privileged = false;
+  fs.uid = 1000;
+  fs.holdLock("KOVA.LCK", true);
+  EXPECT_EQ(refusalOf([&] { ModeLock lock(fs, "/MAINT", true); }).code, kInUseExitStatus);
+}
+
+// The lock lies beside the file at the end of KOVA.DAT's links: a second name of the user file in
+// another directory shares its lock.
+TEST(ModeLock, LiesBesideTheFileTheLinksLeadTo) {
+  MemoryFileSystem fs;
+  fs.addDirectory("board");
+  fs.addFile("board/KOVA.DAT", "", 0644, 0, 0);
+  fs.addSymlink("KOVA.DAT", "board/KOVA.DAT");
+  {
+    ModeLock lock(fs, "/EDIT", true);
+    EXPECT_EQ(fs.contents("board/KOVA.LCK"), "/EDIT 4242\n");
+    EXPECT_FALSE(fs.exists("KOVA.LCK"));
+  }
+  fs.addFile("board/KOVA.LCK", "/EDIT 77\n", 0644, 0, 0);
+  fs.holdLock("board/KOVA.LCK", true);
+  Refusal r = refusalOf([&] { ModeLock lock(fs, "/MAINT", true); });
+  EXPECT_EQ(r.line, "KOVA.DAT is in use by another kova (/EDIT, process 77)");
+}
+
+// In a sticky directory that everybody may write in, a KOVA.DAT link is followed only when it is
+// ours or the directory owner's; another's is refused with 5 and a line naming it and its owner,
+// before anything is made.
+TEST(ModeLock, APlantedUserFileLinkInASharedStickyDirectoryIsRefused) {
+  struct Case {
+    unsigned dirMode;
+    std::uint32_t dirOwner, linkOwner;
+    bool followed;
+  } cases[] = {
+      {01777, 0, 65534, false},     // planted by nobody in root's shared directory
+      {01777, 0, 0, true},          // our own
+      {01777, 65534, 65534, true},  // the directory owner's
+      {0777, 0, 65534, true},       // not sticky: the kernel's rule does not apply
+      {01775, 0, 65534, true},      // not writable by everybody
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dirMode) + " " + std::to_string(c.linkOwner));
+    MemoryFileSystem fs;
+    fs.addDirectory("root-only");
+    fs.addFile("root-only/precious", "secret", 0600, 0, 0);
+    fs.addSymlink("KOVA.DAT", "root-only/precious");
+    fs.setOwner("KOVA.DAT", c.linkOwner, c.linkOwner);
+    fs.setMode(".", c.dirMode);
+    fs.setOwner(".", c.dirOwner, c.dirOwner);
+    Refused r = refusedBy([&] { ModeLock lock(fs, "/MAINT", true); });
+    if (c.followed) {
+      EXPECT_EQ(r.code, 0);
+      continue;
+    }
+    EXPECT_EQ(r.code, 5);
+    EXPECT_EQ(r.hint, "KOVA.DAT is a symbolic link of nobody (uid 65534) in a sticky directory that everybody may write "
+                      "in; only links of root (uid 0) or of the directory's owner are followed there");
+    EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "root-only"}));
+    EXPECT_EQ(fs.names("root-only"), std::vector<std::string>{"precious"});
+    EXPECT_EQ(fs.contents("root-only/precious"), "secret");
+  }
 }
 
 TEST(ModeLock, AnotherSharedHolderKeepsTheFile) {

@@ -101,6 +101,14 @@ std::string notRegular(const std::string& display, FileInfo::Kind kind) {
 // the number alone does not.
 int openRegularForReading(FileSystem& fs, const std::string& path, const std::string& display, int& fd,
                           FileInfo& info, std::string& why) {
+  {
+    std::string final;
+    RefusedLink refused;
+    if (followLinks(fs, path, final, &refused) == EACCES && !refused.path.empty()) {
+      why = refusedLinkReason(fs, refused);
+      return 5;
+    }
+  }
   for (;;) {
     int r = fs.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0, fd);
     if (r == 0) break;
@@ -174,13 +182,34 @@ std::string resolveName(FileSystem& fs, std::string_view name) {
 
 std::string resolveName(std::string_view name) { return resolveName(systemFileSystem(), name); }
 
-int followLinks(FileSystem& fs, const std::string& path, std::string& final) {
+namespace {
+
+// The kernel's rule for links in shared directories (its protected_symlinks), for the links kova
+// follows itself: in a sticky directory that everybody may write in, a link is followed only when
+// it is ours or belongs to the directory's owner. A link that another account planted there never
+// leads a run of root's to a file of root's.
+bool mayFollow(FileSystem& fs, const std::string& link, const FileInfo& info) {
+  if (info.uid == fs.userId()) return true;
+  FileInfo dir;
+  if (fs.stat(directoryOf(link), dir) != 0) return false;  // cannot tell: not followed
+  constexpr std::uint32_t kStickyAndWorldWritable = 01002;
+  if ((dir.mode & kStickyAndWorldWritable) != kStickyAndWorldWritable) return true;
+  return dir.uid == info.uid;
+}
+
+}  // namespace
+
+int followLinks(FileSystem& fs, const std::string& path, std::string& final, RefusedLink* refused) {
   std::string p = path;
   for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
     final = p;
     FileInfo info;
     if (int r = fs.lstat(p, info)) return r;
     if (info.kind != FileInfo::Kind::SymbolicLink) return 0;
+    if (!mayFollow(fs, p, info)) {
+      if (refused != nullptr) *refused = RefusedLink{p, info.uid};
+      return EACCES;
+    }
     std::string to;
     if (int r = fs.readLink(p, to)) return r;
     if (to.empty() || to[0] != '/') to = splitPath(p).first + to;  // relative to the link's directory
@@ -188,6 +217,18 @@ int followLinks(FileSystem& fs, const std::string& path, std::string& final) {
   }
   return ELOOP;
 }
+
+std::string refusedLinkReason(FileSystem& fs, const RefusedLink& link) {
+  auto who = [&fs](std::uint32_t uid) {
+    std::string name = fs.accountName(uid);
+    return name.empty() ? "uid " + std::to_string(uid) : name + " (uid " + std::to_string(uid) + ")";
+  };
+  return link.path + " is a symbolic link of " + who(link.owner) +
+         " in a sticky directory that everybody may write in; only links of " + who(fs.userId()) +
+         " or of the directory's owner are followed there";
+}
+
+std::string directoryPart(const std::string& path) { return splitPath(path).first; }
 
 std::optional<FileIdentity> fileIdentity(FileSystem& fs, std::string_view name) {
   FileInfo info;
@@ -319,7 +360,9 @@ void ReplacingWriter::locateTarget(std::string_view name) {
   target_ = options_.exactName ? std::string(name) : resolveName(fs_, name);
   if (!options_.mayReplace) return;  // a name that must be new is never followed
   std::string final;
-  int r = followLinks(fs_, target_, final);
+  RefusedLink refused;
+  int r = followLinks(fs_, target_, final, &refused);
+  if (r == EACCES && !refused.path.empty()) throw RunError(5, display_, refusedLinkReason(fs_, refused));
   if (r == ENOENT && final != target_) throw RunError(2, display_, display_ + " is a symbolic link to the missing " + final);
   if (r != 0 && r != ENOENT) throwRunError(r, Access::Writing, display_);
   target_ = final;

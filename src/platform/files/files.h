@@ -21,10 +21,24 @@ namespace kova {
 std::string resolveName(FileSystem& fs, std::string_view name);
 std::string resolveName(std::string_view name);  // on the system's file system
 
+// A symbolic link that is not followed: where it is and whose it is.
+struct RefusedLink {
+  std::string path;
+  std::uint32_t owner = 0;
+};
+
 // Follows a chain of symbolic links from `path` to the name at its end. Returns 0 with `final`
 // that name; ENOENT when the chain ends at a missing name (`final` is that name); ELOOP when it
-// does not end; or the errno of a failed look-up.
-int followLinks(FileSystem& fs, const std::string& path, std::string& final);
+// does not end; EACCES at a link in a sticky directory that everybody may write in, when the link
+// is neither ours nor the directory owner's (as the kernel's protected_symlinks rules it): `final`
+// and `refused` are that link; or the errno of a failed look-up.
+int followLinks(FileSystem& fs, const std::string& path, std::string& final, RefusedLink* refused = nullptr);
+
+// The line that says why a link is not followed, naming it and its owner.
+std::string refusedLinkReason(FileSystem& fs, const RefusedLink& link);
+
+// "dir/" of "dir/KOVA.DAT"; empty for a name in the current directory.
+std::string directoryPart(const std::string& path);
 
 // The identity of the file `name` stands for now (links followed), or nothing when it is missing.
 std::optional<FileIdentity> fileIdentity(FileSystem& fs, std::string_view name);
