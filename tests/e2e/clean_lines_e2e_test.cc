@@ -138,6 +138,21 @@ TEST(CleanLinesE2E, APlantedLockTextAndALinkTargetReachStandardErrorAsText) {
   }
 }
 
+// Users as CSV: into a pipe the bytes are the format's own; on a terminal the name's escapes show.
+TEST(CleanLinesE2E, UsersAsCsvOnATerminalShowTheNamesEscapes) {
+  ScratchDir dir;
+  writeUsers({kEvilName});
+  RunResult piped = runCaptured("/usr/bin/env", {"LC_ALL=C.UTF-8", kKova, "/CSV"}, dir.path());
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_NE(piped.out.find("\x1b]2;PWNED\x07\xc2\xa2" "31337m\x1b[2J Evil"), std::string::npos) << piped.out;
+
+  PtySession p(kKova, PtySession::Options{{"/CSV"}, dir.path(), {}});
+  EXPECT_EQ(p.waitExit(), 0);
+  const std::string& raw = p.rawOutput();
+  EXPECT_NE(raw.find(kEvilShown), std::string::npos) << raw;
+  expectNothingRaw(raw);
+}
+
 // Every rescue name taken: the hang-up still ends the editor with 129, and the line after the
 // terminal is given back says where the edits went, or that they are lost.
 TEST(CleanLinesE2E, AHangUpWithEveryRescueNameTakenSaysWhereTheEditsWent) {

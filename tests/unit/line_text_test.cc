@@ -112,6 +112,26 @@ TEST(LineText, WriteTextLineEndsTheLineAndOnlyThere) {
   EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "lock ^[[2J^Jheld\n");
 }
 
+// Users as CSV or JSON: bytes as they are into a file or a pipe; on a terminal a value's control
+// bytes are shown, while the format's own line ends and tabs and its UTF-8 stay.
+TEST(TerminalData, ControlBytesOfValuesAreShownOnlyOnATerminal) {
+  const std::string csv = "1,\"\x1b]2;PWNED\x07\xc2\xa2\x7f\",a\tb\r\n2,\"\x0e\",\r\n";
+  EXPECT_FALSE(terminalDataIsClean(csv));
+  EXPECT_TRUE(terminalDataIsClean("1,Ann Lee,\xc2\xa2\tx\r\n"));
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "a terminal" : "a pipe");
+    TextScreen screen;
+    std::string out;
+    Console::Options o;
+    o.capture = &out;
+    o.outIsTerminal = terminal;
+    Console crt(screen, nullptr, o);
+    crt.giveStandardOutputToData();
+    EXPECT_TRUE(crt.writeData(csv));
+    EXPECT_EQ(out, terminal ? "1,\"^[]2;PWNED^G\xc2\xa2^?\",a\tb\r\n2,\"^N\",\r\n" : csv);
+  }
+}
+
 // Every way a message leaves the program as a line, each fed the text of every byte: the plain
 // line, the progress line, the editor's exit line, error's line and its cause on standard output;
 // a run-time stop naming a file with its hint, a refusal, a signal's note and the bare stop on

@@ -242,10 +242,17 @@ void Console::writeOut(std::string_view s) {
 
 void Console::giveStandardOutputToData() {
   linesFd_ = STDERR_FILENO;
+  dataToTerminal_ = dataToTerminal_ || options_.outIsTerminal;
   options_.outIsTerminal = false;
 }
 
 bool Console::writeData(std::string_view s) {
+  // A file or a pipe gets the bytes as they are; a terminal never gets a control byte of a value.
+  if ((dataToTerminal_ || options_.outIsTerminal) && !terminalDataIsClean(s)) {
+    dataOut_.clear();
+    appendTerminalData(dataOut_, s);
+    s = dataOut_;
+  }
   if (options_.capture) {
     options_.capture->append(s);
     return true;

@@ -116,7 +116,9 @@ class Console {
   // Standard output carries data from now on (users as CSV or JSON): the console's own lines go to
   // standard error instead, and the cursor is left alone.
   void giveStandardOutputToData();
-  // Writes `s` to standard output exactly as it is. False when the reader has gone (a closed pipe).
+  // Writes `s` to standard output exactly as it is, except on a terminal, where the control bytes
+  // a value may hold are shown (appendTerminalData) rather than acted on. False when the reader has
+  // gone (a closed pipe).
   bool writeData(std::string_view s);
 
   // How many colours the terminal shows (0 or less when none are known).
@@ -184,6 +186,8 @@ class Console {
   std::uint64_t lastEmit_ = 0;
   bool cursorHiddenOnTerminal_ = false;
   int linesFd_ = -1;  // where the lines go when not to outFd (standard output given to data)
+  bool dataToTerminal_ = false;  // standard output, given to data, is a terminal
+  std::string dataOut_;          // data as it goes to a terminal (appendTerminalData)
 
   // The progress line last written in full screen, to tell a spinner turn from a new line.
   int progRow_ = 0;

@@ -66,6 +66,28 @@ std::string lineText(std::string_view text, LineCharset charset) {
   return out;
 }
 
+namespace {
+bool controlInData(unsigned char b) { return (b < 32 && b != '\n' && b != '\r' && b != '\t') || b == 127; }
+}  // namespace
+
+bool terminalDataIsClean(std::string_view data) {
+  for (char c : data)
+    if (controlInData(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+void appendTerminalData(std::string& out, std::string_view data) {
+  for (char c : data) {
+    const auto b = static_cast<unsigned char>(c);
+    if (!controlInData(b)) {
+      out.push_back(c);
+    } else {
+      out.push_back('^');
+      out.push_back(b == 127 ? '?' : static_cast<char>(b + 64));
+    }
+  }
+}
+
 void writeTextLine(int fd, std::string_view text, LineCharset charset) noexcept {
   try {
     std::string s = lineText(text, charset);

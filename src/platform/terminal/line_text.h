@@ -25,6 +25,13 @@ LineCharset lineCharsetOfLocale();
 void appendLineText(std::string& out, std::string_view text, LineCharset charset);
 std::string lineText(std::string_view text, LineCharset charset);
 
+// Data that is text already in the terminal's character set (users as CSV or JSON) on its way
+// to a terminal: a value may hold control bytes, which are shown as ^X the same way; line feeds,
+// carriage returns and tabs, which the format itself writes, stay, and so does every byte from 128
+// (the format's UTF-8). terminalDataIsClean says whether there is anything to change.
+bool terminalDataIsClean(std::string_view data);
+void appendTerminalData(std::string& out, std::string_view data);
+
 // Writes lineText(text) and a line feed to `fd`, all of it. A write that fails is let go: this
 // says what happened while the program ends, when there is no one left to tell of a failure.
 void writeTextLine(int fd, std::string_view text, LineCharset charset) noexcept;
