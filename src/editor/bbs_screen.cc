@@ -7,8 +7,9 @@
 #include "editor/fields.h"
 #include "editor/hint_line.h"
 #include "editor/mouse.h"
+#include "platform/terminal/key_turn.h"
 #include "editor/user_actions.h"
-#include "keybrd2/line_editor.h"
+#include "editor/frame.h"
 #include "platform/terminal/scan_codes.h"
 #include "store/user_store.h"
 
@@ -51,9 +52,7 @@ void changebbsdetails(App& app, int field) {
     FieldText value = f->member(u);
     Str255 instr(value.view());
     // Up to what the record keeps, scrolling within the value's area when that is narrower.
-    InputString(app.crt, app.video, app.kbd, instr, static_cast<std::uint8_t>(f->column),
-                static_cast<std::uint8_t>(f->row), static_cast<std::uint8_t>(f->limit), 15, 3,
-                KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey}, static_cast<std::uint8_t>(f->width));
+    editfieldtext(app, *f, instr, f->limit, f->width);
     if (field == 1 && instr.empty()) instr = std::string_view("none");
     value.assign(instr.view());
     keeprecordchange(app, before, std::string("edit of ").append(f->name));

@@ -1,10 +1,10 @@
 // The editor's frame: screen images, the date line, the status line and the help screen.
 #include "editor/frame.h"
 
-
 #include "editor/editor.h"
 #include "editor/hint_line.h"
-#include "editor/mouse.h"
+#include "keybrd2/line_editor.h"
+#include "platform/terminal/key_turn.h"
 #include "platform/terminal/scan_codes.h"
 
 namespace kova {
@@ -123,6 +123,12 @@ void editorhelp(App& app) {
     previous = k.ch;
   }
   app.crt.setHintLine(hintBefore);
+}
+
+void editfieldtext(App& app, const FieldSpec& f, Str255& text, int limit, int room) {
+  InputString(app.crt, app.video, app.kbd, text, static_cast<std::uint8_t>(f.column), static_cast<std::uint8_t>(f.row),
+              static_cast<std::uint8_t>(limit), 15, 3, KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey},
+              static_cast<std::uint8_t>(room));
 }
 
 }  // namespace kova

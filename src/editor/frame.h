@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "editor/fields.h"
 #include "screens/screens.h"
 
 namespace kova {
@@ -22,6 +23,9 @@ inline constexpr std::array<std::string_view, 12> months = {"January", "February
 // The status line on row 25. The last message that is not a Y/N question is also the line the
 // editor leaves on standard output when it ends.
 void statusbar(App& app, std::string_view message);
+// Edits `text` in field f's place with the line editor, white on cyan, up to `limit` characters,
+// scrolling sideways within `room` cells (0: no bound), until Enter or Escape (then in app.kbd.Key).
+void editfieldtext(App& app, const FieldSpec& f, Str255& text, int limit, int room);
 // The same line for a prompt or a passing remark (the random messages, "Press ESC to return"):
 // never the line left at the end.
 void statusprompt(App& app, std::string_view message);

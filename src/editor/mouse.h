@@ -1,29 +1,14 @@
-// The mouse on the editor's screens: key turns that may be mouse events, and where a click lands.
+// The mouse on the editor's screens: where a click lands and what it does.
 #pragma once
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 
 #include "app/app.h"
 #include "editor/fields.h"
 #include "platform/terminal/terminal.h"
 
 namespace kova {
-
-// One turn of a screen's key loop: a key byte, or a whole mouse event.
-struct KeyTurn {
-  std::uint8_t ch = 0;
-  bool mouse = false;
-  MouseEvent event;
-};
-
-// Reads the next byte of the key stream. A mouse event ("0, kMouse") is taken whole, so its zero
-// byte never costs the loop a turn; any other extended key still takes two turns.
-KeyTurn readKeyTurn(Console& crt);
-
-// The answer to a Y/N question: mouse events are no answer and are passed over.
-int readAnswerKey(Console& crt);
 
 // The field (from 1) of a screen's table at a text-screen cell: its label (and the cells up to its
 // value area on the label's row) or its value area; 0 when the cell is no field's.

@@ -14,10 +14,11 @@
 #include "editor/mouse.h"
 #include "editor/rescue.h"
 #include "editor/user_actions.h"
-#include "keybrd2/line_editor.h"
+#include "editor/frame.h"
 #include "platform/errors.h"
 #include "platform/terminal/scan_codes.h"
 #include "platform/signals.h"
+#include "platform/terminal/key_turn.h"
 #include "store/user_store.h"
 
 namespace kova {
@@ -103,9 +104,7 @@ void edit(App& app, int field) {
     FieldText value = f->member(app.users.current()->user);
     Str255 instr(value.view());
     // Up to what the record keeps, scrolling within the value's area when that is narrower.
-    InputString(app.crt, app.video, app.kbd, instr, static_cast<std::uint8_t>(f->column),
-                static_cast<std::uint8_t>(f->row), static_cast<std::uint8_t>(f->limit), 15, 3,
-                KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey}, static_cast<std::uint8_t>(f->width));
+    editfieldtext(app, *f, instr, f->limit, f->width);
     value.assign(instr.view());
     keeprecordchange(app, before, std::string("edit of ").append(f->name));
   } else if (field == 9) {

@@ -7,7 +7,7 @@
 #include "editor/editor.h"
 #include "app/console_util.h"
 #include "editor/fields.h"
-#include "keybrd2/line_editor.h"
+#include "editor/frame.h"
 
 namespace kova {
 
@@ -82,9 +82,8 @@ void search(App& app, int field) {
   const FieldSpec* f = fieldAt(kRecordFields, field);
   if (f != nullptr && f->isText()) {
     // The search box starts empty and ends in column 74, whatever the field's own width.
-    auto l = static_cast<std::uint8_t>(75 - f->column);
-    InputString(app.crt, app.video, app.kbd, str, static_cast<std::uint8_t>(f->column),
-                static_cast<std::uint8_t>(f->row), l, 15, 3, KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey});
+    const int l = 75 - f->column;
+    editfieldtext(app, *f, str, l, 0);
   }
 
   if (str.empty()) {

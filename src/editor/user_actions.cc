@@ -11,7 +11,7 @@
 
 #include "editor/editor.h"
 #include "app/console_util.h"
-#include "editor/mouse.h"
+#include "platform/terminal/key_turn.h"
 #include "platform/errors.h"
 #include "store/user_file.h"
 #include "store/user_history.h"

@@ -3,13 +3,25 @@
 
 #include <algorithm>
 
-#include "keybrd2/field_input.h"
 #include "platform/terminal/scan_codes.h"
 #include "video/video.h"
 
 namespace kova {
 
 namespace {
+
+// While it lives, pasted text arrives as typed characters: the line editor is editing a field.
+// Anywhere else the platform throws a paste away whole.
+class PasteAsText {
+ public:
+  explicit PasteAsText(Console& crt) : crt_(crt) { crt_.setPasteAsText(true); }
+  ~PasteAsText() { crt_.setPasteAsText(false); }
+  PasteAsText(const PasteAsText&) = delete;
+  PasteAsText& operator=(const PasteAsText&) = delete;
+
+ private:
+  Console& crt_;
+};
 
 // The shaded block that shows the room left in a field. It only shows: the text itself is kept
 // apart from it, so a typed or stored 176 is an ordinary character.
@@ -122,6 +134,18 @@ bool isCharacter(Keytype k) { return k == Keytype::TextKey || k == Keytype::Numb
 constexpr std::size_t kTextBatch = 64 * 1024;
 
 }  // namespace
+
+bool lineeditorclick(const MouseEvent& e, int x, int y, int cells, int offset, int len, int& p) {
+  if (e.kind != MouseEvent::Press || e.button != 0) return false;
+  // The cells the field covers; the console does not draw past column 80.
+  int last = x + cells - 1;
+  if (last > 80) last = 80;
+  if (e.row != y || e.col < x || e.col > last) return true;
+  int q = offset + e.col - x + 1;
+  if (q > len + 1) q = len + 1;
+  p = q;
+  return false;
+}
 
 void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::uint8_t x, std::uint8_t y,
                  std::uint8_t l, std::uint8_t fg, std::uint8_t bg, KeySetType KeySet, std::uint8_t room) {

@@ -18,4 +18,11 @@ namespace kova {
 void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::uint8_t x, std::uint8_t y,
                  std::uint8_t l, std::uint8_t fg, std::uint8_t bg, KeySetType KeySet, std::uint8_t room = 0);
 
+// Where a mouse event during an edit leaves the editing position p (from 1): the text of `len`
+// characters is shown in `cells` cells from column x of row y, from position offset + 1 (a field
+// scrolled sideways). A left click on the field moves p there, and on the fill characters after
+// the text to just after its end; a left click anywhere else ends the edit as Enter does (the
+// result is true). The wheel and the other buttons change nothing.
+bool lineeditorclick(const MouseEvent& e, int x, int y, int cells, int offset, int len, int& p);
+
 }  // namespace kova

@@ -1,12 +1,11 @@
 // What reaches the line editor besides keys: mouse clicks on and off the field, and pasted text.
-#include "keybrd2/field_input.h"
+#include "keybrd2/line_editor.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "editor/record_screen.h"
-#include "keybrd2/line_editor.h"
 #include "test_files.h"
 #include "record_builder.h"
 #include "user_list_check.h"

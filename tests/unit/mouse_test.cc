@@ -1,6 +1,7 @@
 // The mouse on the editor's screens: where a click lands, what it does on each screen, and key
 // turns that carry mouse events.
 #include "editor/mouse.h"
+#include "platform/terminal/key_turn.h"
 
 #include <gtest/gtest.h>
 
