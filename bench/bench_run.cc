@@ -7,6 +7,9 @@
 //   kova_benchrun keys KOVA DIR COUNT
 //       COUNT Down keys, each sent when the screen has settled, then the same output bytes echoed
 //       by cat in a raw pseudo-terminal: prints "KOVA_SECONDS CAT_SECONDS BYTES"
+//   kova_benchrun list-memory KOVA DIR TEXT
+//       the peak resident set of /EDIT with the list open and TEXT typed into it (F3, TEXT), and of
+//       /EDIT alone: prints "LIST_PEAK_KB EDIT_PEAK_KB"
 //   kova_benchrun read-write FILE BYTES
 //       the floor of a conversion from FILE to standard output: reads FILE whole, in the pieces
 //       kova reads KOVA.DAT in, and writes BYTES bytes to standard output in kova's pieces
@@ -36,6 +39,7 @@ using kova::bench::PtyChild;
 
 constexpr std::string_view kDown = "\x1b[B";
 constexpr std::string_view kF2 = "\x1bOQ";
+constexpr std::string_view kF3 = "\x1bOR";
 constexpr std::string_view kEscape = "\x1b";
 
 [[noreturn]] void fail(const std::string& what) {
@@ -194,6 +198,28 @@ int cmdDownBytes(const std::string& kova, const std::string& dir, bool show) {
   return 0;
 }
 
+int cmdListMemory(const std::string& kova, const std::string& dir, const std::string& text) {
+  long alone = 0, withList = 0;
+  {
+    PtyChild k(editor(kova, dir));
+    if (!k.settle(0)) fail("no first screen: " + visible(k.output()));
+    alone = k.peakRssKb();
+    quitWithoutSaving(k);
+  }
+  {
+    PtyChild k(editor(kova, dir));
+    if (!k.settle(0)) fail("no first screen: " + visible(k.output()));
+    sendAndSettle(k, kF3, "F3");
+    sendAndSettle(k, text, "the text to find");
+    withList = k.peakRssKb();
+    sendAndSettle(k, kEscape, "Escape in the list");  // the text goes
+    sendAndSettle(k, kEscape, "Escape in the list");  // back to the record screen
+    quitWithoutSaving(k);
+  }
+  std::printf("%ld %ld\n", withList, alone);
+  return 0;
+}
+
 }  // namespace
 
 // What /CSV and /JSON cannot do without: read KOVA.DAT (256 records a read) and write as many bytes
@@ -220,17 +246,18 @@ int cmdReadWrite(const std::string& file, long long bytes) {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 2) fail("usage: kova_benchrun time|edit|keys|down-bytes|read-write ...");
+  if (argc < 2) fail("usage: kova_benchrun time|edit|keys|list-memory|down-bytes|read-write ...");
   std::string cmd = argv[1];
   try {
     if (cmd == "time") return cmdTime(argc - 2, argv + 2);
     if (cmd == "edit" && argc == 4) return cmdEdit(argv[2], argv[3]);
     if (cmd == "read-write" && argc == 4) return cmdReadWrite(argv[2], std::strtoll(argv[3], nullptr, 10));
     if (cmd == "keys" && argc == 5) return cmdKeys(argv[2], argv[3], std::strtol(argv[4], nullptr, 10));
+    if (cmd == "list-memory" && argc == 5) return cmdListMemory(argv[2], argv[3], argv[4]);
     if (cmd == "down-bytes" && (argc == 4 || argc == 5))
       return cmdDownBytes(argv[2], argv[3], argc == 5 && std::string(argv[4]) == "--show");
   } catch (const std::exception& e) {
     fail(e.what());
   }
-  fail("usage: kova_benchrun time|edit|keys|down-bytes|read-write ...");
+  fail("usage: kova_benchrun time|edit|keys|list-memory|down-bytes|read-write ...");
 }

@@ -22,12 +22,14 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "answers/answer_file.h"
 #include "answer_gen.h"
 #include "app/app.h"
 #include "editor/editor.h"
+#include "editor/list_screen.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/curses_terminal.h"
 #include "platform/files/files.h"
@@ -459,6 +461,224 @@ void searchPlain(benchmark::State& state, Dataset& data) {
   }
 }
 
+// ---------------------------------------------------------------- the list (F3)
+
+// The list opens on the current user, whose place the store knows (the place strip shows it on
+// every screen): a user in the middle of the list, reached by steps, as an operator reaches one.
+void toMiddle(UserStore& s) {
+  s.toFirst();
+  for (long k = s.count() / 2; k > 0; --k) s.toNext();
+}
+
+// Opening the list: its view found and its rows painted over the frame, then shown on the real
+// terminal, which had the record screen; against painting the record screen where the list was,
+// the same change of the whole screen the other way.
+void listOpenKova(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  data.restoreOrder();
+  toMiddle(s);
+  PtyScope pty;
+  BenchApp editor(s, true);
+  ListState list;
+  for (auto _ : state) {
+    state.PauseTiming();
+    showuser(editor.app(), 1);
+    editor.crt().refresh();
+    state.ResumeTiming();
+    ListView view(s, list);
+    view.refresh();
+    paintlist(editor.app(), view, list);
+    editor.crt().refresh();
+  }
+}
+
+void listOpenRecord(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  data.restoreOrder();
+  toMiddle(s);
+  PtyScope pty;
+  BenchApp editor(s, true);
+  ListState list;
+  ListView view(s, list);
+  view.refresh();
+  for (auto _ : state) {
+    state.PauseTiming();
+    paintlist(editor.app(), view, list);
+    editor.crt().refresh();
+    state.ResumeTiming();
+    showuser(editor.app(), 1);
+    gotofield(editor.app(), 1);
+    editor.crt().refresh();
+  }
+}
+
+// One key typed into the list's text to find, over every user, finding nobody (no generated user
+// has the character in any text): the walk, the empty list painted and shown. Against a bare loop
+// over the same nodes and the same fifteen texts, each tested for the character in either case.
+constexpr char kListAbsent = '~';
+
+void listFindKova(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  data.restoreOrder();
+  toMiddle(s);
+  PtyScope pty;
+  BenchApp editor(s, true);
+  ListState list;
+  ListView view(s, list);
+  view.refresh();
+  for (auto _ : state) {
+    state.PauseTiming();
+    view.clearfilter();
+    paintlist(editor.app(), view, list);
+    editor.crt().refresh();
+    state.ResumeTiming();
+    view.type(kListAbsent);
+    paintlist(editor.app(), view, list);
+    editor.crt().refresh();
+    if (view.size() != 0) state.SkipWithError("the character was found");
+  }
+  state.counters["users"] = static_cast<double>(s.count());
+}
+
+bool plainContains(std::string_view value, std::string_view upper) {
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  for (std::size_t i = 0; i + upper.size() <= value.size(); ++i) {
+    std::size_t j = 0;
+    while (j < upper.size() && up(value[i + j]) == upper[j]) ++j;
+    if (j == upper.size()) return true;
+  }
+  return false;
+}
+
+void listFindPlain(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  data.restoreOrder();
+  const std::string text(1, kListAbsent);
+  for (auto _ : state) {
+    long found = 0;
+    for (ListPointer p = s.first(); p != nullptr; p = p->next()) {
+      const usersrec& u = p->user;
+      const std::string_view fields[] = {u.Name,     u.Alias,     u.Address,  u.Suburb,      u.Phone,
+                                         u.Computer, u.Modem,     u.Comms,    u.Languages,   u.bbs.name,
+                                         u.bbs.hours, u.bbs.min,  u.bbs.max,  u.bbs.phone,   u.qcomplete};
+      for (std::string_view f : fields) {
+        if (plainContains(f, text)) {
+          ++found;
+          break;
+        }
+      }
+    }
+    if (found != 0) state.SkipWithError("the character was found");
+    benchmark::DoNotOptimize(found);
+  }
+}
+
+// F5 in the list over every user: the twins found, their rows painted and shown. Against one plain
+// hashing pass over the same nodes doing the same finding: each name's and phone's key built as the
+// twins rule has it (case and runs of blanks aside; the digits, six or more) and looked up in a
+// standard hash map of the keys met so far, a user whose key is there marked a twin with the one
+// met first.
+void twinsKova(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  data.restoreOrder();
+  toMiddle(s);
+  PtyScope pty;
+  BenchApp editor(s, true);
+  ListState list;
+  ListView view(s, list);
+  view.refresh();
+  long twins = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (list.twinsOnly) view.toggletwins();
+    paintlist(editor.app(), view, list);
+    editor.crt().refresh();
+    state.ResumeTiming();
+    view.toggletwins();
+    paintlist(editor.app(), view, list);
+    editor.crt().refresh();
+    twins = view.size();
+  }
+  state.counters["twins"] = static_cast<double>(twins);
+}
+
+// The hashing alone, for comparison: the same keys built and hashed, nothing looked up or kept.
+void twinsKeysOnly(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  data.restoreOrder();
+  for (auto _ : state) {
+    std::size_t sum = 0;
+    char key[64];
+    for (ListPointer p = s.first(); p != nullptr; p = p->next()) {
+      std::size_t n = 0;
+      bool gap = false;
+      for (char c : p->user.Name.view()) {
+        if (c == ' ' || c == '\t') {
+          gap = n > 0;
+          continue;
+        }
+        if (gap) key[n++] = ' ';
+        gap = false;
+        key[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+      }
+      sum += std::hash<std::string_view>{}(std::string_view(key, n));
+      n = 0;
+      for (char c : p->user.Phone.view())
+        if (c >= '0' && c <= '9') key[n++] = c;
+      if (n >= 6) sum += std::hash<std::string_view>{}(std::string_view(key, n));
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+// The twins rule's keys, built plainly.
+std::string plainNameKey(std::string_view name) {
+  std::string key;
+  bool gap = false;
+  for (char c : name) {
+    if (c == ' ' || c == '\t') {
+      gap = !key.empty();
+      continue;
+    }
+    if (gap) key += ' ';
+    gap = false;
+    key += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  }
+  return key;
+}
+
+std::string plainPhoneKey(std::string_view phone) {
+  std::string key;
+  for (char c : phone)
+    if (c >= '0' && c <= '9') key += c;
+  return key.size() >= 6 ? key : std::string();
+}
+
+void twinsPlain(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  data.restoreOrder();
+  const auto n = static_cast<std::size_t>(s.count());
+  long twins = 0;
+  for (auto _ : state) {
+    std::unordered_map<std::string, std::uint32_t> names, phones;
+    names.reserve(n);
+    phones.reserve(n);
+    std::vector<std::uint8_t> twin(n, 0);
+    std::uint32_t i = 0;
+    for (ListPointer p = s.first(); p != nullptr; p = p->next(), ++i) {
+      for (auto* seen : {&names, &phones}) {
+        std::string key = seen == &names ? plainNameKey(p->user.Name.view()) : plainPhoneKey(p->user.Phone.view());
+        if (key.empty()) continue;
+        auto [at, fresh] = seen->try_emplace(std::move(key), i);
+        if (!fresh) twin[at->second] = twin[i] = 1;
+      }
+    }
+    twins = std::count(twin.begin(), twin.end(), std::uint8_t{1});
+    benchmark::DoNotOptimize(twins);
+  }
+  state.counters["twins"] = static_cast<double>(twins);
+}
+
 // One Down key's repaint: the user painted over the frame with the next field highlighted, then
 // shown on the real terminal back end (diffed against what the terminal already has).
 void framePaintNextField(benchmark::State& state, Dataset& data) {
@@ -538,6 +758,13 @@ int main(int argc, char** argv) {
   reg("BM_BigSort/stable_sort", kova::bench::bigSortStable)->Unit(kMillisecond)->UseRealTime();
   reg("BM_Search/kova", kova::bench::searchKova)->Unit(kMillisecond)->UseRealTime();
   reg("BM_Search/plain", kova::bench::searchPlain)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_ListOpen/kova", kova::bench::listOpenKova)->Unit(kMicrosecond)->UseRealTime();
+  reg("BM_ListOpen/record", kova::bench::listOpenRecord)->Unit(kMicrosecond)->UseRealTime();
+  reg("BM_ListFind/kova", kova::bench::listFindKova)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_ListFind/plain", kova::bench::listFindPlain)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_Twins/kova", kova::bench::twinsKova)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_Twins/plain", kova::bench::twinsPlain)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_Twins/keys_only", kova::bench::twinsKeysOnly)->Unit(kMillisecond)->UseRealTime();
   reg("BM_FramePaint/next_field", kova::bench::framePaintNextField)->Unit(kMicrosecond)->UseRealTime();
   reg("BM_FramePaint/next_user", kova::bench::framePaintNextUser)->Unit(kMicrosecond)->UseRealTime();
 

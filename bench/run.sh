@@ -161,7 +161,7 @@ row "peak memory of /EDIT on $users users" "$(awk -v k="$edit_mem" 'BEGIN { prin
 
 # The in-process pairs, the two sides interleaved at random by the benchmark library.
 json=$("$gbench" --users="$users" --data="$work/data" \
-  --benchmark_filter='^BM_(ExchangeSort|BigSort|Search)/' \
+  --benchmark_filter='^BM_(ExchangeSort|BigSort|Search|ListOpen|ListFind|Twins)/' \
   --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_min_time="$min_time" \
   --benchmark_format=json 2>/dev/null)
@@ -177,6 +177,19 @@ gb() {  # the median real time of benchmark $1, in milliseconds (the report has 
 row "F6 on 2000 users (exchange sort, progress line)" "$(gb BM_ExchangeSort/kova)" "$(gb BM_ExchangeSort/plain)" 1.5 ms
 row "F6 on $users users" "$(gb BM_BigSort/kova)" "$(gb BM_BigSort/stable_sort)" 1.0 ms
 row "search over $users users finding nothing" "$(gb BM_Search/kova)" "$(gb BM_Search/plain)" 1.5 ms
+# The list (F3). Opening it against painting the record screen, each where the other was shown;
+# one key of its find over every user, finding nobody, against a bare loop testing the same
+# fifteen texts; F5 against one plain pass finding the same twins with a standard hash map (and,
+# for information, against building and hashing the keys alone, with nothing looked up).
+row "open the list (vs painting the record screen)" "$(gb BM_ListOpen/kova)" "$(gb BM_ListOpen/record)" 1.2 us
+row "list find key over $users users, none found" "$(gb BM_ListFind/kova)" "$(gb BM_ListFind/plain)" 1.25 ms
+row "F5 twins on $users users (vs a hash map pass)" "$(gb BM_Twins/kova)" "$(gb BM_Twins/plain)" 1.5 ms
+row "  the same against hashing the keys alone (info)" "$(gb BM_Twins/kova)" "$(gb BM_Twins/keys_only)" - ms
+# The list's memory: /EDIT with the list open and a text typed that nearly every user has, against
+# /EDIT alone plus 8 bytes a user.
+read -r list_mem alone_mem < <("$drive" list-memory "$kova" "$work/edit" e)
+row "peak memory of /EDIT with the list (+8 B/user)" "$(awk -v k="$list_mem" 'BEGIN { printf "%.1f", k / 1024 }')" \
+  "$(awk -v a="$alone_mem" -v n="$users" 'BEGIN { printf "%.1f", (a + n * 8 / 1024) / 1024 }')" 1.0 MiB
 
 read -r down_bytes down_min down_cells < <("$drive" down-bytes "$kova" "$work/edit")
 row "one Down key, bytes to the terminal" "$down_bytes" "$down_min" 1.2 bytes
@@ -206,6 +219,7 @@ for r in "${rows[@]}"; do
   case "$unit" in
     s) ks=$(printf '%.3f s' "$k"); bs=$(printf '%.3f s' "$b") ;;
     ms) ks=$(printf '%.2f ms' "$k"); bs=$(printf '%.2f ms' "$b") ;;
+    us) ks=$(awk -v v="$k" 'BEGIN { printf "%.1f us", v * 1000 }'); bs=$(awk -v v="$b" 'BEGIN { printf "%.1f us", v * 1000 }') ;;
     *) ks="$k $unit"; bs="$b $unit" ;;
   esac
   if [ "$target" = - ]; then tshow="    - "; else tshow="$(printf '%5s×' "$target")"; fi
@@ -215,6 +229,8 @@ done
 printf '\npeak memory: /MAINT %.1f MiB, /CONVERT %.1f MiB, /EDIT %.1f MiB; one Down key changes %s cells\n' \
   "$(awk -v k="$maint_mem" 'BEGIN { print k / 1024 }')" "$(awk -v k="$convert_mem" 'BEGIN { print k / 1024 }')" \
   "$(awk -v k="$edit_mem" 'BEGIN { print k / 1024 }')" "$down_cells"
+printf 'the list open with a text typed takes %.2f bytes a user over /EDIT alone\n' \
+  "$(awk -v l="$list_mem" -v a="$alone_mem" -v n="$users" 'BEGIN { print (l - a) * 1024 / n }')"
 if [ "$quick" = 1 ]; then
   echo "quick form: a row fails only above twice its target (\"over\" is above the target, within that)"
 fi

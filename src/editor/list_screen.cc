@@ -87,221 +87,193 @@ long highestindex(const UserStore& s) {
 constexpr std::uint32_t kPlaceBits = 0x3FFFFFFF;
 constexpr int kShareShift = 30;
 
-// What the list shows: every user (no text typed, not only twins), or the rows found. The selected
-// row is always the store's current user.
-class ListView {
- public:
-  ListView(App& app, ListState& state) : app_(app), s_(app.users), state_(state) {}
 
-  bool all() const { return !state_.twinsOnly && state_.filter.empty(); }
-  long size() const { return all() ? s_.count() : static_cast<long>(rows_.size()); }
-  bool selected() const { return all() || selPos_ >= 0; }
-  // The selected row, from 0 (-1: none).
-  long selPos() const { return all() ? s_.currentIndex() : selPos_; }
-  int selRow() const { return selRow_; }
-  long top() const { return top_; }
+}  // namespace
 
-  // Finds the rows anew from the whole list: on entering, and after every change of the list.
-  void refresh() {
-    twinsStale_ = true;
+void ListView::refresh() {
+  twinsStale_ = true;
+  find();
+}
+
+void ListView::type(char c) {
+  if (state_.filter.size() >= kListFilterMax) return;
+  const bool wasAll = all();
+  state_.filter.push_back(c);
+  if (wasAll) {
     find();
+    return;
   }
+  std::size_t at = selPos_ < 0 ? rows_.size() : static_cast<std::size_t>(selPos_);
+  narrowUsers(s_, rows_, tag_, UserFilter(state_.filter), at);
+  select(at);
+}
 
-  // A character typed: the text grows, so the rows found can only become fewer.
-  void type(char c) {
-    if (state_.filter.size() >= kListFilterMax) return;
-    const bool wasAll = all();
-    state_.filter.push_back(c);
-    if (wasAll) {
-      find();
-      return;
-    }
-    std::size_t at = selPos_ < 0 ? rows_.size() : static_cast<std::size_t>(selPos_);
-    narrowUsers(rows_, tag_, UserFilter(state_.filter), at);
-    select(at);
-  }
-  void backspace() {
-    if (state_.filter.empty()) return;
-    state_.filter.pop_back();
-    find();
-  }
-  void clearfilter() {
-    state_.filter.clear();
-    find();
-  }
-  void toggletwins() {
-    state_.twinsOnly = !state_.twinsOnly;
-    twinsStale_ = true;
-    twinsRows_.clear();
-    twinsTag_.clear();
-    find();
-  }
+void ListView::backspace() {
+  if (state_.filter.empty()) return;
+  state_.filter.pop_back();
+  find();
+}
 
-  // Moves the selection by `delta` rows (down for positive), stopping at the ends.
-  void move(long delta) {
-    if (!selected()) return;
-    long moved = 0;
-    if (all()) {
-      ListPointer p = s_.current();
-      while (moved < delta && p->next() != nullptr) {
-        p = p->next();
-        s_.makeCurrent(p);  // one step at a time: the store keeps the place without a walk
-        ++moved;
-      }
-      while (moved > delta && p->prev() != nullptr) {
-        p = p->prev();
-        s_.makeCurrent(p);
-        --moved;
-      }
-    } else {
-      const long to = std::clamp(selPos_ + delta, 0L, static_cast<long>(rows_.size()) - 1);
-      moved = to - selPos_;
-      select(static_cast<std::size_t>(to));
-    }
-    selRow_ = static_cast<int>(std::clamp<long>(selRow_ + moved, 0, kListRows - 1));
-  }
-  void tofirst() {
-    if (!selected()) return;
-    if (all()) {
-      s_.toFirst();
-    } else {
-      select(0);
-    }
-    selRow_ = 0;
-  }
-  void tolast() {
-    if (!selected()) return;
-    if (all()) {
-      s_.toLast();
-    } else {
-      select(rows_.size() - 1);
-    }
-    selRow_ = kListRows - 1;
-  }
-  // Selects the row shown on screen row `r` (from 0); false when no user stands there.
-  bool pick(int r) {
-    const long pos = top_ + r;
-    if (r < 0 || r >= kListRows || pos >= size()) return false;
-    move(pos - selPos());
-    selRow_ = r;
-    return true;
-  }
+void ListView::clearfilter() {
+  state_.filter.clear();
+  find();
+}
 
-  // The rows in sight, for painting: node, place in the list (from 1) and, for twins, what they
-  // share. Puts the selection's screen row where the list allows.
-  struct Row {
-    ListPointer node;
-    long place;
-    TwinShare shares;
-  };
-  std::vector<Row> visible() {
-    std::vector<Row> out;
-    const long n = size();
-    if (n == 0 || !selected()) {
-      top_ = 0;
-      return out;
+void ListView::toggletwins() {
+  state_.twinsOnly = !state_.twinsOnly;
+  twinsStale_ = true;
+  twinsRows_.clear();
+  twinsTag_.clear();
+  find();
+}
+
+void ListView::move(long delta) {
+  if (!selected()) return;
+  long moved = 0;
+  if (all()) {
+    ListPointer p = s_.current();
+    while (moved < delta && p->next() != nullptr) {
+      p = p->next();
+      s_.makeCurrent(p);  // one step at a time: the store keeps the place without a walk
+      ++moved;
     }
-    const long pos = selPos();
-    long top = pos - std::min<long>(selRow_, pos);
-    if (top + kListRows > n) top = std::max(0L, n - kListRows);
-    top_ = top;
-    selRow_ = static_cast<int>(pos - top);
-    const long count = std::min<long>(kListRows, n - top);
-    if (all()) {
-      ListPointer p = s_.current();
-      for (long k = pos; k > top; --k) p = p->prev();
-      for (long k = 0; k < count; ++k, p = p->next()) out.push_back({p, top + k + 1, TwinShare::Name});
-      return out;
+    while (moved > delta && p->prev() != nullptr) {
+      p = p->prev();
+      s_.makeCurrent(p);
+      --moved;
     }
-    for (long k = top; k < top + count; ++k) out.push_back({rows_[static_cast<std::size_t>(k)], 0, TwinShare::Name});
-    if (!tag_.empty()) {
-      for (long k = 0; k < count; ++k) {
-        const std::uint32_t t = tag_[static_cast<std::size_t>(top + k)];
-        out[static_cast<std::size_t>(k)].place = t & kPlaceBits;
-        out[static_cast<std::size_t>(k)].shares = static_cast<TwinShare>(t >> kShareShift);
-      }
-      return out;
-    }
-    // Rows found by a text stand in list order: their places come from walking the list between
-    // them, outwards from the selected one, whose place the store knows.
-    const std::size_t sel = static_cast<std::size_t>(pos - top);
-    out[sel].place = s_.currentIndex() + 1;
-    for (std::size_t k = sel + 1; k < out.size(); ++k) {
-      long place = out[k - 1].place;
-      for (ListPointer p = out[k - 1].node; p != out[k].node; p = p->next()) ++place;
-      out[k].place = place;
-    }
-    for (std::size_t k = sel; k-- > 0;) {
-      long place = out[k + 1].place;
-      for (ListPointer p = out[k + 1].node; p != out[k].node; p = p->prev()) --place;
-      out[k].place = place;
+  } else {
+    const long to = std::clamp(selPos_ + delta, 0L, static_cast<long>(rows_.size()) - 1);
+    moved = to - selPos_;
+    select(static_cast<std::size_t>(to));
+  }
+  selRow_ = static_cast<int>(std::clamp<long>(selRow_ + moved, 0, kListRows - 1));
+}
+
+void ListView::tofirst() {
+  if (!selected()) return;
+  if (all()) {
+    s_.toFirst();
+  } else {
+    select(0);
+  }
+  selRow_ = 0;
+}
+
+void ListView::tolast() {
+  if (!selected()) return;
+  if (all()) {
+    s_.toLast();
+  } else {
+    select(rows_.size() - 1);
+  }
+  selRow_ = kListRows - 1;
+}
+
+bool ListView::pick(int r) {
+  const long pos = top_ + r;
+  if (r < 0 || r >= kListRows || pos >= size()) return false;
+  move(pos - selPos());
+  selRow_ = r;
+  return true;
+}
+
+std::vector<ListView::Row> ListView::visible() {
+  std::vector<Row> out;
+  const long n = size();
+  if (n == 0 || !selected()) {
+    top_ = 0;
+    return out;
+  }
+  const long pos = selPos();
+  long top = pos - std::min<long>(selRow_, pos);
+  if (top + kListRows > n) top = std::max(0L, n - kListRows);
+  top_ = top;
+  selRow_ = static_cast<int>(pos - top);
+  const long count = std::min<long>(kListRows, n - top);
+  if (all()) {
+    ListPointer p = s_.current();
+    for (long k = pos; k > top; --k) p = p->prev();
+    for (long k = 0; k < count; ++k, p = p->next()) out.push_back({p, top + k + 1, TwinShare::Name});
+    return out;
+  }
+  for (long k = top; k < top + count; ++k)
+    out.push_back({s_.nodeOf(rows_[static_cast<std::size_t>(k)]), 0, TwinShare::Name});
+  if (!tag_.empty()) {
+    for (long k = 0; k < count; ++k) {
+      const std::uint32_t t = tag_[static_cast<std::size_t>(top + k)];
+      out[static_cast<std::size_t>(k)].place = t & kPlaceBits;
+      out[static_cast<std::size_t>(k)].shares = static_cast<TwinShare>(t >> kShareShift);
     }
     return out;
   }
-
- private:
-  void find() {
-    if (all()) {
-      rows_ = {};
-      tag_ = {};
-      selPos_ = 0;
-      return;
-    }
-    std::size_t at = 0;
-    if (state_.twinsOnly) {
-      if (twinsStale_) findtwins();
-      rows_ = twinsRows_;
-      tag_ = twinsTag_;
-      auto it = std::find(rows_.begin(), rows_.end(), s_.current());
-      at = it == rows_.end() ? 0 : static_cast<std::size_t>(it - rows_.begin());
-      if (!state_.filter.empty()) narrowUsers(rows_, tag_, UserFilter(state_.filter), at);
-    } else {
-      tag_ = {};
-      rows_ = filterUsers(s_, UserFilter(state_.filter), s_.current(), &at);
-    }
-    select(at);
+  // Rows found by a text stand in list order: their places come from walking the list between
+  // them, outwards from the selected one, whose place the store knows.
+  const std::size_t sel = static_cast<std::size_t>(pos - top);
+  out[sel].place = s_.currentIndex() + 1;
+  for (std::size_t k = sel + 1; k < out.size(); ++k) {
+    long place = out[k - 1].place;
+    for (ListPointer p = out[k - 1].node; p != out[k].node; p = p->next()) ++place;
+    out[k].place = place;
   }
-
-  void findtwins() {
-    const std::vector<ListPointer> order = s_.order();
-    std::vector<const usersrec*> records;
-    records.reserve(order.size());
-    for (ListPointer p : order) records.push_back(&p->user);
-    const Twins twins = findTwins(records);
-    twinsRows_.clear();
-    twinsTag_.clear();
-    twinsRows_.reserve(twins.users.size());
-    twinsTag_.reserve(twins.users.size());
-    for (const Twin& t : twins.users) {
-      twinsRows_.push_back(order[t.user]);
-      twinsTag_.push_back(static_cast<std::uint32_t>(t.user + 1) |
-                          (static_cast<std::uint32_t>(t.shares) << kShareShift));
-    }
-    twinsStale_ = false;
+  for (std::size_t k = sel; k-- > 0;) {
+    long place = out[k + 1].place;
+    for (ListPointer p = out[k + 1].node; p != out[k].node; p = p->prev()) --place;
+    out[k].place = place;
   }
+  return out;
+}
 
-  // Selects row `at` of the rows found, or the last when it lies beyond them.
-  void select(std::size_t at) {
-    if (rows_.empty()) {
-      selPos_ = -1;
-      return;
-    }
-    selPos_ = static_cast<long>(std::min(at, rows_.size() - 1));
-    s_.makeCurrent(rows_[static_cast<std::size_t>(selPos_)]);
+void ListView::find() {
+  if (all()) {
+    rows_ = {};
+    tag_ = {};
+    selPos_ = 0;
+    return;
   }
+  std::size_t at = 0;
+  if (state_.twinsOnly) {
+    if (twinsStale_) findtwins();
+    rows_ = twinsRows_;
+    tag_ = twinsTag_;
+    auto it = std::find(rows_.begin(), rows_.end(), s_.serialOf(s_.current()));
+    at = it == rows_.end() ? 0 : static_cast<std::size_t>(it - rows_.begin());
+    if (!state_.filter.empty()) narrowUsers(s_, rows_, tag_, UserFilter(state_.filter), at);
+  } else {
+    tag_ = {};
+    rows_ = filterUsers(s_, UserFilter(state_.filter), s_.current(), &at);
+  }
+  select(at);
+}
 
-  App& app_;
-  UserStore& s_;
-  ListState& state_;
-  std::vector<ListPointer> rows_;  // what was found; empty while every user is shown
-  std::vector<std::uint32_t> tag_;  // twins only: place and share of each row
-  std::vector<ListPointer> twinsRows_;
-  std::vector<std::uint32_t> twinsTag_;
-  bool twinsStale_ = true;
-  long selPos_ = -1;
-  int selRow_ = 0;
-  long top_ = 0;
-};
+void ListView::findtwins() {
+  const std::vector<ListPointer> order = s_.order();
+  std::vector<const usersrec*> records;
+  records.reserve(order.size());
+  for (ListPointer p : order) records.push_back(&p->user);
+  const Twins twins = findTwins(records);
+  twinsRows_.clear();
+  twinsTag_.clear();
+  twinsRows_.reserve(twins.users.size());
+  twinsTag_.reserve(twins.users.size());
+  for (const Twin& t : twins.users) {
+    twinsRows_.push_back(s_.serialOf(order[t.user]));
+    twinsTag_.push_back(static_cast<std::uint32_t>(t.user + 1) |
+                        (static_cast<std::uint32_t>(t.shares) << kShareShift));
+  }
+  twinsStale_ = false;
+}
+
+void ListView::select(std::size_t at) {
+  if (rows_.empty()) {
+    selPos_ = -1;
+    return;
+  }
+  selPos_ = static_cast<long>(std::min(at, rows_.size() - 1));
+  s_.makeCurrent(s_.nodeOf(rows_[static_cast<std::size_t>(selPos_)]));
+}
+
+namespace {
 
 // The colours of a row: the selection is a light grey bar.
 struct RowColours {
@@ -344,7 +316,7 @@ void paintheading(Console& crt, const ListLayout& l, bool twins) {
   caption(l.mark, "K", false);
 }
 
-void paintlist(App& app, ListView& view, bool twins) {
+void paintrows(App& app, ListView& view, bool twins) {
   Console& crt = app.crt;
   displayscreen(app, LIST);
   dispdate(app);
@@ -521,17 +493,21 @@ std::optional<ListExit> listkey(App& app, ListView& view, ListState& state, List
 
 }  // namespace
 
+void paintlist(App& app, ListView& view, const ListState& state, bool findLine) {
+  paintrows(app, view, state.twinsOnly);
+  if (findLine) paintfind(app, view, state);
+  app.video.CursorSmall();
+  showhint(app, HintScreen::List);
+}
+
 ListExit listscreen(App& app, ListState& state) {
   const ListPointer before = app.users.current();
-  ListView view(app, state);
+  ListView view(app.users, state);
   view.refresh();
   bool keepStatus = false;  // an action's message stands on the status line until the next key
   StatusRow status;
   for (;;) {
-    paintlist(app, view, state.twinsOnly);
-    if (!keepStatus) paintfind(app, view, state);
-    app.video.CursorSmall();
-    showhint(app, HintScreen::List);
+    paintlist(app, view, state, !keepStatus);
     const ListKey k = readlistkey(app.crt);
     // Whatever the key does, a message it leaves on the status line stays there for a turn: the
     // line is put back to the list's own first, so that the same message twice is seen too.

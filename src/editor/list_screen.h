@@ -2,9 +2,13 @@
 // users added, deleted, their Alias edited and twins shown together.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
+#include "store/twins.h"
 #include "store/user_store.h"
 
 namespace kova {
@@ -34,6 +38,71 @@ struct ListState {
   std::string filter;
   bool twinsOnly = false;
 };
+
+// What the list shows: every user (no text typed, not only twins), or the rows found, with the
+// selection and where it stands on screen. The selected row is always the store's current user.
+// Every user shown costs nothing; the rows found take four bytes each (a text that finds every
+// user of a million takes 4 MB), and a longer text narrows them in place.
+class ListView {
+ public:
+  ListView(UserStore& users, ListState& state) : s_(users), state_(state) {}
+
+  bool all() const { return !state_.twinsOnly && state_.filter.empty(); }
+  long size() const { return all() ? s_.count() : static_cast<long>(rows_.size()); }
+  bool selected() const { return all() || selPos_ >= 0; }
+  // The selected row, from 0 (-1: none).
+  long selPos() const { return all() ? s_.currentIndex() : selPos_; }
+  int selRow() const { return selRow_; }
+  long top() const { return top_; }
+
+  // Finds the rows anew from the whole list: on entering, and after every change of the list.
+  void refresh();
+
+  // A character typed: the text grows, so the rows found can only become fewer.
+  void type(char c);
+  void backspace();
+  void clearfilter();
+  void toggletwins();
+
+  // Moves the selection by `delta` rows (down for positive), stopping at the ends.
+  void move(long delta);
+  void tofirst();
+  void tolast();
+  // Selects the row shown on screen row `r` (from 0); false when no user stands there.
+  bool pick(int r);
+
+  // The rows in sight, for painting: node, place in the list (from 1) and, for twins, what they
+  // share. Puts the selection's screen row where the list allows.
+  struct Row {
+    ListPointer node;
+    long place;
+    TwinShare shares;
+  };
+  std::vector<Row> visible();
+
+ private:
+  void find();
+  void findtwins();
+
+  // Selects row `at` of the rows found, or the last when it lies beyond them.
+  void select(std::size_t at);
+
+  UserStore& s_;
+  ListState& state_;
+  std::vector<std::uint32_t> rows_;  // what was found, by the store's numbers; empty while every user is shown
+  std::vector<std::uint32_t> tag_;   // twins only: place and share of each row
+  std::vector<std::uint32_t> twinsRows_;
+  std::vector<std::uint32_t> twinsTag_;
+  bool twinsStale_ = true;
+  long selPos_ = -1;
+  int selRow_ = 0;
+  long top_ = 0;
+};
+
+// Paints the list as `view` has it over the frame, with the place strip and the hint line, and
+// (with `findLine`) the text typed and how many users are shown on the status line, the cursor
+// after the text.
+void paintlist(App& app, ListView& view, const ListState& state, bool findLine = true);
 
 // How the list was left.
 enum class ListExit {

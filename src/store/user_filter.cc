@@ -41,11 +41,11 @@ bool UserFilter::matches(const usersrec& u) const {
          in(u.qcomplete.chars, u.qcomplete.length());
 }
 
-std::vector<ListPointer> filterUsers(const UserStore& s, const UserFilter& f, ListPointer from,
-                                     std::size_t* fromAt) {
+std::vector<std::uint32_t> filterUsers(const UserStore& s, const UserFilter& f, ListPointer from,
+                                       std::size_t* fromAt) {
   // Room for every user at once: the result never moves while it grows, so at no time does it
-  // take more than one pointer per user, and the pages of the room nobody matched are never used.
-  std::vector<ListPointer> rows;
+  // take more than four bytes a user, and the pages of the room nobody matched are never used.
+  std::vector<std::uint32_t> rows;
   rows.reserve(static_cast<std::size_t>(s.count()));
   std::size_t at = 0;
   bool passed = false;
@@ -54,15 +54,15 @@ std::vector<ListPointer> filterUsers(const UserStore& s, const UserFilter& f, Li
       at = rows.size();
       passed = true;
     }
-    if (f.matches(p->user)) rows.push_back(p);
+    if (f.matches(p->user)) rows.push_back(s.serialOf(p));
   }
   if (fromAt != nullptr) *fromAt = passed ? at : 0;
   if (rows.size() < rows.capacity() / 2) rows.shrink_to_fit();
   return rows;
 }
 
-void narrowUsers(std::vector<ListPointer>& rows, std::vector<std::uint32_t>& tag, const UserFilter& f,
-                 std::size_t& at) {
+void narrowUsers(const UserStore& s, std::vector<std::uint32_t>& rows, std::vector<std::uint32_t>& tag,
+                 const UserFilter& f, std::size_t& at) {
   const bool tagged = !tag.empty();
   std::size_t kept = 0, newAt = 0;
   bool placed = false;
@@ -71,7 +71,7 @@ void narrowUsers(std::vector<ListPointer>& rows, std::vector<std::uint32_t>& tag
       newAt = kept;
       placed = true;
     }
-    if (!f.matches(rows[i]->user)) continue;
+    if (!f.matches(s.nodeOf(rows[i])->user)) continue;
     rows[kept] = rows[i];
     if (tagged) tag[kept] = tag[i];
     ++kept;

@@ -28,16 +28,18 @@ class UserFilter {
   std::size_t n_ = 0;
 };
 
-// Every user of the list the filter matches, in list order. `from`, when in the list, says where
-// the caller stands: *fromAt is then the index in the result of the first match at or after it
-// (the result's size when none follows).
-std::vector<ListPointer> filterUsers(const UserStore& s, const UserFilter& f, ListPointer from = nullptr,
-                                     std::size_t* fromAt = nullptr);
+// Every user of the list the filter matches, in list order, by their numbers in the store
+// (UserStore::serialOf): four bytes a user found. `from`, when in the list, says where the caller
+// stands: *fromAt is then the index in the result of the first match at or after it (the result's
+// size when none follows).
+std::vector<std::uint32_t> filterUsers(const UserStore& s, const UserFilter& f, ListPointer from = nullptr,
+                                       std::size_t* fromAt = nullptr);
 
-// Keeps of `rows` (and of `tag`, when not empty, entry for entry) those the filter matches, in
-// their order: a longer text only ever narrows what a shorter one found. `at` is an index into
-// rows that follows its entry: afterwards it is the index of the first kept entry at or after it.
-void narrowUsers(std::vector<ListPointer>& rows, std::vector<std::uint32_t>& tag, const UserFilter& f,
-                 std::size_t& at);
+// Keeps of `rows` (users by their numbers in `s`; and of `tag`, when not empty, entry for entry)
+// those the filter matches, in their order: a longer text only ever narrows what a shorter one
+// found, so only those are looked at again. `at` is an index into rows that follows its entry:
+// afterwards it is the index of the first kept entry at or after it.
+void narrowUsers(const UserStore& s, std::vector<std::uint32_t>& rows, std::vector<std::uint32_t>& tag,
+                 const UserFilter& f, std::size_t& at);
 
 }  // namespace kova

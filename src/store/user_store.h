@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files/file_system.h"
@@ -128,6 +129,12 @@ class UserStore {
 
   std::size_t nodesAllocated() const { return chunks_.empty() ? 0 : full_ + used_; }
 
+  // A number for every node the store has handed out, from 0, and the node of a number: four
+  // bytes where a pointer takes eight, for whoever keeps many nodes at once (the rows the list
+  // found). Numbers stay with their nodes for the store's life.
+  std::uint32_t serialOf(ListPointer node) const;
+  ListPointer nodeOf(std::uint32_t serial) const { return &chunks_[serial / kChunk][serial % kChunk]; }
+
  private:
   ListPointer newNode();
   void link(ListPointer node, ListPointer where);
@@ -153,6 +160,10 @@ class UserStore {
   std::vector<std::unique_ptr<ListBit[]>> chunks_;
   std::size_t used_ = kChunk;  // nodes handed out of the last chunk
   std::size_t full_ = 0;       // nodes in the chunks before it
+  // Each chunk's first node and number, by address, to find the number of a node; the chunk
+  // found last is tried first, since nodes next to each other in the list mostly share one.
+  std::vector<std::pair<const ListBit*, std::uint32_t>> byAddress_;
+  mutable std::size_t lastChunk_ = 0;
 };
 
 }  // namespace kova

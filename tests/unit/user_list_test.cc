@@ -174,5 +174,23 @@ TEST(CurrentIndex, FollowsEveryChangeLikeAFreshWalk) {
   }
 }
 
+// ---------------------------------------------------------------- numbers of nodes
+
+TEST(NodeSerials, EveryNodeHasItsOwnNumberAndTheNumberItsNode) {
+  UserStore s;
+  // Several chunks of nodes, the list in another order than they were made.
+  for (int k = 0; k < 10000; ++k) s.insertAfter(k % 3 == 0 ? nullptr : s.last(), usersrec{});
+  std::vector<std::uint32_t> seen;
+  for (ListPointer p = s.first(); p != nullptr; p = p->next()) {
+    const std::uint32_t n = s.serialOf(p);
+    EXPECT_EQ(s.nodeOf(n), p);
+    EXPECT_LT(n, s.nodesAllocated());
+    seen.push_back(n);
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "two nodes share a number";
+  EXPECT_EQ(seen.size(), 10000u);
+}
+
 }  // namespace
 }  // namespace kova
