@@ -383,6 +383,60 @@ TEST(KillE2E, KovaDatIsAlwaysTheWholeOldOrTheWholeNewFile) {
   EXPECT_GT(sawNew, 0) << "no kill came after the rename";
 }
 
+// /CONVERT killed with SIGKILL at moments spread over the time a pass takes, and a little beyond:
+// after every kill NEWUSER2.1 is there, holding the old answers or the whole new ones.
+TEST(KillE2E, NewUser21IsThereAfterAConvertKilledAtAnyMoment) {
+  ScratchDir dir;
+  importUsers(20000);
+  const std::string old = readFile("NEWUSER2.1");
+  auto start = [] {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int nul = ::open("/dev/null", O_RDWR);
+      ::dup2(nul, 1);
+      ::dup2(nul, 2);
+      ::execl(kKova.c_str(), kKova.c_str(), "/CONVERT", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  };
+  auto reset = [&old] {
+    for (const std::string& n : listDir())
+      if (n != "KOVA.DAT") ::unlink(n.c_str());
+    writeFile("NEWUSER2.1", old);
+  };
+  const auto t0 = Clock::now();
+  int status = 0;
+  pid_t pid = start();
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const long passUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string fresh = readFile("NEWUSER2.1");
+  reset();
+
+  std::mt19937 rng(2026);  // the same moments on every run
+  std::uniform_int_distribution<long> moment(0, passUs * 3 / 2);
+  int before = 0, after = 0;
+  constexpr int kKills = 40;
+  for (int i = 0; i < kKills; ++i) {
+    pid = start();
+    const long us = moment(rng);
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(fileExists("NEWUSER2.1")) << "kill " << i << " after " << us << " us";
+    const std::string now = readFile("NEWUSER2.1");
+    EXPECT_TRUE(now == old || now == fresh) << "kill " << i << " after " << us << " us: " << now.size() << " bytes";
+    struct stat a {}, b {};
+    const bool replaced = ::stat("NEWUSER2.OLD", &b) == 0 && ::stat("NEWUSER2.1", &a) == 0 && a.st_ino != b.st_ino;
+    ++(replaced ? after : before);
+    reset();
+  }
+  std::cout << "[ info ] /CONVERT of 20000 users: " << passUs / 1000 << " ms; " << kKills << " kills: " << before
+            << " before the rename, " << after << " after it\n";
+  EXPECT_GT(before, 0);
+}
+
 // ---------------------------------------------------------------------------------------------- termination signals
 
 enum class Mode { Editor, Import, Export };

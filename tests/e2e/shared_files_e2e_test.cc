@@ -222,6 +222,7 @@ TEST(PlantedE2E, ALinkOfAnotherAccountInASharedDirectoryIsNeverFollowedByRoot) {
       {"KOVA.DAT", {"/EDIT"}, false},
       {"KOVA.DAT", {"/CONVERT"}, false},
       {"NEWUSER2.1", {"/MAINT"}, true},
+      {"NEWUSER2.1", {"/CONVERT"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.planted) + " " + c.args[0]);

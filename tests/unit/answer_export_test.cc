@@ -250,7 +250,7 @@ TEST(ExportErrors, ADiskFaultOrASignalLeavesTheDirectoryAsItWas) {
   } cases[] = {
       {"a full disk", [](MemoryFileSystem& fs) { fs.failAt(Op::Write, 2, ENOSPC); }, 101},  // the first signs the lock file
       {"a failed close", [](MemoryFileSystem& fs) { fs.failAt(Op::Close, 2, EIO); }, 101},  // after the lock file's own
-      {"a failed rename into place", [](MemoryFileSystem& fs) { fs.failAt(Op::RenameNoReplace, 2, EIO); }, 101},
+      {"a failed rename into place", [](MemoryFileSystem& fs) { fs.failAt(Op::Rename, 1, EIO); }, 101},
       {"a read error", [](MemoryFileSystem& fs) { fs.failAt(Op::Read, 1, EIO); }, 100},
       {"a signal while writing",
        [](MemoryFileSystem& fs) {
@@ -278,18 +278,47 @@ TEST(ExportErrors, ADiskFaultOrASignalLeavesTheDirectoryAsItWas) {
   }
 }
 
-// The answers are never lost: should even the way back fail, they are still in NEWUSER2.OLD.
-TEST(ExportErrors, WhenTheWayBackFailsTooTheAnswersStayInTheBackup) {
+// Killed at any moment of the pass, the directory still holds NEWUSER2.1, the old answers or the
+// new ones: NEWUSER2.OLD is made as a second name (or a copy) first and the new file is renamed
+// over the old one. Checked before every call the pass makes of the file system.
+TEST(Export, NewUser21IsThereAtEveryMomentOfThePass) {
+  for (bool hardLinks : {true, false}) {
+    SCOPED_TRACE(hardLinks ? "hard link" : "copy");
+    TestApp t;
+    MemoryFileSystem fs;
+    fs.hardLinksWork = hardLinks;
+    fs.addFile("KOVA.DAT", recordBytes({makeUser(kPlain), makeUser(kKestro)}));
+    fs.addFile("NEWUSER2.1", kOldAnswers, 0600, 65534, 65533);
+    int checked = 0;
+    fs.beforeCall = [&](FileSystem::Op, const std::string&) {
+      ++checked;
+      const std::string now = fs.contents("NEWUSER2.1");
+      EXPECT_TRUE(now == kOldAnswers || now.rfind("<---New User--->", 0) == 0) << "call " << checked << ": " << now.size();
+    };
+    App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
+    converttotext(app);
+    fs.beforeCall = nullptr;
+    EXPECT_GT(checked, 10);
+    EXPECT_EQ(fs.contents("NEWUSER2.OLD"), kOldAnswers);
+    EXPECT_EQ(fs.info("NEWUSER2.OLD").mode, 0600u);
+    EXPECT_EQ(fs.info("NEWUSER2.OLD").uid, 65534u);
+    EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1", "NEWUSER2.OLD"}));
+  }
+}
+
+// A pass killed after it made NEWUSER2.OLD leaves it as a second name of NEWUSER2.1: it holds
+// nothing else, and the next /CONVERT goes on. A NEWUSER2.OLD of its own still stops the export.
+TEST(Export, ASecondNameLeftByAKilledPassIsNoOlderBackup) {
   TestApp t;
   MemoryFileSystem fs;
   fs.addFile("KOVA.DAT", recordBytes({makeUser(kPlain)}));
   fs.addFile("NEWUSER2.1", kOldAnswers);
-  fs.failAt(FileSystem::Op::RenameNoReplace, 2, EIO);  // the rename into place
-  fs.failAt(FileSystem::Op::RenameNoReplace, 3, EIO);  // the rename back
+  fs.addHardLink("NEWUSER2.1", "NEWUSER2.OLD");
   App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
-  EXPECT_EQ(runGuarded(app, {"/CONVERT"}, -1), 101);
-  EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.OLD"}));
+  converttotext(app);
   EXPECT_EQ(fs.contents("NEWUSER2.OLD"), kOldAnswers);
+  EXPECT_NE(fs.contents("NEWUSER2.1"), kOldAnswers);
+  EXPECT_EQ(runGuarded(app, {"/CONVERT"}, -1), 5) << "now NEWUSER2.OLD holds other answers";
 }
 
 // The new answer file follows the old one: its mode, owner and group, so that the board can go on

@@ -358,7 +358,7 @@ ReplacingWriter::ReplacingWriter(FileSystem& fs, std::string_view name, ReplaceO
 // what a stray link names would put a file wherever that link points.
 void ReplacingWriter::locateTarget(std::string_view name) {
   target_ = options_.exactName ? std::string(name) : resolveName(fs_, name);
-  if (!options_.mayReplace) return;  // a name that must be new is never followed
+  if (!options_.mayReplace || !options_.followLinks) return;  // a name that must be new is never followed
   std::string final;
   RefusedLink refused;
   int r = followLinks(fs_, target_, final, &refused);
@@ -376,8 +376,11 @@ void ReplacingWriter::inspectTarget() {
   if (r == ENOENT) return;
   if (r != 0) throwRunError(r, Access::Writing, display_);
   if (!options_.mayReplace) throw RunError(5, display_, display_ + " already exists");
+  if (!options_.followLinks && info.kind == FileInfo::Kind::SymbolicLink) return;  // the link goes, nothing it leads to
   if (info.kind != FileInfo::Kind::Regular) throw RunError(5, display_, notRegular(display_, info.kind));
-  if (int w = fs_.mayWrite(target_)) throwRunError(w, Access::Writing, display_);
+  // Replacing the name itself takes only the directory, as a rename does.
+  if (options_.followLinks)
+    if (int w = fs_.mayWrite(target_)) throwRunError(w, Access::Writing, display_);
   old_ = info;
   std::uint64_t links = info.links;
   if (!options_.backupName.empty()) {
@@ -690,7 +693,22 @@ void TextReader::close() {
   }
 }
 
-// ---------------------------------------------------------------- rename
+// ---------------------------------------------------------------- copy and rename
+
+void copyFileAs(FileSystem& fs, const std::string& from, const std::string& to) {
+  RecordReader in(fs, from);
+  ReplacingWriter out(fs, to, ReplaceOptions().mustBeNew().underExactName().takingAttributesOf(from));
+  std::vector<std::uint8_t> chunk(kBufSize);
+  for (std::uint64_t left = in.size(); left > 0;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+    in.read(chunk.data(), n);
+    out.write(chunk.data(), n);
+    left -= n;
+  }
+  in.close();
+  out.commit();
+}
+
 
 void renameNoReplace(FileSystem& fs, std::string_view from, std::string_view to) {
   const std::string src = resolveName(fs, from);

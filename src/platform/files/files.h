@@ -106,6 +106,9 @@ struct ReplaceOptions {
   // true: `name` is the path to write as it stands, not matched whatever its case (a name just
   // freed by a rename, whose spelling is known).
   bool exactName = false;
+  // false: the name itself is replaced, a symbolic link there included, and never followed. For a
+  // file whose predecessor is kept under another name first (the export's answers).
+  bool followLinks = true;
 
   // The same options with one changed, to be chained: ReplaceOptions().mustBeNew().takingAttributesOf("KOVA.DAT").
   ReplaceOptions mustBeNew() const { return with([](ReplaceOptions& o) { o.mayReplace = false; }); }
@@ -118,6 +121,7 @@ struct ReplaceOptions {
   ReplaceOptions cancelledBySignal() const { return with([](ReplaceOptions& o) { o.signalCancels = true; }); }
   ReplaceOptions withoutFlush() const { return with([](ReplaceOptions& o) { o.flushToDisk = false; }); }
   ReplaceOptions underExactName() const { return with([](ReplaceOptions& o) { o.exactName = true; }); }
+  ReplaceOptions replacingTheNameItself() const { return with([](ReplaceOptions& o) { o.followLinks = false; }); }
 
  private:
   template <class F>
@@ -245,6 +249,11 @@ class TextWriter {
  private:
   ReplacingWriter out_;
 };
+
+// Copies the regular file `from` (links followed as for any read) to the new name `to`, which must
+// not exist, with its mode, owner and group, flushed to disk; `to` appears whole or not at all.
+// Failures are run-time stops.
+void copyFileAs(FileSystem& fs, const std::string& from, const std::string& to);
 
 // Renames without ever replacing: the target exists → 5, the source is missing → 2.
 void renameNoReplace(FileSystem& fs, std::string_view from, std::string_view to);
