@@ -214,7 +214,13 @@ bool labelled(std::string_view line, std::string_view label) {
   return true;
 }
 
-std::string quotedLine(std::string_view line) { return "\"" + shown(line) + (line.size() > 40 ? "...\"" : "\""); }
+// Built by appending: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string&& at -O3.
+std::string quotedLine(std::string_view line) {
+  std::string s = "\"";
+  s += shown(line);
+  s += line.size() > 40 ? "...\"" : "\"";
+  return s;
+}
 
 struct LabelledLine {
   const char* label;

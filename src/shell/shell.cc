@@ -99,8 +99,9 @@ void processcommandline(App& app, const std::vector<std::string>& params) {
     if (sw->lock == Switch::Lock::None) {
       sw->run(app);
     } else {
-      ModeLock lock(app.fs, "/" + std::string(sw->word), sw->lock == Switch::Lock::Exclusive,
-                    sw->lock == Switch::Lock::Look);
+      std::string mode = "/";  // appended: GCC 12 warns falsely (-Wrestrict) about "/" + std::string&& at -O3
+      mode += sw->word;
+      ModeLock lock(app.fs, mode, sw->lock == Switch::Lock::Exclusive, sw->lock == Switch::Lock::Look);
       sw->run(app);
     }
   }

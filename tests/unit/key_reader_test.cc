@@ -87,10 +87,21 @@ std::string hex(const std::string& s) {
 // An event as the tables write it: "key 1b @1050", "paste 61 62 @1000", "mouse 5,7 @1000".
 std::string describe(const KeyEvent& e, long atMs) {
   static const char* const kNames[] = {"none", "key", "paste", "mouse", "resize", "stop", "continue", "hang-up"};
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string&& at -O3.
   std::string s = kNames[e.kind];
-  if (e.kind == KeyEvent::Key || e.kind == KeyEvent::Paste) s += " " + hex(e.bytes);
-  if (e.kind == KeyEvent::Mouse) s += " " + std::to_string(e.mouse.col) + "," + std::to_string(e.mouse.row);
-  return s + " @" + std::to_string(atMs);
+  if (e.kind == KeyEvent::Key || e.kind == KeyEvent::Paste) {
+    s += ' ';
+    s += hex(e.bytes);
+  }
+  if (e.kind == KeyEvent::Mouse) {
+    s += ' ';
+    s += std::to_string(e.mouse.col);
+    s += ',';
+    s += std::to_string(e.mouse.row);
+  }
+  s += " @";
+  s += std::to_string(atMs);
+  return s;
 }
 
 // Every event the reader gives for the script, until it would wait for ever.

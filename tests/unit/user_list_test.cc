@@ -163,7 +163,9 @@ TEST(CurrentIndex, FollowsEveryChangeLikeAFreshWalk) {
           unlinked.pop_back();
         } else if (s.count() < 12) {
           usersrec r{};
-          r.Name = "N" + std::to_string(step);
+          std::string name = "N";  // appended: GCC 12 warns falsely (-Wrestrict) about "N" + std::string&& at -O3
+          name += std::to_string(step);
+          r.Name = name;
           s.insertAfter(anyOrNone(), r);
         }
         break;

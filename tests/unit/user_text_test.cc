@@ -168,9 +168,16 @@ TEST(UserText, EveryByteInEveryFieldAsTheRulesSay) {
                       csvCell(u.Alias) + "," + csvCell(u.Address) + "," + csvCell(u.Suburb) + "," + csvCell(u.Phone) +
                       "," + csvCell(u.Computer) + "," + csvCell(u.Modem) + "," + csvCell(u.Comms) + "," +
                       csvCell(u.Languages) + "," + yes;
-    csv += board ? "," + csvCell(u.bbs.name) + "," + csvCell(u.bbs.hours) + "," + csvCell(u.bbs.min) + "," +
-                       csvCell(u.bbs.max) + "," + csvCell(u.bbs.phone)
-                 : ",,,,,";
+    // Appended one by one: GCC 12 warns falsely (-Wrestrict) about "," + std::string&& at -O3.
+    if (board) {
+      auto add = [&csv](const auto& f) {
+        csv += ',';
+        csv += csvCell(f);
+      };
+      add(u.bbs.name), add(u.bbs.hours), add(u.bbs.min), add(u.bbs.max), add(u.bbs.phone);
+    } else {
+      csv += ",,,,,";
+    }
     ASSERT_EQ(csvRow(u), csv + "\r\n");
     std::string json = "{\"index\":" + std::to_string(u.index.get()) + ",\"completed\":" + jsonString(u.qcomplete) +
                        ",\"name\":" + jsonString(u.Name) + ",\"alias\":" + jsonString(u.Alias) +
