@@ -18,6 +18,7 @@
 
 #include "platform/terminal/color_pairs.h"
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/cursor_shape.h"
 #include "platform/terminal/line_text.h"
 #include "platform/terminal/direct_paint.h"
 #include "platform/errors.h"
@@ -27,6 +28,7 @@
 #include "platform/terminal/scan_codes.h"
 #include "platform/signals.h"
 #include "platform/terminal/view.h"
+#include "platform/terminal/window_changes.h"
 
 // Last, since curses.h and term.h define lower-case macros (timeout, lines, columns, ...).
 #ifndef NCURSES_WIDECHAR
@@ -41,10 +43,6 @@ namespace {
 
 // How long a lone ESC waits for the rest of a sequence when the operator has not set ESCDELAY.
 constexpr int kDefaultEscDelayMs = KeyTimings{}.escapeDelayMs;
-
-// The handler only has to exist: with it, SIGWINCH interrupts ppoll() (and nothing else, since
-// the signal stays blocked outside the wait); the size itself is read with TIOCGWINSZ.
-extern "C" void onWindowChange(int) {}
 
 const char* terminfoString(const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
@@ -133,7 +131,9 @@ class CursesTerminal : public Terminal {
   void paintDirect();
   void paintNotice();
   void leaveNotice();
-  void handBackToCurses();
+  // Hands the terminal from the direct writer back to ncurses (`leaving`: for its last cursor
+  // movement as it ends).
+  void handBackToCurses(bool leaving);
   bool tooSmall() const { return !view_.fits(); }
   void updateView() { view_ = View::forWindow(COLS, LINES); }
   void checkSize();
@@ -150,8 +150,6 @@ class CursesTerminal : public Terminal {
   // The cursor, shared by both paint paths: visibility through curses, the shape straight out.
   bool setVisibility(bool visible);
   void sendShape(CursorShape shape, bool visibilityChanged);
-  std::string shapeSequence(CursorShape shape) const;
-  std::string shapeResetSequence() const;
   void writeRaw(std::string_view s);
 
   // Acts on what the key reader found: a key, a paste or a mouse event becomes the bytes handed
@@ -196,10 +194,7 @@ class CursesTerminal : public Terminal {
   std::string out_;
 
   int visibility_ = -1;  // what curs_set last set; -1 unknown
-  bool shapeSent_ = false;
-  CursorShape sentShape_ = CursorShape::Small;
-  bool linuxConsole_ = false;
-  std::string setShapeCap_;  // terminfo Ss, the DECSCUSR form
+  CursorShapes shapes_;
 
   SystemClock clock_;
   FdKeyInput input_;
@@ -215,9 +210,7 @@ class CursesTerminal : public Terminal {
   std::string reportOn_, reportOff_;  // mouse and paste reporting, terminfo's strings
   bool lineCursorHidden_ = false;     // the plain-line cursor, hidden outside full screen
 
-  struct sigaction oldWinch_ {};
-  sigset_t oldMask_{};
-  sigset_t waitMask_{};
+  WindowChanges windowChanges_;
 };
 
 void CursesTerminal::enter() {
@@ -237,31 +230,17 @@ void CursesTerminal::enter() {
   hintValid_ = false;
   noticeShown_ = false;
   visibility_ = -1;
-  shapeSent_ = false;
+  shapes_.forget();
 }
 
-// Our own SIGWINCH handler goes in before ncurses starts, so ncurses leaves the signal alone. The
-// signal is blocked except inside the wait for a key, so a resize is never missed between a look
-// at the size and the wait.
 void CursesTerminal::catchWindowChanges() {
-  struct sigaction sa {};
-  sa.sa_handler = onWindowChange;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;
-  sigaction(SIGWINCH, &sa, &oldWinch_);
-  sigset_t winch;
-  sigemptyset(&winch);
-  sigaddset(&winch, SIGWINCH);
-  sigprocmask(SIG_BLOCK, &winch, &oldMask_);
-  waitMask_ = oldMask_;
-  sigdelset(&waitMask_, SIGWINCH);
-  input_.setWaitMask(&waitMask_);
+  windowChanges_.catchThem();
+  input_.setWaitMask(windowChanges_.waitMask());
 }
 
 void CursesTerminal::releaseWindowChanges() {
   input_.setWaitMask(nullptr);
-  sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
-  sigaction(SIGWINCH, &oldWinch_, nullptr);
+  windowChanges_.release();
 }
 
 void CursesTerminal::startCurses() {
@@ -301,9 +280,8 @@ void CursesTerminal::setInputModes() {
 
 void CursesTerminal::readCapabilities() {
   const char* term = std::getenv("TERM");
-  linuxConsole_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
   const char* ss = terminfoString("Ss");
-  setShapeCap_ = ss ? ss : "";
+  shapes_ = CursorShapes(ss ? ss : "", term != nullptr && std::strncmp(term, "linux", 5) == 0);
   acs_ = terminfoString("acsc") != nullptr;
 }
 
@@ -406,13 +384,20 @@ void CursesTerminal::setUpDirect() {
   direct_ = true;
 }
 
-void CursesTerminal::handBackToCurses() {
+void CursesTerminal::handBackToCurses(bool leaving) {
   if (!directDrawn_) return;
   // ncurses believes the terminal holds what it last drew, with normal attributes in its pair 0
-  // (light grey on black) and the cursor where it left it: make the attributes so, and let its
-  // next update draw everything.
+  // (light grey on black) and the cursor where it left it: the attributes are made so.
   writeRaw(caps_.sgr0 + caps_.setaf[7] + caps_.setab[0]);
-  clearok(curscr, TRUE);
+  if (leaving) {
+    // ncurses ends by moving the cursor to the last line from where it believes it is: from
+    // nowhere, then. mvcur writes through stdio: out now, on the full screen, not at the
+    // program's exit, where it would move the cursor away from the lines printed after it.
+    mvcur(-1, -1, LINES - 1, 0);
+    if (outFile_) fflush(outFile_);
+  } else {
+    clearok(curscr, TRUE);  // its next update draws everything
+  }
   directDrawn_ = false;
 }
 
@@ -420,19 +405,11 @@ void CursesTerminal::leave() {
   if (screen_ == nullptr) return;
   set_term(screen_);
   stopReporting();
-  if (directDrawn_) {
-    // ncurses ends by moving the cursor to the last line from where it believes it is.
-    writeRaw(caps_.sgr0 + caps_.setaf[7] + caps_.setab[0]);
-    mvcur(-1, -1, LINES - 1, 0);
-    // mvcur writes through stdio: out now, on the full screen, not at the program's exit, where
-    // it would move the cursor away from the lines printed after the full screen.
-    if (outFile_) fflush(outFile_);
-    directDrawn_ = false;
-  }
+  handBackToCurses(true);
   setVisibility(true);
   endwin();
   // The terminal's own cursor shape (DECSCUSR 0, or the Linux console's default size).
-  if (shapeSent_) writeRaw(shapeResetSequence());
+  writeRaw(shapes_.reset());
   delscreen(screen_);
   screen_ = nullptr;
   if (outFile_ && outFile_ != stdout) fclose(outFile_);
@@ -500,35 +477,9 @@ bool CursesTerminal::setVisibility(bool visible) {
   return true;
 }
 
-// The cursor shape goes out after the screen's bytes, straight to the terminal, when it changed or
-// the cursor was just shown again (which resets the shape on the Linux console).
+// The cursor shape goes out after the screen's bytes, straight to the terminal.
 void CursesTerminal::sendShape(CursorShape shape, bool visibilityChanged) {
-  if (shapeSent_ && sentShape_ == shape && !visibilityChanged) return;
-  std::string seq = shapeSequence(shape);
-  if (seq.empty()) return;
-  writeRaw(seq);
-  shapeSent_ = true;
-  sentShape_ = shape;
-}
-
-std::string CursesTerminal::shapeSequence(CursorShape shape) const {
-  const bool big = shape == CursorShape::Big;
-  if (!setShapeCap_.empty()) {
-    // Blinking like the PC's hardware cursor: 1 block, 3 underline.
-    const char* s = tiparm(setShapeCap_.c_str(), big ? 1 : 3);
-    return s ? s : "";
-  }
-  if (linuxConsole_) return big ? "\x1b[?6c" : "\x1b[?2c";
-  return "";
-}
-
-std::string CursesTerminal::shapeResetSequence() const {
-  if (!setShapeCap_.empty()) {
-    const char* s = tiparm(setShapeCap_.c_str(), 0);
-    return s ? s : "";
-  }
-  if (linuxConsole_) return "\x1b[?0c";
-  return "";
+  writeRaw(shapes_.change(shape, visibilityChanged));
 }
 
 void CursesTerminal::checkSize() {
@@ -569,20 +520,10 @@ void CursesTerminal::paint() {
 
 void CursesTerminal::paintNotice() {
   if (noticeShown_ && noticeRows_ == LINES && noticeCols_ == COLS) return;
-  handBackToCurses();
+  handBackToCurses(false);
   werase(stdscr);
-  const std::string text[2] = {
-      "kova needs a terminal of at least " + std::to_string(TextScreen::kCols) + "x" +
-          std::to_string(TextScreen::kRows - 1),
-      "this one is " + std::to_string(COLS) + "x" + std::to_string(LINES),
-  };
-  int top = LINES / 2 - 1;
-  if (top < 0) top = 0;
-  for (int i = 0; i < 2 && top + i < LINES; ++i) {
-    int len = static_cast<int>(text[i].size());
-    if (len > COLS) len = COLS;
-    int left = (COLS - len) / 2;
-    mvwaddnstr(stdscr, top + i, left, text[i].c_str(), len);
+  for (const NoticeLine& l : tooSmallNotice(COLS, LINES)) {
+    mvwaddnstr(stdscr, l.row, l.col, l.text.c_str(), static_cast<int>(l.text.size()));
   }
   setVisibility(false);
   wnoutrefresh(stdscr);

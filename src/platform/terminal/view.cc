@@ -1,5 +1,7 @@
 #include "platform/terminal/view.h"
 
+#include <algorithm>
+
 #include "platform/terminal/text_screen.h"
 
 namespace kova {
@@ -41,6 +43,21 @@ int View::hintRow() const {
   if (dropsRow) return 0;
   const int below = top + TextScreen::kRows + 1;
   return below <= windowRows ? below : 0;
+}
+
+std::vector<NoticeLine> tooSmallNotice(int cols, int rows) {
+  const std::string text[2] = {
+      "kova needs a terminal of at least " + std::to_string(TextScreen::kCols) + "x" +
+          std::to_string(TextScreen::kRows - 1),
+      "this one is " + std::to_string(cols) + "x" + std::to_string(rows),
+  };
+  std::vector<NoticeLine> lines;
+  const int top = rows / 2 - 1 < 0 ? 0 : rows / 2 - 1;
+  for (int i = 0; i < 2 && top + i < rows; ++i) {
+    const int len = std::min(static_cast<int>(text[i].size()), cols);
+    lines.push_back(NoticeLine{top + i, (cols - len) / 2, text[i].substr(0, static_cast<std::size_t>(len))});
+  }
+  return lines;
 }
 
 }  // namespace kova

@@ -1,6 +1,9 @@
 // Where the 80x25 text screen sits in a terminal window of any size.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace kova {
 
 // The text screen stays 80x25 inside; only its view on the window changes. A window of exactly 80
@@ -28,5 +31,15 @@ struct View {
   // The window row for the hint line, 0 when there is none.
   int hintRow() const;
 };
+
+// A line of the notice a window too small for the screen shows instead; row and column count from
+// 0, as curses does.
+struct NoticeLine {
+  int row = 0, col = 0;
+  std::string text;
+};
+// The notice for a window of `cols` x `rows`: two lines centred, each cut to the window's width,
+// as many as the window has rows for.
+std::vector<NoticeLine> tooSmallNotice(int cols, int rows);
 
 }  // namespace kova
