@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../../fuzz/fuzz_app.h"
+#include "../../fuzz/round_trip_check.h"
 #include "test_app.h"
 
 namespace kova {
@@ -25,6 +26,7 @@ const Target kTargets[] = {
     {"line_editor", fuzz::checkLineEditor},
     {"key_decoder", fuzz::checkKeyDecoder},
     {"record_screen", fuzz::checkRecordScreen},
+    {"round_trip", fuzz::checkRoundTrip},
 };
 
 // The files of fuzz/<kind>/<target>/, sorted; none when the directory does not exist.
