@@ -48,12 +48,25 @@ SaveResult saveuserdata(App& app, bool autoSave) {
 
     statusbar(app, "Save User Data (Y/N)? ");
     crt.discardTypeahead();  // an answer typed before the question was seen is no answer
+    // With unsaved changes only N leaves without them: any other key (the letter behind the
+    // Escape of a slow Alt-S, a mistyped one, an extended key's two bytes) leaves the question
+    // waiting. With nothing to lose, any key but Y and Escape leaves.
+    const bool changes = app.users.modified();
     int answer = readAnswerKey(crt);
+    while (changes && answer != 'Y' && answer != 'y' && answer != 'N' && answer != 'n' && answer != 27) {
+      if (answer == 0) readAnswerKey(crt);  // the scan code after the zero byte is the same key
+      answer = readAnswerKey(crt);
+    }
     if (answer == 27) {
       crt.screen().copyCells(kStatus, row25.data(), TextScreen::kCols);
       return SaveResult::Back;
     }
-    if (answer != 'Y' && answer != 'y') return SaveResult::Declined;
+    if (answer != 'Y' && answer != 'y') {
+      // What stays in sight once the terminal is back is that the edits are gone, not the last
+      // status of the session ("Found 'x'", a failed save).
+      if (changes) crt.setExitLine("Changes not saved");
+      return SaveResult::Declined;
+    }
   }
 
   // Another program may have replaced or changed KOVA.DAT since it was loaded or last saved:

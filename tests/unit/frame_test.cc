@@ -209,8 +209,11 @@ TEST(ExitLine, TheLastOutcomeOfTheSessionFollowsTheEditor) {
       {{ext(60), "\x1b", "n"}, "3 users saved to disk\n", "F2, then leave: the save's line"},
       {{"\x1b", "y"}, "3 users saved to disk\n", "the save at the question"},
       {{"x", ext(59), "\x1b", "\x1b", "n"}, "", "random messages, help and the question are no outcome"},
-      {{ext(60), "\r", "Z\r", "\x1b", "n"}, "3 users saved to disk\n", "an edit says nothing: the save stays last"},
+      {{ext(60), "\r", "Z\r", "\x1b", "n"}, "Changes not saved\n", "an edit after the save, then N: never the save's line"},
       {{"\r", "Z\r", "\x1a", "\x1b", "n"}, "Undone: edit of Name\n", "an edit undone: nothing to save"},
+      {{"\r", "Z\r", std::string(1, '\0') + "\x1f", "Bob\r", "\x1b", "q", "\r", "n"}, "Changes not saved\n",
+       "an edit, Alt-S finds a user, stray keys at the question, N: never the search's line"},
+      {{ext(60), "\x1b", "q"}, "3 users saved to disk\n", "nothing to lose: any key leaves"},
   };
   for (const Case& c : cases) {
     testing::ScratchDir dir;
@@ -223,7 +226,7 @@ TEST(ExitLine, TheLastOutcomeOfTheSessionFollowsTheEditor) {
   }
 }
 
-TEST(ExitLine, AFailedSaveLeavesItsReason) {
+TEST(ExitLine, AFailedSaveThenNoSaysTheChangesAreGone) {
   testing::ScratchDir dir;
   TestApp t;
   testing::writeFile("KOVA.DAT", testing::namedUserFile({"Ann Lee", "Bob Ray", "Cy Dunn"}));
@@ -233,7 +236,7 @@ TEST(ExitLine, AFailedSaveLeavesItsReason) {
     displayrecord(*t.app);
   }
   EXPECT_TRUE(t.term->scriptDone());
-  EXPECT_EQ(t.out, "Save failed: disk write error (101) - edits kept\n");
+  EXPECT_EQ(t.out, "Changes not saved\n");
 }
 
 }  // namespace

@@ -435,17 +435,19 @@ TEST(RecordScreen, F2SavesWithoutAQuestionAndShowsTheFirstUser) {
 
 TEST(RecordScreen, EscapeAsksAndSavesOnlyOnY) {
   struct Case {
-    std::string answer;
+    std::vector<std::string> answer;  // with unsaved changes only Y and N answer
     bool saves;
-  } cases[] = {{"n", false}, {"N", false}, {"x", false}, {"\r", false}, {"y", true}, {"Y", true}};
+  } cases[] = {{{"n"}, false}, {{"N"}, false}, {{"x", "n"}, false}, {{"\r", "y"}, true}, {{"y"}, true}, {{"Y"}, true}};
   for (const auto& c : cases) {
     Editor e;
     writeFile("KOVA.DAT", recordBytes(kThree));
     // Delete Bob, then edit Carol's name (Carol is current after the deletion).
-    e.run({kRight + kDel, "y" + kEnter + "X" + kEnter + kEsc, c.answer});
+    std::vector<std::string> keys = {kRight + kDel, "y" + kEnter + "X" + kEnter + kEsc};
+    keys.insert(keys.end(), c.answer.begin(), c.answer.end());
+    e.run(keys);
     std::vector<usersrec> saved = {kThree[0], kThree[2]};
     saved[1].Name.assign("Xarol Cole");
-    EXPECT_EQ(readFile("KOVA.DAT"), c.saves ? recordBytes(saved) : recordBytes(kThree)) << "answer " << int(c.answer[0]);
+    EXPECT_EQ(readFile("KOVA.DAT"), c.saves ? recordBytes(saved) : recordBytes(kThree)) << "answer " << int(c.answer[0][0]);
     if (c.saves) {
       EXPECT_EQ(text(e.screen, 1, 25, 22), " 2 users saved to disk");
     }

@@ -84,42 +84,68 @@ TEST(SaveUserData, SavesWithoutAskingAndSaysHowMany) {
   }
 }
 
+// The question when the editor is left. With unsaved changes only Y, N and Escape answer it; every
+// other key (each batch is one, typed after looking) leaves it waiting. With nothing changed any
+// key but Y and Escape leaves.
 TEST(SaveUserData, AsksFirstAndSavesOnlyOnY) {
   struct Case {
-    std::string key;
+    bool changes;
+    std::vector<std::string> keys;
     SaveResult result;
-  } cases[] = {{"Y", SaveResult::Saved},    {"y", SaveResult::Saved},    {"n", SaveResult::Declined},
-               {"N", SaveResult::Declined}, {"\r", SaveResult::Declined}, {ext(72), SaveResult::Declined},
-               {"\x1b", SaveResult::Back}};
+  } cases[] = {
+      {true, {"Y"}, SaveResult::Saved},
+      {true, {"y"}, SaveResult::Saved},
+      {true, {"n"}, SaveResult::Declined},
+      {true, {"N"}, SaveResult::Declined},
+      {true, {"\x1b"}, SaveResult::Back},
+      {true, {"\r", "n"}, SaveResult::Declined},
+      {true, {"s", "q", "y"}, SaveResult::Saved},    // the letter of a slow Alt-S, a mistyped one
+      {true, {ext(72), "\x1b"}, SaveResult::Back},  // Up: both bytes ignored
+      {true, {ext(49), "Y"}, SaveResult::Saved},     // an extended key whose scan code is N
+      {true, {ext(21), "n"}, SaveResult::Declined},  // ... and Y
+      {false, {"Y"}, SaveResult::Saved},
+      {false, {"y"}, SaveResult::Saved},
+      {false, {"n"}, SaveResult::Declined},
+      {false, {"\r"}, SaveResult::Declined},
+      {false, {"q"}, SaveResult::Declined},
+      {false, {ext(72)}, SaveResult::Declined},
+      {false, {"\x1b"}, SaveResult::Back},
+  };
   for (const auto& c : cases) {
     Editing e;
     e.t.users.toNext();
-    e.t.users.unlinkCurrent();  // a change the save would write
     ListPointer before = e.t.users.current();
+    usersrec was = before->user;
+    if (c.changes) {
+      before->user.Name.assign("Bo Dey");
+      keeprecordchange(*e.t.app, was, "edit of Name");  // a change the save would write
+    }
     statusbar(*e.t.app, "Press F1 for Help");
     e.t.term->typeAhead("y");  // typed before the question appeared: thrown away
-    e.t.type(c.key);
-    const std::string what = "answer byte " + std::to_string(static_cast<unsigned char>(c.key[0]));
+    for (const std::string& k : c.keys) e.t.type(k);
+    std::string what = c.changes ? "with changes, keys" : "without changes, keys";
+    for (const std::string& k : c.keys) what += " " + std::to_string(static_cast<unsigned char>(k.back()));
     EXPECT_EQ(saveuserdata(*e.t.app, false), c.result) << what;
+    EXPECT_TRUE(e.t.term->scriptDone()) << what << ": the question ended before the last key";
     // The question, as the screen stood while the answer was awaited.
     const TextScreen& asked = e.t.term->lastPresented();
     EXPECT_EQ(textOf(asked, 1, 25, 23), " Save User Data (Y/N)? ") << what;
     EXPECT_EQ(asked.cursorX, 24) << what;
     EXPECT_EQ(asked.cursorY, 25) << what;
+    EXPECT_EQ(e.t.users.current(), before) << what;
+    const std::string saved =
+        recordBytes({named("Ann Lee"), c.changes ? named("Bo Dey") : named("Bo Day"), named("Cy Ong")});
     switch (c.result) {
       case SaveResult::Saved:
-        EXPECT_EQ(readFile("KOVA.DAT"), recordBytes({named("Ann Lee"), named("Cy Ong")})) << what;
-        EXPECT_EQ(e.t.users.current(), before) << what;
-        EXPECT_EQ(e.t.text(1, 25, 22), " 2 users saved to disk") << what;
+        EXPECT_EQ(readFile("KOVA.DAT"), saved) << what;
+        EXPECT_EQ(e.t.text(1, 25, 22), " 3 users saved to disk") << what;
         break;
       case SaveResult::Declined:
         EXPECT_EQ(readFile("KOVA.DAT"), e.original) << what;
-        EXPECT_EQ(e.t.users.current(), before) << what;
         EXPECT_EQ(e.t.text(1, 25, 23), " Save User Data (Y/N)? ") << what << ": nothing further shown";
         break;
       default:
         EXPECT_EQ(readFile("KOVA.DAT"), e.original) << what;
-        EXPECT_EQ(e.t.users.current(), before) << what;
         EXPECT_EQ(e.t.text(1, 25, 19), " Press F1 for Help ") << what << ": the status line as it was";
         break;
     }
