@@ -55,7 +55,8 @@ void run(const ScratchDir& dir, const std::string& mode) {
 void saveAndLeave(PtySession& p) {
   ASSERT_TRUE(p.waitForText(", modified")) << p.screenText();
   p.sendKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(2)));
-  ASSERT_TRUE(p.settle());
+  // Saved once the strip says nothing is left unsaved (a loaded machine may take a while).
+  for (int i = 0; i < 20 && p.row(21).find("modified") != std::string::npos; ++i) p.settle();
   ASSERT_EQ(p.row(21).find("modified"), std::string::npos) << "saved: " << p.screenText();
   p.sendKey(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(p.waitForText("Save User Data (Y/N)?")) << p.screenText();
