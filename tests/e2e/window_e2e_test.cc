@@ -97,6 +97,27 @@ TEST_F(WindowE2E, At80x24TheBlankTopRowIsLeftOut) {
   EXPECT_EQ(p->waitExit(), 0);
 }
 
+// A type terminfo does not know, and one that cannot move the cursor or clear the screen: one
+// line naming TERM, exit 1, nothing changed.
+TEST_F(WindowE2E, ATerminalThatCannotDrawTheScreenIsRefused) {
+  const struct {
+    std::string term, line;
+  } cases[] = {
+      {"dumb", "KOVA /EDIT cannot use the terminal type \"dumb\": it cannot move the cursor or clear the screen"},
+      {"kova-no-such-terminal", "KOVA /EDIT cannot use the terminal type \"kova-no-such-terminal\""},
+  };
+  for (const auto& [term, line] : cases) {
+    auto p = start(25, 132, term);  // wide enough for the line not to wrap
+    EXPECT_EQ(p->waitExit(), 1) << term;
+    const std::string screen = p->screenText();
+    const std::size_t at = screen.find(line);
+    ASSERT_NE(at, std::string::npos) << screen;
+    EXPECT_EQ(screen.find("KOVA /EDIT", at + 1), std::string::npos) << "one line: " << screen;
+    EXPECT_EQ(screen.find("Press F1"), std::string::npos) << "nothing drawn: " << screen;
+    EXPECT_EQ(datNow(), original) << term;
+  }
+}
+
 TEST_F(WindowE2E, TooSmallThrowsKeysAwayUntilTheWindowGrows) {
   auto p = start(23, 80);
   ASSERT_TRUE(p->waitForText("at least 80x24")) << p->screenText();

@@ -252,16 +252,23 @@ void CursesTerminal::startCurses() {
   use_env(FALSE);
   use_tioctl(TRUE);
   screen_ = (outFile_ && inFile_) ? newterm(nullptr, outFile_, inFile_) : nullptr;
+  std::string why;
   if (screen_ != nullptr) {
     set_term(screen_);
-    return;
+    // A type that cannot put the cursor anywhere or clear the screen (dumb) would show one broken
+    // line and take keys unseen: it is refused as an unknown one is.
+    if (terminfoString("cup") != nullptr && terminfoString("clear") != nullptr) return;
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    why = ": it cannot move the cursor or clear the screen";
   }
   const char* term = std::getenv("TERM");
   releaseWindowChanges();
   if (outFile_ && outFile_ != stdout) fclose(outFile_);
   if (inFile_ && inFile_ != stdin) fclose(inFile_);
   outFile_ = inFile_ = nullptr;
-  throw ProgramExit(1, std::string("KOVA /EDIT cannot use the terminal type \"") + (term ? term : "") + "\"",
+  throw ProgramExit(1, std::string("KOVA /EDIT cannot use the terminal type \"") + (term ? term : "") + "\"" + why,
                     ProgramExit::Stream::Err);
 }
 
