@@ -34,7 +34,7 @@ void assigndatatolist(App& app) {
     assigndatatolist(app.users, app.fs);
   } catch (const UserFileReadError& e) {
     // Reported before anything is shown; the records read before it are never edited.
-    error(e.code());
+    error(e.code(), e.cause());
   }
 }
 

@@ -28,7 +28,9 @@ void assigndatatolist(UserStore& s, FileSystem& fs) {
     try {
       f.read(&user, sizeof user);
     } catch (const RunError& e) {
-      throw UserFileReadError(e.code());  // 100 for a record cut short at the end of the file
+      // 100 for a record cut short at the end of the file.
+      const std::string why = e.code() == 100 ? "the last record is cut off" : !e.hint().empty() ? e.hint() : errorMeaning(e.code());
+      throw UserFileReadError(e.code(), e.file() + ": " + why);
     }
     s.append(user);
   }

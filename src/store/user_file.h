@@ -15,11 +15,15 @@ namespace kova {
 // file error.
 class UserFileReadError : public std::runtime_error {
  public:
-  explicit UserFileReadError(int code) : std::runtime_error("KOVA.DAT read error " + std::to_string(code)), code_(code) {}
+  // `cause`: the file and what is wrong with it, for the line under the report's bare number.
+  UserFileReadError(int code, std::string cause)
+      : std::runtime_error("KOVA.DAT read error " + std::to_string(code)), code_(code), cause_(std::move(cause)) {}
   int code() const { return code_; }
+  const std::string& cause() const { return cause_; }
 
  private:
   int code_;
+  std::string cause_;
 };
 
 // Every replace of KOVA.DAT (a save, the import) first keeps the old file under this name, so a

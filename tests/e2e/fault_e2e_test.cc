@@ -220,7 +220,8 @@ const std::vector<PermissionCase>& permissionCases() {
        "Runtime error 5: access denied (KOVA.DAT)\n"},
       {"export in a read-only directory", ".", 0555, {"/CONVERT"}, 5, "",
        "Runtime error 5: access denied (NEWUSER2.1)\n"},
-      {"import of an answer file without read permission", "NEWUSER2.1", 0, {"/MAINT"}, 5, "Unkown Error #5\n", ""},
+      {"import of an answer file without read permission", "NEWUSER2.1", 0, {"/MAINT"}, 5,
+       "Unkown Error #5\nNEWUSER2.1: permission denied\n", ""},
   };
   return cases;
 }

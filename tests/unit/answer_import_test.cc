@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "memory_file_system.h"
+#include "platform/errors.h"
 #include "platform/signals.h"
 #include "export/answer_export.h"
 #include "import/answer_import.h"
@@ -510,6 +512,37 @@ TEST(Import, TellsWhenTheReplacedFileHadOtherNames) {
   readfromanswerfile(app);
   EXPECT_EQ(t.out, "\n\n0 users processed\nKOVA.DAT had other links; they keep the old contents\n");
   EXPECT_EQ(fs.contents("board/../users.dat"), kOldUsers);
+}
+
+// A bare "Unkown Error #N" has the file and the system's words for the cause under it; the
+// missing file's own line names the file already.
+TEST(ImportErrors, AnAnswerFileThatCannotBeOpenedSaysWhy) {
+  const struct {
+    int err;
+    int code;
+    std::string line, cause;
+  } cases[] = {
+      {EACCES, 5, "Unkown Error #5", "NEWUSER2.1: permission denied"},
+      {EMFILE, 4, "Unkown Error #4", "NEWUSER2.1: too many open files"},
+      {ENOENT, 2, "File Not Found - Check that NEWUSER2.1 is in the current directory", ""},
+  };
+  for (const auto& c : cases) {
+    TestApp t;
+    MemoryFileSystem fs;
+    fs.addFile("KOVA.DAT", kOldUsers);
+    fs.addFile("NEWUSER2.1", "");
+    fs.failAt(MemoryFileSystem::Op::Open, 1, c.err);
+    App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
+    try {
+      readfromanswerfile(app);
+      ADD_FAILURE() << "no stop for errno " << c.err;
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.code(), c.code) << c.line;
+      EXPECT_EQ(e.line(), c.line);
+      EXPECT_EQ(e.cause(), c.cause) << c.line;
+    }
+    EXPECT_EQ(fs.contents("KOVA.DAT"), kOldUsers) << c.line;
+  }
 }
 
 TEST(Import, AnAnswerFileThatIsNoRegularFileIsRefusedUntouched) {

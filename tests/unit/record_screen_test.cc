@@ -587,7 +587,7 @@ TEST(EditMode, AShortFileEndsTheProgramWithOneHundred) {
   writeFile("KOVA.DAT", recordBytes(kThree) + "short");
   GuardedRun c = runGuardedCapturing(*e.app, {"/E", "/H"});
   EXPECT_EQ(c.code, 100);
-  EXPECT_EQ(e.out, kBanner + "Disk Read Error - Please Run KOVA /MAINT\n");
+  EXPECT_EQ(e.out, kBanner + "Disk Read Error - Please Run KOVA /MAINT\nKOVA.DAT: the last record is cut off\n");
   EXPECT_EQ(e.term->enters(), 0) << "no user was shown";
   EXPECT_EQ(c.err, "");
 }

@@ -99,8 +99,9 @@ std::string notRegular(const std::string& display, FileInfo::Kind kind) {
 // keep a plain open waiting for ever); the type is checked on what was opened, and only then is
 // the descriptor made blocking for the reads. Returns 0, or the DOS number with `why` telling what
 // the number alone does not.
+// `sysErr`, where given, receives the errno of a failed open.
 int openRegularForReading(FileSystem& fs, const std::string& path, const std::string& display, int& fd,
-                          FileInfo& info, std::string& why) {
+                          FileInfo& info, std::string& why, int* sysErr = nullptr) {
   {
     std::string final;
     RefusedLink refused;
@@ -124,6 +125,7 @@ int openRegularForReading(FileSystem& fs, const std::string& path, const std::st
     std::string final;
     if (r == ENOENT && followLinks(fs, path, final) == ENOENT && final != path)
       why = display + " is a symbolic link to the missing " + final;
+    if (sysErr != nullptr) *sysErr = r;
     return dosError(r, false);
   }
   int r = fs.fstat(fd, info);
@@ -600,7 +602,13 @@ int TextReader::open(std::string_view name) {
   name_ = upper(name);
   problem_.clear();
   FileInfo info;
-  if (int dos = openRegularForReading(fs_, resolveName(fs_, name), name_, fd_, info, problem_)) return dos;
+  int err = 0;
+  if (int dos = openRegularForReading(fs_, resolveName(fs_, name), name_, fd_, info, problem_, &err)) {
+    // The caller's report is a bare number ("Unkown Error #5"): the file and the system's own
+    // words say what is wrong. A missing file is said by the report itself.
+    if (problem_.empty() && err != 0 && err != ENOENT) problem_ = name_ + ": " + systemCause(err);
+    return dos;
+  }
   buf_.resize(kBufSize);
   bufPos_ = bufLen_ = 0;
   atEnd_ = false;
@@ -719,6 +727,13 @@ void renameNoReplace(FileSystem& fs, std::string_view from, std::string_view to)
   int r = fs.renameNoReplace(src, dst);
   if (r == EEXIST) throw RunError(5, upper(to));
   if (r != 0) throwRunError(r, Access::Writing, upper(from));
+}
+
+std::string systemCause(int err) {
+  std::string s = std::strerror(err);
+  // "Permission denied" reads as a cause in the middle of a line; a name such as "EIO" keeps its case.
+  if (s.size() > 1 && s[0] >= 'A' && s[0] <= 'Z' && !(s[1] >= 'A' && s[1] <= 'Z')) s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  return s;
 }
 
 }  // namespace kova

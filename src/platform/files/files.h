@@ -259,4 +259,8 @@ void copyFileAs(FileSystem& fs, const std::string& from, const std::string& to);
 void renameNoReplace(FileSystem& fs, std::string_view from, std::string_view to);
 inline void renameNoReplace(std::string_view from, std::string_view to) { renameNoReplace(systemFileSystem(), from, to); }
 
+// The system's words for an errno, starting in lower case ("permission denied"), for a line that
+// names a file and its cause.
+std::string systemCause(int err);
+
 }  // namespace kova
