@@ -43,6 +43,8 @@ struct App {
   FileSystem& fs = systemFileSystem();
   // The exit status of a run that ends normally: 0, or what a mode set (/CHECK: 1 for a finding).
   int exitStatus = 0;
+  // Where a run's remarks for standard error go (a mistyped switch); tests put a pipe there.
+  int errFd = 2;
 };
 
 }  // namespace kova

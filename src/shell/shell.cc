@@ -94,7 +94,12 @@ void processcommandline(App& app, const std::vector<std::string>& params) {
       continue;
     }
     const Switch* sw = switchOf(params[I]);
-    if (!sw) continue;  // a word that names no switch does nothing
+    if (!sw) {
+      // A word that names no switch does nothing, as ever, and standard output stays silent; a
+      // mistyped switch run from cron is said where its mail will show it.
+      writeTextLine(app.errFd, "kova: " + params[I] + " is not a switch (see kova /HELP)", app.crt.lineCharset());
+      continue;
+    }
     // Each mode runs under its lock on the user file: a run that cannot have it ends there.
     if (sw->lock == Switch::Lock::None) {
       sw->run(app);
@@ -142,6 +147,7 @@ int runProgram(App& app, const std::vector<std::string>& params) {
 }
 
 int runGuarded(App& app, const std::vector<std::string>& params, int errFd) {
+  app.errFd = errFd;
   return runReporting(app, [&app, &params] { return runProgram(app, params); }, errFd);
 }
 

@@ -26,6 +26,7 @@ using testing::ScratchDir;
 struct ShellCase {
   std::vector<std::string> args;
   std::string out;
+  std::string err = "";
 };
 
 std::string describe(const std::vector<std::string>& args) {
@@ -38,7 +39,11 @@ const std::vector<ShellCase>& shellCases() {
   static const std::vector<ShellCase> cases = {
       {{}, kBanner + kUsage},
       {{"/HELP", "-?"}, kBanner + kUsage + kUsage},
-      {{"/X", "/MA", "/MAINTAIN", "//MAINT"}, kBanner},
+      // A mistyped switch does nothing and leaves standard output as it was, but says so.
+      {{"/X", "/MA", "/MAINTAIN", "//MAINT"}, kBanner,
+       "kova: /X is not a switch (see kova /HELP)\nkova: /MA is not a switch (see kova /HELP)\n"
+       "kova: /MAINTAIN is not a switch (see kova /HELP)\nkova: //MAINT is not a switch (see kova /HELP)\n"},
+      {{"/EDTI"}, kBanner, "kova: /EDTI is not a switch (see kova /HELP)\n"},
       {{"a"}, kBanner + kUsage},
   };
   return cases;
@@ -62,7 +67,7 @@ TEST(ShellE2E, IntoAPipeTheTextIsPlainAndTheExitCodeZero) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "escape sequence on a pipe";
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
   }
 }
 
@@ -72,7 +77,7 @@ TEST(ShellE2E, OnATerminalTheLinesShowAndTheCursorIsVisibleAtTheEnd) {
     SCOPED_TRACE(describe(c.args));
     PtySession pty(KOVA_BINARY, PtySession::Options{c.args, dir.path(), {}});
     ASSERT_EQ(pty.waitExit(), 0);
-    std::vector<std::string> expected = lines(c.out);
+    std::vector<std::string> expected = lines(c.out + c.err);  // both streams on the one terminal
     ASSERT_LT(expected.size(), 25u);
     for (std::size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(rtrim(pty.row(static_cast<int>(i) + 1)), expected[i]) << "row " << i + 1;

@@ -31,6 +31,7 @@ struct CommandCase {
   std::vector<std::string> args;
   std::string out;  // after the banner
   int code;
+  std::string err = "";  // standard error
 };
 
 void PrintTo(const CommandCase& c, std::ostream* os) {
@@ -43,19 +44,23 @@ class CommandLine : public ::testing::TestWithParam<CommandCase> {};
 TEST_P(CommandLine, RunsTheRightModes) {
   ScratchDir dir;  // no answer file here: a matched import stops with error 2
   TestApp t;
-  int code = runGuarded(*t.app, GetParam().args);
+  const testing::GuardedRun run = testing::runGuardedCapturing(*t.app, GetParam().args);
   EXPECT_EQ(t.out, kBanner + GetParam().out);
-  EXPECT_EQ(code, GetParam().code);
+  EXPECT_EQ(run.code, GetParam().code);
+  EXPECT_EQ(run.err, GetParam().err);
 }
+
+std::string notSwitch(const std::string& word) { return "kova: " + word + " is not a switch (see kova /HELP)\n"; }
 
 const std::string kNoAnswers = "File Not Found - Check that NEWUSER2.1 is in the current directory\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, CommandLine,
     ::testing::Values(CommandCase{{}, kUsage, 0}, CommandCase{{"/HELP", "-?"}, kUsage + kUsage, 0},
-                      CommandCase{{"/h"}, kUsage, 0}, CommandCase{{"/X", "/MA", "/MAINTAIN", "//MAINT"}, "", 0},
+                      CommandCase{{"/h"}, kUsage, 0}, CommandCase{{"/X", "-ma", "//MAINT"}, "", 0, notSwitch("/X") + notSwitch("-ma") + notSwitch("//MAINT")},
+                      CommandCase{{"/EDTI", "/H"}, kUsage, 0, notSwitch("/EDTI")},
                       CommandCase{{"a"}, kUsage, 0}, CommandCase{{"/"}, kUsage, 0}, CommandCase{{"M"}, kUsage, 0},
-                      CommandCase{{"?"}, kUsage, 0}, CommandCase{{"/MAINT/EDIT"}, "", 0},
+                      CommandCase{{"?"}, kUsage, 0}, CommandCase{{"/MAINT/EDIT"}, "", 0, notSwitch("/MAINT/EDIT")},
                       CommandCase{{"/maint"}, kNoAnswers, 2}, CommandCase{{"-m"}, kNoAnswers, 2},
                       CommandCase{{"/Maint", "/HELP"}, kNoAnswers, 2},
                       CommandCase{{"/?", "/M", "/E"}, kUsage + kNoAnswers, 2}));
