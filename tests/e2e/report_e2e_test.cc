@@ -95,6 +95,16 @@ TEST(ReportE2E, AReaderThatStopsEarlyEndsTheRunQuietly) {
     EXPECT_EQ(r.out, "0\n");
     EXPECT_EQ(testing::readFile("err.txt"), "");
   }
+  // A reader that neither reads nor goes away: a termination signal still ends the run, with its
+  // status, while the pass waits to write.
+  RunResult stuck = runCaptured("/bin/bash",
+                                {"-c",
+                                 "mkfifo full && exec 3<>full && { \"$0\" /CSV >full 2>err.txt & k=$!; sleep 0.3; "
+                                 "kill -TERM $k; wait $k; echo $?; }",
+                                 KOVA_BINARY},
+                                dir.path());
+  EXPECT_EQ(stuck.out, "143\n") << stuck.err;
+  ::unlink("full");
 }
 
 // Everything /CHECK could change: each entry's bytes, mode and owner, its times, and the

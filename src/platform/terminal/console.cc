@@ -257,15 +257,17 @@ bool Console::writeData(std::string_view s) {
     options_.capture->append(s);
     return true;
   }
+  // A reader that stops reading must not keep a signal from ending the run. A signal that comes
+  // while the write waits cuts it short (-1 with EINTR, or fewer bytes written); one that came just
+  // before it is seen here, before each write of at most a pipe's worth.
+  constexpr std::size_t kPipeful = 1 << 16;
   const char* p = s.data();
   std::size_t n = s.size();
   while (n > 0) {
-    ssize_t w = ::write(options_.outFd, p, n);
+    checkInterrupted();
+    ssize_t w = ::write(options_.outFd, p, std::min(n, kPipeful));
     if (w < 0) {
-      if (errno == EINTR) {
-        checkInterrupted();  // a reader that stopped reading must not keep a signal from ending the run
-        continue;
-      }
+      if (errno == EINTR) continue;
       if (errno == EPIPE) return false;
       throw RunError(dosError(errno, true), "standard output");
     }
