@@ -431,6 +431,11 @@ TEST(ListChanges, DeleteAsksAsTheRecordScreenDoesAndUndoBringsTheUserBack) {
   EXPECT_EQ(cells(a.last(), 1, 25, 80), statusRow("Undone: delete of User 2"));
   EXPECT_EQ(a.nameAt(a.last(), 1), "User 2");
   EXPECT_EQ(a.current(), "User 2");
+  a.run({kRedo, kEnter});
+  EXPECT_EQ(cells(a.last(), 1, 25, 80), statusRow("Redone: delete of User 2"));
+  EXPECT_EQ(a.nameAt(a.last(), 1), "User 3");
+  EXPECT_EQ(a.users.count(), 3);
+  EXPECT_EQ(a.current(), "User 3");
   // The only user is not deleted.
   ListApp one(numbered(1));
   one.run({kDel, kEsc});
