@@ -83,9 +83,10 @@ SaveResult saveuserdata(App& app, bool autoSave) {
 
   long count = 0;
   bool otherLinks = false;
+  std::string backupLost;
   try {
     SaveProgress progress(crt);
-    count = writeuserdata(app.users, progress, app.fs, &otherLinks);
+    count = writeuserdata(app.users, progress, app.fs, &otherLinks, &backupLost);
   } catch (const RunError& e) {
     // The old KOVA.DAT is as it was and the list holds every edit: the operator can make room
     // and save again, or leave.
@@ -99,6 +100,15 @@ SaveResult saveuserdata(App& app, bool autoSave) {
     // Both texts fit the status line for up to 9999 users; beyond that the notice alone stands.
     constexpr std::string_view kLinks = "KOVA.DAT had other links; they keep the old contents";
     saved = saved.size() + 2 + kLinks.size() <= 78 ? saved + "; " + std::string(kLinks) : std::string(kLinks);
+  }
+  if (!backupLost.empty()) {
+    // The replaced file is kept nowhere: that notice comes before all else, in the shorter form
+    // where the whole line does not fit.
+    constexpr std::string_view kLong = "; the replaced KOVA.DAT is not kept", kShort = "; old KOVA.DAT not kept";
+    if (backupLost.size() > 78 && backupLost.size() >= kLong.size() &&
+        backupLost.compare(backupLost.size() - kLong.size(), kLong.size(), kLong) == 0)
+      backupLost.replace(backupLost.size() - kLong.size(), kLong.size(), kShort);
+    saved = backupLost.substr(0, 78);
   }
   statusbar(app, saved);
   return SaveResult::Saved;

@@ -24,7 +24,13 @@ void readfromanswerfile(App& app) {
   // import that stops half-way (a bad read, a full disk, a signal) leaves the old users alone. The
   // old file is kept as KOVA.BAK.
   ReplacingWriter usersdata(app.fs, "kova.dat",
-                            ReplaceOptions().keepingBackupAs(std::string(kUserFileBackup)).cancelledBySignal());
+                            ReplaceOptions()
+                                .keepingBackupAs(std::string(kUserFileBackup))
+                                .cancelledBySignal()
+                                .sayingWhenNoBackup([&crt](const std::string& line) {
+                                  crt.WriteLn();  // below the progress line
+                                  crt.WriteLn(line);
+                                }));
 
   // One line of look-ahead: at the top of each turn `info` holds the line that should start the
   // next answer set. The record buffer is never cleared, only every field assigned anew.

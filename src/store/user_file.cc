@@ -38,7 +38,7 @@ void assigndatatolist(UserStore& s, FileSystem& fs) {
   f.close();
 }
 
-long writeuserdata(UserStore& s, ProgressReport& progress, FileSystem& fs, bool* otherLinks) {
+long writeuserdata(UserStore& s, ProgressReport& progress, FileSystem& fs, bool* otherLinks, std::string* backupLost) {
   const std::optional<FileIdentity> before = fileIdentity(fs, "kova.dat");
   ReplacingWriter w(fs, "kova.dat", ReplaceOptions().keepingBackupAs(std::string(kUserFileBackup)));
   long count = 0;
@@ -62,6 +62,7 @@ long writeuserdata(UserStore& s, ProgressReport& progress, FileSystem& fs, bool*
     throw;
   }
   if (otherLinks != nullptr) *otherLinks = w.oldHadOtherLinks();
+  if (backupLost != nullptr) *backupLost = w.backupLost();
   s.matchesFile(w.committedIdentity());
   return count;
 }

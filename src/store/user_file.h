@@ -41,8 +41,9 @@ void assigndatatolist(UserStore& s, FileSystem& fs = systemFileSystem());
 // file; the old file is kept as KOVA.BAK. The new file is what userfilechanged compares with. The
 // list and current are not changed; once written, the list counts as unmodified. Where the old
 // file had other names (hard links), they keep its contents: `otherLinks`, when given, tells.
+// Where the old file could not take the backup's name, `backupLost` gets the line that says so.
 long writeuserdata(UserStore& s, ProgressReport& progress, FileSystem& fs = systemFileSystem(),
-                   bool* otherLinks = nullptr);
+                   bool* otherLinks = nullptr, std::string* backupLost = nullptr);
 
 // Whether KOVA.DAT is no longer the file the list was loaded from or last saved to (another
 // program replaced, changed or removed it, or made one where there was none): device, inode, size

@@ -124,10 +124,11 @@ TEST(LinkE2E, AChainIsFollowedToTheFileAtItsEndAndADanglingOneIsAMissingFile) {
   ASSERT_EQ(::lstat("data/L2", &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(readFile("data/users.bin").size(), kRec) << "the file at the end of the chain is replaced";
-  EXPECT_EQ(readFile("KOVA.BAK"), old);
-  EXPECT_EQ(listDir("data"), (std::vector<std::string>{"L2", "users.bin"}));
+  EXPECT_EQ(readFile("data/KOVA.BAK"), old) << "the backup lies beside the file replaced";
+  EXPECT_EQ(listDir("data"), (std::vector<std::string>{"KOVA.BAK", "L2", "users.bin"}));
 
   ::unlink("data/users.bin");
+  ::unlink("data/KOVA.BAK");
   const auto before = snapshot();
   r = runCaptured(kKova, {"/MAINT"}, dir.path());
   EXPECT_EQ(r.exitCode, 2);
@@ -288,6 +289,32 @@ TEST(PlantedE2E, ALockFileThatCannotBeOpenedRefusesTheRun) {
         << r.err;
     EXPECT_EQ(snapshot(), before);
   }
+}
+
+// The board's account replaces KOVA.DAT in a shared sticky directory where KOVA.BAK belongs to
+// nobody: the backup cannot take its name, so /MAINT says so before it replaces the file.
+TEST(PlantedE2E, AKovaBakOfAnotherAccountIsSaidBeforeTheReplace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running as a second account takes root";
+  if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv";
+  SharedDirectory shared;
+  importedExample();
+  const uid_t board = 4321;
+  for (const char* name : {"KOVA.DAT", "NEWUSER2.1"}) ASSERT_EQ(::chown(name, board, board), 0);
+  writeFile("KOVA.BAK", "older backup");
+  ASSERT_EQ(::chown("KOVA.BAK", nobody(), nogroup()), 0);
+  writeFile("NEWUSER2.1", example().substr(0, example().find("<---New User--->", 10)));  // one user
+  ASSERT_EQ(::chown("NEWUSER2.1", board, board), 0);
+  RunResult r = runCaptured("/usr/bin/setpriv",
+                            {"--reuid=" + std::to_string(board), "--regid=" + std::to_string(board), "--clear-groups", kKova, "/MAINT"},
+                            shared.dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\nKOVA.BAK could not be replaced (it belongs to nobody); the replaced KOVA.DAT is not kept\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(endsWith(r.out, "1 users processed\n")) << r.out;
+  EXPECT_EQ(readFile("KOVA.DAT").size(), kRec);
+  EXPECT_EQ(readFile("KOVA.BAK"), "older backup");
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "NEWUSER2.1"}));
 }
 
 // ---------------------------------------------------------------------------------------------- two runs

@@ -521,18 +521,53 @@ TEST(ReplacingWriter, AFailedReplaceLeavesTheOlderBackup) {
   }
 }
 
-// Once the new file is in place the replace stands, even when the old one cannot take the backup's
-// name: then the older backup stays, and no temporary name is left behind.
-TEST(ReplacingWriter, ABackupThatCannotTakeItsNameLeavesTheReplaceStanding) {
+// When the old file cannot take the backup's name (another account's KOVA.BAK in a sticky
+// directory, a failing rename), the replace still happens, but only after the hook has said so;
+// the older backup stays as it was and no temporary name is left behind.
+TEST(ReplacingWriter, ABackupThatCannotTakeItsNameIsSaidBeforeTheReplace) {
+  struct Case {
+    const char* what;
+    std::function<void(MemoryFileSystem&)> setUp;
+    std::string said;
+  } cases[] = {
+      {"another account's backup in a sticky directory",
+       [](MemoryFileSystem& fs) {
+         fs.privileged = false;
+         fs.uid = fs.gid = 1000;
+         fs.setMode(".", 01777);
+         fs.setOwner("KOVA.DAT", 1000, 1000);
+         fs.setOwner("KOVA.BAK", 65534, 65534);
+       },
+       "KOVA.BAK could not be replaced (it belongs to nobody); the replaced KOVA.DAT is not kept"},
+      {"a failing rename", [](MemoryFileSystem& fs) { fs.failAt(Op::RenameNoReplace, 2, EIO); },
+       "KOVA.BAK could not be replaced (disk write error); the replaced KOVA.DAT is not kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplaceFixture f;
+    f.fs.addFile("KOVA.BAK", "older backup", 0644, 0, 0);
+    c.setUp(f.fs);
+    std::string said, datWhenSaid;
+    ReplacingWriter w(f.fs, "KOVA.DAT", ReplaceOptions().keepingBackupAs("KOVA.BAK").sayingWhenNoBackup([&](const std::string& s) {
+      said = s;
+      datWhenSaid = f.fs.contents("KOVA.DAT");
+    }));
+    w.write("new", 3);
+    w.commit();
+    EXPECT_EQ(said, c.said);
+    EXPECT_EQ(datWhenSaid, "old") << "said before the replace";
+    EXPECT_EQ(w.backupLost(), c.said);
+    EXPECT_EQ(f.fs.contents("KOVA.DAT"), "new");
+    EXPECT_EQ(f.fs.contents("KOVA.BAK"), "older backup");
+    EXPECT_EQ(f.fs.names(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT"}));
+  }
+  // Where the backup takes its name, nothing is said.
   ReplaceFixture f;
-  f.fs.addFile("KOVA.BAK", "older backup");
-  f.fs.failAt(Op::Rename, 2, EIO);
-  ReplacingWriter w(f.fs, "KOVA.DAT", ReplaceOptions().keepingBackupAs("KOVA.BAK"));
-  w.write("new", 3);
+  bool told = false;
+  ReplacingWriter w(f.fs, "KOVA.DAT", ReplaceOptions().keepingBackupAs("KOVA.BAK").sayingWhenNoBackup([&](const std::string&) { told = true; }));
   w.commit();
-  EXPECT_EQ(f.fs.contents("KOVA.DAT"), "new");
-  EXPECT_EQ(f.fs.contents("KOVA.BAK"), "older backup");
-  EXPECT_EQ(f.fs.names(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT"}));
+  EXPECT_FALSE(told);
+  EXPECT_EQ(f.fs.contents("KOVA.BAK"), "old");
 }
 
 TEST(ReplacingWriter, TellsWhetherTheOldFileHadOtherNames) {
@@ -591,9 +626,9 @@ TEST(ReplacingWriter, OnTheRealDisk) {
   w.write("fresh", 5);
   w.commit();
   EXPECT_EQ(readFile("data/users.bin"), "fresh");
-  EXPECT_EQ(readFile("KOVA.BAK"), "old");
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "data", "kova.dat"}));
-  EXPECT_EQ(listDir("data"), (std::vector<std::string>{"L2", "users.bin"}));
+  EXPECT_EQ(readFile("data/KOVA.BAK"), "old") << "the backup lies beside the file replaced";
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"data", "kova.dat"}));
+  EXPECT_EQ(listDir("data"), (std::vector<std::string>{"KOVA.BAK", "L2", "users.bin"}));
   struct stat st {};
   ASSERT_EQ(::stat("data/users.bin", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);

@@ -226,6 +226,26 @@ TEST(SaveUserData, SaysWhenTheOldFileKeepsOtherNames) {
   EXPECT_EQ(e.t.row(25), " 2 users saved to disk" + std::string(58, ' '));
 }
 
+// Another account's KOVA.BAK in a sticky directory cannot be replaced: the save still happens,
+// and its status line says that the replaced file is kept nowhere.
+TEST(SaveUserData, SaysWhenTheReplacedFileCannotBeKept) {
+  MemoryFileSystem fs;
+  fs.privileged = false;
+  fs.uid = fs.gid = 1000;
+  fs.setMode(".", 01777);
+  const std::string original = recordBytes({named("Ann Lee"), named("Bo Day")});
+  fs.addFile("KOVA.DAT", original, 0644, 1000, 1000);
+  fs.addFile("KOVA.BAK", "older", 0644, 65534, 65534);
+  TestApp t;
+  t.crt->beginFullScreen();
+  App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
+  assigndatatolist(app);
+  EXPECT_EQ(saveuserdata(app, true), SaveResult::Saved);
+  EXPECT_EQ(t.row(25), " KOVA.BAK could not be replaced (it belongs to nobody); old KOVA.DAT not kept" + std::string(3, ' '));
+  EXPECT_EQ(fs.contents("KOVA.BAK"), "older");
+  EXPECT_EQ(fs.contents("KOVA.DAT"), original);
+}
+
 // Every step of the save failing in turn on a file system that fails on request: the editor says
 // why, the old KOVA.DAT and the list stay, nothing is left beside it, and the next save works.
 TEST(SaveUserData, EachFailingStepKeepsTheOldFileAndTheEdits) {

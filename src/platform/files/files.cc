@@ -388,7 +388,8 @@ void ReplacingWriter::inspectTarget() {
   if (!options_.backupName.empty()) {
     // An older backup that is another name of this same file is about to be replaced anyway.
     FileInfo bak;
-    if (fs_.lstat(resolveName(fs_, options_.backupName), bak) == 0 && bak.device == info.device && bak.inode == info.inode)
+    if (fs_.lstat(resolveName(fs_, directoryPart(target_) + options_.backupName), bak) == 0 && bak.device == info.device &&
+        bak.inode == info.inode)
       --links;
   }
   otherLinks_ = links > 1;
@@ -492,15 +493,19 @@ void ReplacingWriter::commit() {
   // EINTR: the descriptor is gone and the data were flushed above.
   if (r != 0 && r != EINTR) fail(r, display_);
   checkCancelled();
-  const std::string backup = old_ && !options_.backupName.empty() ? prepareBackup() : std::string();
+  Backup backup;
+  if (old_ && !options_.backupName.empty()) {
+    backup.kept = prepareBackup();
+    placeBackup(backup);
+  }
   // The last moment a signal leaves the old file in place.
   if (options_.signalCancels && pendingSignal() != 0) {
-    if (!backup.empty()) fs_.unlink(backup);
+    undoBackup(backup);
     checkCancelled();
   }
   r = options_.mayReplace ? fs_.rename(temp_, target_) : fs_.renameNoReplace(temp_, target_);
   if (r != 0) {
-    if (!backup.empty()) fs_.unlink(backup);
+    undoBackup(backup);
     if (r == EEXIST) {
       discard();
       throw RunError(5, display_, display_ + " already exists");
@@ -514,7 +519,7 @@ void ReplacingWriter::commit() {
   FileInfo placed;
   if (fs_.lstat(target_, placed) == 0 && placed.device == mine.device && placed.inode == mine.inode)
     committed_ = identityOf(placed);
-  if (!backup.empty()) finishBackup(backup);
+  if (!backup.older.empty()) fs_.unlink(backup.older);  // the older backup, replaced now
   if (options_.flushToDisk) fs_.syncDirectory(directoryOf(target_));  // the rename on disk; a failure loses nothing
 }
 
@@ -524,7 +529,7 @@ void ReplacingWriter::commit() {
 // backup; a replace that fails before that takes it away again, so the directory is as it was.
 std::string ReplacingWriter::prepareBackup() {
   const std::string bakDisplay = upper(options_.backupName);
-  const std::string bak = resolveName(fs_, options_.backupName);
+  const std::string bak = resolveName(fs_, directoryPart(target_) + options_.backupName);
   FileInfo there;
   if (fs_.lstat(bak, there) == 0 && there.kind == FileInfo::Kind::Directory) {
     discard();
@@ -547,10 +552,48 @@ std::string ReplacingWriter::prepareBackup() {
   return temp;
 }
 
-// The new file is in place; the old one takes the backup's name. Should that fail, the replace
-// still stands and the older backup stays as it was; the old contents go with the temporary name.
-void ReplacingWriter::finishBackup(const std::string& temp) {
-  if (fs_.rename(temp, resolveName(fs_, options_.backupName)) != 0) fs_.unlink(temp);
+// The old file takes the backup's name before the replace: an older backup is first moved aside
+// (so that a replace that fails can put it back), then the old file's second name takes its place.
+// Where the backup's name cannot be taken (a KOVA.BAK of another account in a sticky directory,
+// say), the replace still goes ahead, but only after saying so through the options' hook: the
+// replaced file is then kept nowhere.
+void ReplacingWriter::placeBackup(Backup& b) {
+  const std::string bak = resolveName(fs_, directoryPart(target_) + options_.backupName);
+  FileInfo there;
+  int r = 0;
+  if (fs_.lstat(bak, there) == 0) {
+    for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+      b.older = tempNameBeside(fs_, bak);
+      if ((r = fs_.renameNoReplace(bak, b.older)) != EEXIST) break;
+    }
+    if (r != 0) b.older.clear();
+  }
+  if (r == 0) {
+    r = fs_.renameNoReplace(b.kept, bak);
+    if (r == 0) {
+      b.placed = bak;
+      return;
+    }
+    if (!b.older.empty()) fs_.renameNoReplace(b.older, bak);
+    b.older.clear();
+  }
+  fs_.unlink(b.kept);
+  b.kept.clear();
+  std::string why = errorMeaning(dosError(r, true));
+  if ((r == EPERM || r == EACCES) && there.uid != fs_.userId()) {
+    const std::string owner = fs_.accountName(there.uid);
+    why = "it belongs to " + (owner.empty() ? "uid " + std::to_string(there.uid) : owner);
+  }
+  backupLost_ = upper(options_.backupName) + " could not be replaced (" + why + "); the replaced " + display_ +
+                " is not kept";
+  if (options_.onBackupLost) options_.onBackupLost(backupLost_);
+}
+
+// A replace that did not happen puts the older backup back (over the old file's second name).
+void ReplacingWriter::undoBackup(Backup& b) {
+  if (b.placed.empty()) return;  // nothing placed: placeBackup left the directory as it found it
+  if (!b.older.empty() && fs_.rename(b.older, b.placed) == 0) return;
+  fs_.unlink(b.placed);
 }
 
 // Copies the file being replaced into the empty file `path`, open as `out` (made by us a moment

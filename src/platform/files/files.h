@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,6 +104,9 @@ struct ReplaceOptions {
   // kept safe elsewhere (the export's answers, whose old ones stay in NEWUSER2.OLD), where a
   // flush would only cost time.
   bool flushToDisk = true;
+  // Told, before the replace, when the file replaced cannot take the backup's name: the replace
+  // goes on, and the line given says that the replaced file is not kept.
+  std::function<void(const std::string&)> onBackupLost;
   // true: `name` is the path to write as it stands, not matched whatever its case (a name just
   // freed by a rename, whose spelling is known).
   bool exactName = false;
@@ -114,6 +118,9 @@ struct ReplaceOptions {
   ReplaceOptions mustBeNew() const { return with([](ReplaceOptions& o) { o.mayReplace = false; }); }
   ReplaceOptions keepingBackupAs(std::string name) const {
     return with([&name](ReplaceOptions& o) { o.backupName = std::move(name); });
+  }
+  ReplaceOptions sayingWhenNoBackup(std::function<void(const std::string&)> say) const {
+    return with([&say](ReplaceOptions& o) { o.onBackupLost = std::move(say); });
   }
   ReplaceOptions takingAttributesOf(std::string name) const {
     return with([&name](ReplaceOptions& o) { o.attributesFrom = std::move(name); });
@@ -161,6 +168,8 @@ class ReplacingWriter {
   // The file replaced had names besides this one (and besides the backup, which is about to be
   // replaced): they keep the old contents.
   bool oldHadOtherLinks() const { return otherLinks_; }
+  // After commit(): why the replaced file is kept under no backup name, or empty.
+  const std::string& backupLost() const { return backupLost_; }
   // The new file as committed, for a later check that nobody changed it.
   const FileIdentity& committedIdentity() const { return committed_; }
 
@@ -172,8 +181,14 @@ class ReplacingWriter {
   void takeAttributes();
   // commit()'s own steps.
   void flushBuffer();
+  struct Backup {
+    std::string kept;    // the old file's second name, made for the backup
+    std::string placed;  // the backup's name, once the old file has it
+    std::string older;   // where an older backup waits for the replace to succeed
+  };
   std::string prepareBackup();  // returns the temporary name the old file is reachable under
-  void finishBackup(const std::string& temp);
+  void placeBackup(Backup& b);
+  void undoBackup(Backup& b);
   void copyOldFileTo(int out, const std::string& path);
   [[noreturn]] void fail(int err, const std::string& file);
   void checkCancelled();  // with signalCancels: the temporary file goes and Interrupted is thrown
@@ -185,6 +200,7 @@ class ReplacingWriter {
   std::string temp_;
   std::optional<FileInfo> old_;
   bool otherLinks_ = false;
+  std::string backupLost_;
   int fd_ = -1;
   bool done_ = false;
   FileIdentity committed_;
