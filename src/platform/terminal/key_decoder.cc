@@ -417,7 +417,7 @@ void KeyDecoder::feed(std::string_view bytes, std::string& out, std::vector<Span
   pasted_ = pasted;
   for (char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
-    if (b >= 0x20 && b < 0x7F && seqLen_ == 0 && utfNeed_ == 0 && !skipping_ && !pasting_ && !afterEscape_) {
+    if (b >= 0x20 && b < 0x7F && state_ == State::Ground) {
       out += ch;  // the common case: a printable character typed on its own
     } else {
       byte(b, out);
@@ -427,73 +427,100 @@ void KeyDecoder::feed(std::string_view bytes, std::string& out, std::vector<Span
 }
 
 void KeyDecoder::byte(unsigned char b, std::string& out) {
-  if (pasting_) {
-    pasteByte(b, out);
-    return;
+  while (!step(b, out)) {
   }
-  if (afterEscape_ && seqLen_ == 0 && utfNeed_ == 0 && !skipping_) {
-    afterEscape_ = false;
-    if (b == '[' || b == 'O') {
-      // Perhaps the rest of a key whose Escape came too late to be seen with it: held as the
-      // sequence it would be, and dropped if it completes one.
-      seq_[0] = static_cast<char>(kEsc);
-      seq_[1] = static_cast<char>(b);
-      seqLen_ = 2;
-      orphan_ = true;
-      return;
+  drain(out);
+}
+
+void KeyDecoder::drain(std::string& out) {
+  while (backLen_ > 0) {
+    const auto b = static_cast<unsigned char>(back_[--backLen_]);
+    while (!step(b, out)) {
     }
   }
-  if (skipping_) {
-    if (b >= 0x20 && b <= 0x7E) {
-      skipping_ = isParamByte(b);  // the final byte ends the over-long sequence
-      return;
-    }
-    skipping_ = false;
+}
+
+void KeyDecoder::putBack(std::string_view bytes) {
+  for (std::size_t i = bytes.size(); i-- > 0;) {
+    if (backLen_ < back_.size()) back_[backLen_++] = bytes[i];
   }
-  if (seqLen_ > 0) {
-    sequenceByte(b, out);
-  } else if (utfNeed_ > 0) {
-    utf8Continue(b, out);
-  } else if (b == kEsc) {
-    seq_[0] = static_cast<char>(kEsc);
-    seqLen_ = 1;
+}
+
+void KeyDecoder::hold(std::string_view bytes, State state) {
+  std::copy(bytes.begin(), bytes.end(), seq_.begin());
+  seqLen_ = bytes.size();
+  state_ = state;
+}
+
+bool KeyDecoder::step(unsigned char b, std::string& out) {
+  switch (state_) {
+    case State::Paste:
+      return pasteByte(b, out);
+    case State::AfterEscape:
+      state_ = State::Ground;
+      if (b == '[' || b == 'O') {
+        // Perhaps the rest of a key whose Escape came too late to be seen with it: held as the
+        // sequence it would be, and dropped if it completes one.
+        const char held[2] = {static_cast<char>(kEsc), static_cast<char>(b)};
+        hold(std::string_view(held, 2), State::SplitRest);
+        return true;
+      }
+      return false;
+    case State::Skipping:
+      if (b >= 0x20 && b <= 0x7E) {
+        if (!isParamByte(b)) state_ = State::Ground;  // the final byte ends the over-long sequence
+        return true;
+      }
+      state_ = State::Ground;
+      return false;
+    case State::Sequence:
+    case State::SplitRest:
+      return sequenceByte(b, out);
+    case State::Character:
+      return utf8Continue(b, out);
+    case State::Ground:
+      break;
+  }
+  if (b == kEsc) {
+    const char esc = static_cast<char>(kEsc);
+    hold(std::string_view(&esc, 1), State::Sequence);
   } else if (b < 0x80) {
     emitPlain(out, b);
   } else if (!utf8_) {
     out += static_cast<char>(b);
-  } else {
-    utf8Start(b);
+  } else if (utf8Start(b)) {
+    state_ = State::Character;
   }
+  return true;
 }
 
-void KeyDecoder::sequenceByte(unsigned char b, std::string& out) {
+bool KeyDecoder::sequenceByte(unsigned char b, std::string& out) {
   if (seqLen_ == kMaxSequence) {  // garbage: drop what is held and skip to the end of it
     seqLen_ = 0;
-    orphan_ = false;
-    skipping_ = true;
-    byte(b, out);
-    return;
+    state_ = State::Skipping;
+    return false;
   }
   seq_[seqLen_++] = static_cast<char>(b);
   if (!extras_.empty()) {
     const Match m = match(std::string_view(seq_.data(), seqLen_));
-    if (m.longer) return;
+    if (m.longer) return true;
     if (m.exact != nullptr) {
-      if (m.exact->scan != 0 && !orphan_) emitScan(out, m.exact->scan);
+      if (m.exact->scan != 0 && state_ != State::SplitRest) emitScan(out, m.exact->scan);
       seqLen_ = 0;
-      orphan_ = false;
-      return;
+      state_ = State::Ground;
+      return true;
     }
   }
   resolveHeld(out);
+  return true;
 }
 
-void KeyDecoder::completed(std::string_view seq, std::string& out) {
+void KeyDecoder::completed(std::string_view seq, bool splitRest, std::string& out) {
   if (seq == kPasteStart) {
-    pasting_ = true;
+    state_ = State::Paste;
     pasteEndMatched_ = 0;
-    utfNeed_ = 0;
-  } else if (isSgrMouse(seq) && !orphan_) {
+    utf_.need = 0;
+  } else if (isSgrMouse(seq) && !splitRest) {
     mouseReport(seq.substr(3), out);
   }
 }
@@ -536,42 +563,46 @@ MouseEvent KeyDecoder::takeMouse() {
   return e;
 }
 
-void KeyDecoder::pasteByte(unsigned char b, std::string& out) {
+bool KeyDecoder::pasteByte(unsigned char b, std::string& out) {
   if (static_cast<char>(b) == kPasteEnd[pasteEndMatched_]) {
     if (++pasteEndMatched_ == kPasteEnd.size()) {
-      pasting_ = false;
+      state_ = State::Ground;
       pasteEndMatched_ = 0;
-      utfNeed_ = 0;
+      utf_.need = 0;
     }
-    return;
+    return true;
   }
   if (pasteEndMatched_ > 0) {
     // Not the end after all: what looked like it was text (but its Escape, a control character).
     const std::size_t n = pasteEndMatched_;
     pasteEndMatched_ = 0;
-    for (std::size_t i = 1; i < n; ++i) pasteText(static_cast<unsigned char>(kPasteEnd[i]), out);
+    for (std::size_t i = 1; i < n; ++i) {
+      while (!pasteText(static_cast<unsigned char>(kPasteEnd[i]), out)) {
+      }
+    }
     if (b == kEsc) {
       pasteEndMatched_ = 1;
-      return;
+      return true;
     }
   }
-  pasteText(b, out);
+  return pasteText(b, out);
 }
 
-void KeyDecoder::pasteText(unsigned char b, std::string& out) {
-  if (utfNeed_ > 0) {
-    utf8Continue(b, out);
-  } else if (b < 0x80) {
+bool KeyDecoder::pasteText(unsigned char b, std::string& out) {
+  if (utf_.need > 0) return utf8Continue(b, out);
+  if (b < 0x80) {
     if (pasteAsText_ && b >= 0x20 && b != 0x7F) pastedChar(static_cast<char>(b), out);
   } else if (!utf8_) {
     if (pasteAsText_) pastedChar(static_cast<char>(b), out);
   } else {
     utf8Start(b);
   }
+  return true;
 }
 
 bool KeyDecoder::resolveHeld(std::string& out) {
   const std::string_view s(seq_.data(), seqLen_);
+  const bool splitRest = state_ == State::SplitRest;
   const std::size_t mark = out.size();
   std::size_t used = 0;
   bool complete = false;
@@ -601,22 +632,121 @@ bool KeyDecoder::resolveHeld(std::string& out) {
     }
   }
   if (used == 0) return false;
-  if (complete) completed(s.substr(0, used), out);
-  if (orphan_) {
+  state_ = State::Ground;
+  if (complete) completed(s.substr(0, used), splitRest, out);
+  if (splitRest) {
     // The rest of a key whose Escape was given out on its own: none of it is a key. When it is no
     // sequence after all, the bytes after the Escape were typed as characters.
     out.resize(mark);
     if (!complete) used = 1;
-    orphan_ = false;
   }
   // Whatever follows the resolved part is read afresh.
-  std::array<char, kMaxSequence> rest{};
-  const std::size_t restLen = s.size() - used;
-  std::copy(s.begin() + static_cast<std::ptrdiff_t>(used), s.end(), rest.begin());
   seqLen_ = 0;
-  for (std::size_t i = 0; i < restLen; ++i) byte(static_cast<unsigned char>(rest[i]), out);
+  putBack(s.substr(used));
   return true;
 }
+
+bool KeyDecoder::utf8Start(unsigned char b) {
+  utf_ = Utf8{};
+  if (b >= 0xC2 && b <= 0xDF) {
+    utf_.need = 1;
+    utf_.code = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    utf_.need = 2;
+    utf_.code = b & 0x0F;
+    if (b == 0xE0) utf_.low = 0xA0;   // no over-long forms
+    if (b == 0xED) utf_.high = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    utf_.need = 3;
+    utf_.code = b & 0x07;
+    if (b == 0xF0) utf_.low = 0x90;   // no over-long forms
+    if (b == 0xF4) utf_.high = 0x8F;  // nothing beyond U+10FFFF
+  }
+  // Anything else cannot start a character and is dropped.
+  return utf_.need > 0;
+}
+
+bool KeyDecoder::utf8Continue(unsigned char b, std::string& out) {
+  if (b < utf_.low || b > utf_.high) {  // cut short: drop it and read this byte afresh
+    utf_.need = 0;
+    if (state_ == State::Character) state_ = State::Ground;
+    return false;
+  }
+  utf_.code = (utf_.code << 6) | (b & 0x3F);
+  utf_.low = 0x80;
+  utf_.high = 0xBF;
+  if (--utf_.need == 0) {
+    // Typed, a character never becomes a control code (the code page's glyphs for 1-31 and 127
+    // are Enter, Escape, Alt-S ... to the screens); pasted as text it may be any byte from 32 up.
+    const int c = unicodeToCp437(utf_.code);
+    if (state_ == State::Paste) {
+      if (pasteAsText_ && c >= 0x20) pastedChar(static_cast<char>(c), out);
+    } else {
+      state_ = State::Ground;
+      if (c >= 0x20 && c != 0x7F) out += static_cast<char>(c);
+    }
+  }
+  return true;
+}
+
+void KeyDecoder::timeout(std::string& out) {
+  utf_.need = 0;
+  switch (state_) {
+    case State::Paste:
+      // The paste's end never came: what follows is typed again.
+      state_ = State::Ground;
+      pasteEndMatched_ = 0;
+      return;
+    case State::Skipping:
+    case State::Character:
+      state_ = State::Ground;
+      return;
+    case State::Ground:
+    case State::AfterEscape:
+      return;
+    case State::SplitRest: {
+      // An unfinished sequence after a lone Escape: the bytes were typed as characters.
+      const std::size_t n = seqLen_;
+      seqLen_ = 0;
+      state_ = State::Ground;
+      putBack(std::string_view(seq_.data() + 1, n - 1));
+      drain(out);
+      break;
+    }
+    case State::Sequence:
+      break;
+  }
+  // Normally one pass. When the held bytes resolve into a key plus more bytes, those may leave
+  // something pending again (a trailing ESC, say), which the next pass settles; every pass
+  // consumes at least one byte for good.
+  while (state_ == State::Sequence) {
+    if (!extras_.empty()) {
+      if (const Match m = match(std::string_view(seq_.data(), seqLen_)); m.exact != nullptr) {
+        if (m.exact->scan != 0) emitScan(out, m.exact->scan);
+        seqLen_ = 0;
+        state_ = State::Ground;
+        break;
+      }
+    }
+    if (seqLen_ == 1) {
+      out += static_cast<char>(kEsc);
+      seqLen_ = 0;
+      state_ = State::AfterEscape;
+      break;
+    }
+    if (resolveHeld(out)) {
+      drain(out);
+      continue;
+    }
+    if (seqLen_ == 2 && static_cast<unsigned char>(seq_[1]) == 'O') emitScan(out, kAltO);
+    seqLen_ = 0;
+    state_ = State::Ground;
+  }
+  utf_.need = 0;
+  if (state_ == State::Skipping || state_ == State::Character) state_ = State::Ground;
+}
+
+bool KeyDecoder::pending() const { return state_ != State::Ground && state_ != State::AfterEscape; }
 
 void KeyDecoder::pastedChar(char c, std::string& out) {
   out += c;
@@ -627,93 +757,6 @@ void KeyDecoder::pastedChar(char c, std::string& out) {
     pasted_->push_back(Span{out.size() - 1, out.size()});
   }
 }
-
-void KeyDecoder::utf8Start(unsigned char b) {
-  utfLow_ = 0x80;
-  utfHigh_ = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    utfNeed_ = 1;
-    utfCode_ = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    utfNeed_ = 2;
-    utfCode_ = b & 0x0F;
-    if (b == 0xE0) utfLow_ = 0xA0;   // no over-long forms
-    if (b == 0xED) utfHigh_ = 0x9F;  // no surrogates
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    utfNeed_ = 3;
-    utfCode_ = b & 0x07;
-    if (b == 0xF0) utfLow_ = 0x90;   // no over-long forms
-    if (b == 0xF4) utfHigh_ = 0x8F;  // nothing beyond U+10FFFF
-  }
-  // Anything else cannot start a character and is dropped.
-}
-
-void KeyDecoder::utf8Continue(unsigned char b, std::string& out) {
-  if (b < utfLow_ || b > utfHigh_) {  // cut short: drop it and read this byte afresh
-    utfNeed_ = 0;
-    byte(b, out);
-    return;
-  }
-  utfCode_ = (utfCode_ << 6) | (b & 0x3F);
-  utfLow_ = 0x80;
-  utfHigh_ = 0xBF;
-  if (--utfNeed_ == 0) {
-    // Typed, a character never becomes a control code (the code page's glyphs for 1-31 and 127
-    // are Enter, Escape, Alt-S ... to the screens); pasted as text it may be any byte from 32 up.
-    const int c = unicodeToCp437(utfCode_);
-    if (pasting_) {
-      if (pasteAsText_ && c >= 0x20) pastedChar(static_cast<char>(c), out);
-    } else if (c >= 0x20 && c != 0x7F) {
-      out += static_cast<char>(c);
-    }
-  }
-}
-
-void KeyDecoder::timeout(std::string& out) {
-  skipping_ = false;
-  utfNeed_ = 0;
-  if (pasting_) {
-    // The paste's end never came: what follows is typed again.
-    pasting_ = false;
-    pasteEndMatched_ = 0;
-    return;
-  }
-  if (orphan_ && seqLen_ > 1) {
-    // An unfinished sequence after a lone Escape: the bytes were typed as characters.
-    orphan_ = false;
-    std::array<char, kMaxSequence> rest{};
-    const std::size_t restLen = seqLen_ - 1;
-    std::copy(seq_.begin() + 1, seq_.begin() + static_cast<std::ptrdiff_t>(seqLen_), rest.begin());
-    seqLen_ = 0;
-    for (std::size_t i = 0; i < restLen; ++i) byte(static_cast<unsigned char>(rest[i]), out);
-  }
-  orphan_ = false;
-  // Normally one pass. When the held bytes resolve into a key plus more bytes, those may leave
-  // something pending again (a trailing ESC, say), which the next pass settles; every pass
-  // consumes at least one byte for good.
-  while (seqLen_ > 0) {
-    if (!extras_.empty()) {
-      if (const Match m = match(std::string_view(seq_.data(), seqLen_)); m.exact != nullptr) {
-        if (m.exact->scan != 0) emitScan(out, m.exact->scan);
-        seqLen_ = 0;
-        break;
-      }
-    }
-    if (seqLen_ == 1) {
-      out += static_cast<char>(kEsc);
-      seqLen_ = 0;
-      afterEscape_ = true;
-      break;
-    }
-    if (resolveHeld(out)) continue;
-    if (seqLen_ == 2 && static_cast<unsigned char>(seq_[1]) == 'O') emitScan(out, kAltO);
-    seqLen_ = 0;
-  }
-  skipping_ = false;
-  utfNeed_ = 0;
-}
-
-bool KeyDecoder::pending() const { return seqLen_ > 0 || utfNeed_ > 0 || skipping_ || pasting_; }
 
 void KeyDecoder::clearMice() { mice_.clear(); }
 

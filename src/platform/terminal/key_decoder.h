@@ -69,7 +69,10 @@ namespace kova {
 // UTF-8 character is dropped.
 //
 // The decoder is a byte-at-a-time state machine: how the input is split between `feed()` calls
-// makes no difference. Its state is a fixed buffer; plain characters cost one append to `out`.
+// makes no difference. Its state is one value (State) with the bytes it holds; when held bytes
+// turn out to start with a complete key, the rest goes back on a small stack of bytes to read
+// afresh, which feed() and timeout() empty before they take the next byte. Plain characters cost
+// one append to `out`.
 class KeyDecoder {
  public:
   // The longest sequence held while waiting for its end.
@@ -99,7 +102,7 @@ class KeyDecoder {
   // calls `timeout()` if nothing comes), or a paste is under way.
   bool pending() const;
   // A paste is under way: the caller waits longer before it calls `timeout()`, which ends it.
-  bool pasting() const { return pasting_; }
+  bool pasting() const { return state_ == State::Paste; }
 
   void setPasteAsText(bool asText) { pasteAsText_ = asText; }
   bool pasteAsText() const { return pasteAsText_; }
@@ -110,12 +113,31 @@ class KeyDecoder {
   void clearMice();
 
   // A lone Escape was given out at `timeout()` and the next byte may be the rest of its key.
-  bool afterLoneEscape() const { return afterEscape_; }
-  void escapeWindowOver() { afterEscape_ = false; }
+  bool afterLoneEscape() const { return state_ == State::AfterEscape; }
+  void escapeWindowOver() {
+    if (state_ == State::AfterEscape) state_ = State::Ground;
+  }
   // The bytes held are what followed a lone Escape: perhaps the rest of its key, still arriving.
-  bool holdingSplitRest() const { return orphan_ && seqLen_ > 0; }
+  bool holdingSplitRest() const { return state_ == State::SplitRest; }
 
  private:
+  enum class State : std::uint8_t {
+    Ground,       // nothing held
+    AfterEscape,  // a lone Escape was given out at the last timeout: "[" or "O" may be its rest
+    Sequence,     // an escape sequence held in seq_
+    SplitRest,    // held in seq_: what followed that Escape, dropped when it completes a sequence
+    Skipping,     // the rest of an over-long sequence, up to its final byte
+    Character,    // a UTF-8 character under way (utf_)
+    Paste,        // inside a bracketed paste: utf_ may hold a character, pasteEndMatched_ counts
+                  // the bytes of the end marker seen
+  };
+  // A UTF-8 character under way: continuation bytes still to come and the range the next may take.
+  struct Utf8 {
+    char32_t code = 0;
+    std::uint8_t need = 0;
+    std::uint8_t low = 0x80, high = 0xBF;
+  };
+
   struct Extra {
     std::string seq;
     std::uint8_t scan;
@@ -126,34 +148,39 @@ class KeyDecoder {
   };
 
   void byte(unsigned char b, std::string& out);
-  void sequenceByte(unsigned char b, std::string& out);
-  // Settles the held bytes if some prefix of them is complete: writes it out, reads the rest
-  // afresh and returns true. Returns false while every prefix may still go on.
+  // One step of the machine; false when `b` is to be read again in the state it left.
+  bool step(unsigned char b, std::string& out);
+  // Reads the bytes put back, newest first.
+  void drain(std::string& out);
+  // Puts `bytes` back to be read before anything else, in their order.
+  void putBack(std::string_view bytes);
+  void hold(std::string_view bytes, State state);
+  bool sequenceByte(unsigned char b, std::string& out);
+  // Settles the held bytes if some prefix of them is complete: writes it out, puts the rest back
+  // and returns true. Returns false while every prefix may still go on.
   bool resolveHeld(std::string& out);
   // A complete sequence of the built-in reading: a paste's start and mouse reports act here.
-  void completed(std::string_view seq, std::string& out);
+  void completed(std::string_view seq, bool splitRest, std::string& out);
   void mouseReport(std::string_view body, std::string& out);
-  void pasteByte(unsigned char b, std::string& out);
-  void pasteText(unsigned char b, std::string& out);
+  bool pasteByte(unsigned char b, std::string& out);
+  bool pasteText(unsigned char b, std::string& out);
   void pastedChar(char c, std::string& out);
-  void utf8Start(unsigned char b);
-  void utf8Continue(unsigned char b, std::string& out);
+  bool utf8Start(unsigned char b);
+  bool utf8Continue(unsigned char b, std::string& out);
   Match match(std::string_view s) const;
 
   bool utf8_;
+  State state_ = State::Ground;
   std::array<char, kMaxSequence> seq_{};
   std::size_t seqLen_ = 0;
-  bool skipping_ = false;  // eating the rest of an over-long sequence
-  char32_t utfCode_ = 0;
-  std::uint8_t utfNeed_ = 0;  // continuation bytes still to come
-  std::uint8_t utfLow_ = 0x80;
-  std::uint8_t utfHigh_ = 0xBF;
+  Utf8 utf_;
+  std::size_t pasteEndMatched_ = 0;
+  // Bytes put back, the next to read last. Held and put-back bytes together never exceed one
+  // sequence's worth.
+  std::array<char, kMaxSequence> back_{};
+  std::size_t backLen_ = 0;
   std::vector<Extra> extras_;  // sorted by seq
-  bool pasting_ = false;
   bool pasteAsText_ = false;
-  std::size_t pasteEndMatched_ = 0;  // bytes of the paste's end marker seen so far
-  bool afterEscape_ = false;  // a lone Escape was the last thing given out
-  bool orphan_ = false;       // the held sequence follows that Escape: it is dropped when complete
   std::deque<MouseEvent> mice_;
   std::vector<Span>* pasted_ = nullptr;  // during feed(): where the pasted bytes are noted
 };
