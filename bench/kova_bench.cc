@@ -470,45 +470,52 @@ void toMiddle(UserStore& s) {
   for (long k = s.count() / 2; k > 0; --k) s.toNext();
 }
 
+// The editor on the real terminal with the list's state over the data's users, the current one in
+// the middle.
+struct ListBench {
+  explicit ListBench(Dataset& data) : s(data.store()) {
+    data.restoreOrder();
+    toMiddle(s);
+    view.refresh();
+  }
+  // Paints the list as the view has it and shows it.
+  void show() {
+    paintlist(editor.app(), view, list);
+    editor.crt().refresh();
+  }
+  UserStore& s;
+  PtyScope pty;
+  BenchApp editor{s, true};
+  ListState list;
+  ListView view{s, list};
+};
+
 // Opening the list: its view found and its rows painted over the frame, then shown on the real
 // terminal, which had the record screen; against painting the record screen where the list was,
 // the same change of the whole screen the other way.
 void listOpenKova(benchmark::State& state, Dataset& data) {
-  UserStore& s = data.store();
-  data.restoreOrder();
-  toMiddle(s);
-  PtyScope pty;
-  BenchApp editor(s, true);
-  ListState list;
+  ListBench b(data);
   for (auto _ : state) {
     state.PauseTiming();
-    showuser(editor.app(), 1);
-    editor.crt().refresh();
+    showuser(b.editor.app(), 1);
+    b.editor.crt().refresh();
     state.ResumeTiming();
-    ListView view(s, list);
+    ListView view(b.s, b.list);
     view.refresh();
-    paintlist(editor.app(), view, list);
-    editor.crt().refresh();
+    paintlist(b.editor.app(), view, b.list);
+    b.editor.crt().refresh();
   }
 }
 
 void listOpenRecord(benchmark::State& state, Dataset& data) {
-  UserStore& s = data.store();
-  data.restoreOrder();
-  toMiddle(s);
-  PtyScope pty;
-  BenchApp editor(s, true);
-  ListState list;
-  ListView view(s, list);
-  view.refresh();
+  ListBench b(data);
   for (auto _ : state) {
     state.PauseTiming();
-    paintlist(editor.app(), view, list);
-    editor.crt().refresh();
+    b.show();
     state.ResumeTiming();
-    showuser(editor.app(), 1);
-    gotofield(editor.app(), 1);
-    editor.crt().refresh();
+    showuser(b.editor.app(), 1);
+    gotofield(b.editor.app(), 1);
+    b.editor.crt().refresh();
   }
 }
 
@@ -518,26 +525,17 @@ void listOpenRecord(benchmark::State& state, Dataset& data) {
 constexpr char kListAbsent = '~';
 
 void listFindKova(benchmark::State& state, Dataset& data) {
-  UserStore& s = data.store();
-  data.restoreOrder();
-  toMiddle(s);
-  PtyScope pty;
-  BenchApp editor(s, true);
-  ListState list;
-  ListView view(s, list);
-  view.refresh();
+  ListBench b(data);
   for (auto _ : state) {
     state.PauseTiming();
-    view.clearfilter();
-    paintlist(editor.app(), view, list);
-    editor.crt().refresh();
+    b.view.clearfilter();
+    b.show();
     state.ResumeTiming();
-    view.type(kListAbsent);
-    paintlist(editor.app(), view, list);
-    editor.crt().refresh();
-    if (view.size() != 0) state.SkipWithError("the character was found");
+    b.view.type(kListAbsent);
+    b.show();
+    if (b.view.size() != 0) state.SkipWithError("the character was found");
   }
-  state.counters["users"] = static_cast<double>(s.count());
+  state.counters["users"] = static_cast<double>(b.s.count());
 }
 
 bool plainContains(std::string_view value, std::string_view upper) {
@@ -579,79 +577,42 @@ void listFindPlain(benchmark::State& state, Dataset& data) {
 // standard hash map of the keys met so far, a user whose key is there marked a twin with the one
 // met first.
 void twinsKova(benchmark::State& state, Dataset& data) {
-  UserStore& s = data.store();
-  data.restoreOrder();
-  toMiddle(s);
-  PtyScope pty;
-  BenchApp editor(s, true);
-  ListState list;
-  ListView view(s, list);
-  view.refresh();
+  ListBench b(data);
   long twins = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    if (list.twinsOnly) view.toggletwins();
-    paintlist(editor.app(), view, list);
-    editor.crt().refresh();
+    if (b.list.twinsOnly) b.view.toggletwins();
+    b.show();
     state.ResumeTiming();
-    view.toggletwins();
-    paintlist(editor.app(), view, list);
-    editor.crt().refresh();
-    twins = view.size();
+    b.view.toggletwins();
+    b.show();
+    twins = b.view.size();
   }
   state.counters["twins"] = static_cast<double>(twins);
 }
 
-// The hashing alone, for comparison: the same keys built and hashed, nothing looked up or kept.
-void twinsKeysOnly(benchmark::State& state, Dataset& data) {
-  UserStore& s = data.store();
-  data.restoreOrder();
-  for (auto _ : state) {
-    std::size_t sum = 0;
-    char key[64];
-    for (ListPointer p = s.first(); p != nullptr; p = p->next()) {
-      std::size_t n = 0;
-      bool gap = false;
-      for (char c : p->user.Name.view()) {
-        if (c == ' ' || c == '\t') {
-          gap = n > 0;
-          continue;
-        }
-        if (gap) key[n++] = ' ';
-        gap = false;
-        key[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-      }
-      sum += std::hash<std::string_view>{}(std::string_view(key, n));
-      n = 0;
-      for (char c : p->user.Phone.view())
-        if (c >= '0' && c <= '9') key[n++] = c;
-      if (n >= 6) sum += std::hash<std::string_view>{}(std::string_view(key, n));
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-}
-
-// The twins rule's keys, built plainly.
-std::string plainNameKey(std::string_view name) {
-  std::string key;
+// The twins rule's keys, built plainly into `out` (room for 80 characters): their lengths, 0 for
+// no key.
+std::size_t plainNameKey(std::string_view name, char* out) {
+  std::size_t n = 0;
   bool gap = false;
   for (char c : name) {
     if (c == ' ' || c == '\t') {
-      gap = !key.empty();
+      gap = n > 0;
       continue;
     }
-    if (gap) key += ' ';
+    if (gap) out[n++] = ' ';
     gap = false;
-    key += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    out[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
   }
-  return key;
+  return n;
 }
 
-std::string plainPhoneKey(std::string_view phone) {
-  std::string key;
+std::size_t plainPhoneKey(std::string_view phone, char* out) {
+  std::size_t n = 0;
   for (char c : phone)
-    if (c >= '0' && c <= '9') key += c;
-  return key.size() >= 6 ? key : std::string();
+    if (c >= '0' && c <= '9') out[n++] = c;
+  return n >= 6 ? n : 0;
 }
 
 void twinsPlain(benchmark::State& state, Dataset& data) {
@@ -659,6 +620,7 @@ void twinsPlain(benchmark::State& state, Dataset& data) {
   data.restoreOrder();
   const auto n = static_cast<std::size_t>(s.count());
   long twins = 0;
+  char key[80];
   for (auto _ : state) {
     std::unordered_map<std::string, std::uint32_t> names, phones;
     names.reserve(n);
@@ -667,9 +629,10 @@ void twinsPlain(benchmark::State& state, Dataset& data) {
     std::uint32_t i = 0;
     for (ListPointer p = s.first(); p != nullptr; p = p->next(), ++i) {
       for (auto* seen : {&names, &phones}) {
-        std::string key = seen == &names ? plainNameKey(p->user.Name.view()) : plainPhoneKey(p->user.Phone.view());
-        if (key.empty()) continue;
-        auto [at, fresh] = seen->try_emplace(std::move(key), i);
+        const std::size_t len =
+            seen == &names ? plainNameKey(p->user.Name.view(), key) : plainPhoneKey(p->user.Phone.view(), key);
+        if (len == 0) continue;
+        auto [at, fresh] = seen->try_emplace(std::string(key, len), i);
         if (!fresh) twin[at->second] = twin[i] = 1;
       }
     }
@@ -677,6 +640,22 @@ void twinsPlain(benchmark::State& state, Dataset& data) {
     benchmark::DoNotOptimize(twins);
   }
   state.counters["twins"] = static_cast<double>(twins);
+}
+
+// The hashing alone, for comparison: the same keys built and hashed, nothing looked up or kept.
+void twinsKeysOnly(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  data.restoreOrder();
+  char key[80];
+  for (auto _ : state) {
+    std::size_t sum = 0;
+    for (ListPointer p = s.first(); p != nullptr; p = p->next()) {
+      sum += std::hash<std::string_view>{}(std::string_view(key, plainNameKey(p->user.Name.view(), key)));
+      if (std::size_t len = plainPhoneKey(p->user.Phone.view(), key))
+        sum += std::hash<std::string_view>{}(std::string_view(key, len));
+    }
+    benchmark::DoNotOptimize(sum);
+  }
 }
 
 // One Down key's repaint: the user painted over the frame with the next field highlighted, then
