@@ -3,6 +3,8 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/files/files.h"
@@ -52,6 +54,7 @@ ModeLock::ModeLock(FileSystem& fs, std::string_view mode, bool exclusive, bool l
     }
     if (created_) {
       sign(mode);
+      cleanUp();
       return;
     }
     // A lock file that nobody holds was left by a run that ended without taking it away (a kill).
@@ -64,6 +67,7 @@ ModeLock::ModeLock(FileSystem& fs, std::string_view mode, bool exclusive, bool l
       }
       if (!exclusive) fs_.tryLock(fd_, false);
     }
+    if (!leaveNoTrace) cleanUp();
     return;  // used as it is: shared with other readers, or one we may not remove
   }
   refuse(std::string(kLockFile) + " changed while it was being locked" + std::string(kRemoveIt));
@@ -158,6 +162,22 @@ ModeLock::Opened ModeLock::open(bool create) {
   }
   if (created_ && haveDat) copyAttributes(fs_, fd_, dat);  // a lock file with the usual mode serves as well
   return Opened::Open;
+}
+
+// What killed runs left: here, and beside the user file where its links lead elsewhere.
+void ModeLock::cleanUp() {
+  std::vector<std::string> names{"KOVA.DAT", "KOVA.BAK", "KOVA.SAV", "NEWUSER2.1", "NEWUSER2.OLD"};
+  for (int n = 1; n <= 99; ++n) names.push_back("KOVA.SA" + std::to_string(n));  // the rescue copies
+  std::vector<std::string> kept = removeLeftovers(fs_, "", names);
+  if (!directory_.empty()) {
+    std::vector<std::string> there = removeLeftovers(fs_, directory_, names);
+    kept.insert(kept.end(), there.begin(), there.end());
+  }
+  if (kept.empty()) return;
+  leftovers_ = "Left alone from other kova runs: ";
+  constexpr std::size_t kNamed = 3;
+  for (std::size_t i = 0; i < kept.size() && i < kNamed; ++i) leftovers_ += (i ? ", " : "") + kept[i];
+  if (kept.size() > kNamed) leftovers_ += " and " + std::to_string(kept.size() - kNamed) + " more";
 }
 
 std::string ModeLock::holder() {

@@ -37,6 +37,10 @@ class ModeLock {
   ModeLock& operator=(const ModeLock&) = delete;
 
   bool held() const { return fd_ >= 0; }
+  // The temporary files of earlier runs that this one left alone (another account's, or of a
+  // process that still runs), as one line for standard error; empty where there are none. Those
+  // of this account whose process has ended are removed once the lock is held.
+  const std::string& leftovers() const { return leftovers_; }
 
  private:
   enum class Opened { Open, NoLock, Again };
@@ -54,6 +58,8 @@ class ModeLock {
   int fd_ = -1;
   bool created_ = false;  // the lock file is one we made, the only kind we ever write
   bool leaveNoTrace_ = false;
+  std::string leftovers_;
+  void cleanUp();
 };
 
 }  // namespace kova

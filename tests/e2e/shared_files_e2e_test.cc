@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ using e2e::PtySession;
 using e2e::RunResult;
 using e2e::runCaptured;
 using e2e::snapshot;
+using testing::fileExists;
 using testing::listDir;
 using testing::readFile;
 using testing::ScratchDir;
@@ -315,6 +317,34 @@ TEST(PlantedE2E, AKovaBakOfAnotherAccountIsSaidBeforeTheReplace) {
   EXPECT_EQ(readFile("KOVA.DAT").size(), kRec);
   EXPECT_EQ(readFile("KOVA.BAK"), "older backup");
   EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "NEWUSER2.1"}));
+}
+
+// The temporary files a killed run left: the next run removes its own account's whose process
+// has ended, and names another account's on standard error without touching it.
+TEST(PlantedE2E, LeftoversOfDeadRunsAreRemovedAndOthersNamed) {
+  ScratchDir dir;
+  importedExample();
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);  // a process id that no longer runs
+  const std::string ours = ".KOVA.DAT.tmp" + std::to_string(gone) + "-abcDEF";
+  writeFile(ours, std::string(3 * kRec, 'x'));
+  const bool asRoot = ::geteuid() == 0;
+  const std::string theirs = ".KOVA.BAK.tmp" + std::to_string(gone) + "-XYZxyz";
+  if (asRoot) {
+    writeFile(theirs, "x");
+    ASSERT_EQ(::chown(theirs.c_str(), nobody(), nogroup()), 0);
+  }
+  RunResult r = runCaptured(kKova, {"/MAINT"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_FALSE(fileExists(ours));
+  if (asRoot) {
+    EXPECT_TRUE(fileExists(theirs));
+    EXPECT_EQ(r.err, "Left alone from other kova runs: " + theirs + " (of nobody)\n");
+  } else {
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 // ---------------------------------------------------------------------------------------------- two runs

@@ -134,6 +134,30 @@ TEST(ModeLock, ALockFileThatCouldBeSomeOtherFileIsRefusedAndLeftAlone) {
   }
 }
 
+// What killed runs left: the temporary files of kova's own names are removed once the lock is
+// held where they are this account's and their process no longer runs; the others are named on
+// one line, and names of any other shape are not looked at.
+TEST(ModeLock, RemovesTheLeftoversOfDeadRunsAndNamesTheRest) {
+  MemoryFileSystem fs;
+  fs.addDirectory("board");
+  fs.addFile("board/KOVA.DAT", "", 0644, 0, 0);
+  fs.addSymlink("KOVA.DAT", "board/KOVA.DAT");
+  fs.otherProcesses = {88};
+  const std::vector<std::string> dead = {".KOVA.DAT.tmp77-abcDEF", ".KOVA.SAV.tmp55", ".kova.dat.tmp56-3",
+                                         ".KOVA.SA12.tmp57-q8ZcLw", ".NEWUSER2.1.tmp58-zzzzzz",
+                                         "board/.KOVA.BAK.tmp59-AbCdEf"};
+  const std::vector<std::string> untouched = {".KOVA.BAK.tmp88-xyzXYZ", ".KOVA.DAT.tmp99-aaaaaa", ".OTHER.tmp1-abcdef",
+                                              "KOVA.DAT.tmp1", ".KOVA.DAT.tmpx", ".KOVA.DAT.tmp3-a.b"};
+  for (const std::string& n : dead) fs.addFile(n, "x", 0600, 0, 0);
+  for (const std::string& n : untouched) fs.addFile(n, "x", 0600, 0, 0);
+  fs.setOwner(".KOVA.DAT.tmp99-aaaaaa", 65534, 65534);
+  ModeLock lock(fs, "/MAINT", true);
+  for (const std::string& n : dead) EXPECT_FALSE(fs.exists(n)) << n;
+  for (const std::string& n : untouched) EXPECT_TRUE(fs.exists(n)) << n;
+  EXPECT_EQ(lock.leftovers(),
+            "Left alone from other kova runs: .KOVA.BAK.tmp88-xyzXYZ (process 88 runs), .KOVA.DAT.tmp99-aaaaaa (of nobody)");
+}
+
 // A lock file the board's account made (owned as KOVA.DAT is) serves a root run as well.
 TEST(ModeLock, ALockFileOfTheUserFilesOwnerIsUsed) {
   MemoryFileSystem fs;

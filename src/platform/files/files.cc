@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -744,7 +745,59 @@ void TextReader::close() {
   }
 }
 
-// ---------------------------------------------------------------- copy and rename
+// ---------------------------------------------------------------- leftovers, copy and rename
+
+namespace {
+
+// The process id in a temporary name made for one of `names`, or -1 for any other name.
+long leftoverProcess(const std::string& entry, const std::vector<std::string>& names) {
+  const auto tmp = entry.rfind(".tmp");
+  if (entry.size() < 2 || entry[0] != '.' || tmp == std::string::npos || tmp < 2) return -1;
+  const std::string_view base(entry.data() + 1, tmp - 1);
+  if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return equalsIgnoreCase(n, base); }))
+    return -1;
+  std::size_t i = tmp + 4;
+  long pid = 0;
+  for (; i < entry.size() && entry[i] >= '0' && entry[i] <= '9'; ++i) {
+    pid = pid * 10 + (entry[i] - '0');
+    if (pid > 999999999) return -1;
+  }
+  if (i == tmp + 4) return -1;
+  if (i == entry.size()) return pid;
+  if (entry[i] != '-' || i + 1 == entry.size()) return -1;
+  for (++i; i < entry.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return -1;
+  return pid;
+}
+
+}  // namespace
+
+std::vector<std::string> removeLeftovers(FileSystem& fs, const std::string& dir, const std::vector<std::string>& names) {
+  std::vector<std::string> entries, kept;
+  if (fs.listDirectory(dir.empty() ? "." : dir, entries) != 0) return kept;
+  std::sort(entries.begin(), entries.end());
+  for (const std::string& e : entries) {
+    const long pid = leftoverProcess(e, names);
+    if (pid < 0) continue;
+    const std::string path = dir + e;
+    FileInfo info;
+    if (fs.lstat(path, info) != 0) continue;  // gone meanwhile
+    std::string why;
+    if (info.uid != fs.userId()) {
+      const std::string owner = fs.accountName(info.uid);
+      why = "of " + (owner.empty() ? "uid " + std::to_string(info.uid) : owner);
+    } else if (pid != fs.processId() && fs.processRuns(pid)) {
+      why = "process " + std::to_string(pid) + " runs";  // its run may still be writing it
+    } else if (info.kind == FileInfo::Kind::Directory) {
+      why = "a directory";
+    } else if (int r = fs.unlink(path)) {
+      why = errorMeaning(dosError(r, true));
+    }
+    if (!why.empty()) kept.push_back(path + " (" + why + ")");
+  }
+  return kept;
+}
+
 
 void copyFileAs(FileSystem& fs, const std::string& from, const std::string& to) {
   RecordReader in(fs, from);

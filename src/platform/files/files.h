@@ -266,6 +266,13 @@ class TextWriter {
   ReplacingWriter out_;
 };
 
+// Temporary files that runs left in `dir` ("" or "dir/") when they were killed before they could
+// take them away: the hidden ".NAME.tmp<pid>-XXXXXX" (or an older ".NAME.tmp<pid>" and
+// ".NAME.tmp<pid>-N") of one of `names`, matched whatever their case. Those of this account whose
+// process no longer runs are removed; the others are returned, each with why it stays
+// (".KOVA.DAT.tmp77-aBcDeF (process 77 runs)", "... (of nobody)").
+std::vector<std::string> removeLeftovers(FileSystem& fs, const std::string& dir, const std::vector<std::string>& names);
+
 // Copies the regular file `from` (links followed as for any read) to the new name `to`, which must
 // not exist, with its mode, owner and group, flushed to disk; `to` appears whole or not at all.
 // Failures are run-time stops.
