@@ -1,42 +1,8 @@
 #include "platform/terminal/curses_terminal.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "platform/terminal/color_pairs.h"
-#include "platform/terminal/cp437.h"
-#include "platform/terminal/cursor_shape.h"
-#include "platform/terminal/line_text.h"
-#include "platform/terminal/direct_paint.h"
-#include "platform/errors.h"
-#include "platform/terminal/key_decoder.h"
-#include "platform/terminal/key_reader.h"
-#include "platform/terminal/reporting.h"
-#include "platform/terminal/scan_codes.h"
-#include "platform/signals.h"
-#include "platform/terminal/view.h"
-#include "platform/terminal/window_changes.h"
-
-// Last, since curses.h and term.h define lower-case macros (timeout, lines, columns, ...).
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <curses.h>
-#include <term.h>
-#undef timeout
+#include "platform/terminal/curses_terminal_parts.h"
 
 namespace kova {
 namespace {
@@ -59,12 +25,7 @@ int envMs(const char* name, int fallback) {
   return static_cast<int>(n);
 }
 
-// What terminfo says about the terminal without taking it over: read before full screen, for the
-// video unit's adapter query and the cursor of plain-line output.
-struct LineCaps {
-  int colors = -1;  // -1: no usable terminal description
-  std::string civis, cnorm;
-};
+}  // namespace
 
 LineCaps lookUpLineCaps(int outFd) {
   LineCaps caps;
@@ -78,140 +39,6 @@ LineCaps lookUpLineCaps(int outFd) {
   del_curterm(cur_term);
   return caps;
 }
-
-// ncurses draws the screen (it owns the output and the terminal modes); the keyboard is read
-// straight from the input descriptor by a KeyReader, so ncurses' own key handling and its
-// one-second escape delay never come into play.
-class CursesTerminal : public Terminal {
- public:
-  CursesTerminal(int inFd, int outFd)
-      : inFd_(inFd), outFd_(outFd), lineCaps_(lookUpLineCaps(outFd)), input_(inFd), keys_(input_, clock_) {}
-  ~CursesTerminal() override { leave(); }
-  CursesTerminal(const CursesTerminal&) = delete;
-  CursesTerminal& operator=(const CursesTerminal&) = delete;
-
-  void enter() override;
-  void leave() override;
-  bool active() const override { return screen_ != nullptr; }
-  void present(const TextScreen& screen) override;
-  int readKey() override;
-  bool keyWaiting() override;
-  std::size_t takePaste(std::string& out, std::size_t max) override;
-  MouseEvent takeMouse() override { return mouse_; }
-  void discardTypeahead() override;
-  void setPasteAsText(bool asText) override { keys_.setPasteAsText(asText); }
-  void setHintLine(std::string_view text) override { hint_ = text; }
-  int colorCount() const override { return lineCaps_.colors; }
-  void setLineCursorVisible(bool visible) override;
-  void handleJobControl() override;
-
- private:
-  // enter()'s steps.
-  void catchWindowChanges();
-  void releaseWindowChanges();
-  void startCurses();
-  void setInputModes();
-  void readCapabilities();
-  void setUpColors();
-  void setUpDirect();
-  void setUpKeys();
-  void addTerminfoKeys();
-  // Mouse and bracketed paste reporting: on while the program has the terminal, off whenever it
-  // is handed back.
-  void setUpReporting();
-  void startReporting();
-  void stopReporting();
-  // Hands the terminal back and takes it again, the screen drawn anew (the resumed terminal may
-  // show anything and be in any mode).
-  void suspend(bool stop);
-
-  // Painting.
-  void paint();
-  void paintCurses();
-  void paintDirect();
-  void paintNotice();
-  void leaveNotice();
-  // Hands the terminal from the direct writer back to ncurses (`leaving`: for its last cursor
-  // movement as it ends).
-  void handBackToCurses(bool leaving);
-  bool tooSmall() const { return !view_.fits(); }
-  void updateView() { view_ = View::forWindow(COLS, LINES); }
-  void checkSize();
-  void paintCursesHint();
-  cchar_t cursesCell(std::uint8_t ch, std::uint8_t attr) const;
-  // The hint row's text and colours: from setHintLine and the status line, row 25.
-  std::uint8_t hintAttr() const { return wanted_.attr(1, TextScreen::kRows); }
-  bool hintChanged() const { return !hintValid_ || hintDrawn_ != hint_ || hintAttrDrawn_ != hintAttr(); }
-  void hintPainted() {
-    hintDrawn_ = hint_;
-    hintAttrDrawn_ = hintAttr();
-    hintValid_ = true;
-  }
-  // The cursor, shared by both paint paths: visibility through curses, the shape straight out.
-  bool setVisibility(bool visible);
-  void sendShape(CursorShape shape, bool visibilityChanged);
-  void writeRaw(std::string_view s);
-
-  // Acts on what the key reader found: a key, a paste or a mouse event becomes the bytes handed
-  // out next; the others are acted on here.
-  void take(KeyEvent e);
-  int popKey();
-  void dropKeys();
-  MouseEvent onScreen(const MouseEvent& windowEvent) const;
-
-  int inFd_, outFd_;
-  LineCaps lineCaps_;
-  FILE* outFile_ = nullptr;
-  FILE* inFile_ = nullptr;
-  SCREEN* screen_ = nullptr;
-
-  bool utf8_ = false;
-  bool acs_ = false;
-  ColorMode colorMode_ = ColorMode::Mono;
-  std::array<CellLook, 256> looks_{};
-
-  // The screen the program presented last (drawn again after a resize) and the cells the
-  // terminal holds now, to send only what changed.
-  TextScreen wanted_;
-  bool haveWanted_ = false;
-  TextScreen::Cells drawn_{};
-  bool drawnValid_ = false;
-  View view_ = View::forWindow(TextScreen::kCols, TextScreen::kRows);
-  bool noticeShown_ = false;
-  int noticeRows_ = 0, noticeCols_ = 0;
-  std::string hintDrawn_;
-  std::uint8_t hintAttrDrawn_ = 0;
-  bool hintValid_ = false;
-
-  // The direct path: on a UTF-8 terminal with sixteen colours the changed cells are written
-  // straight from terminfo's strings. ncurses sends each colour as two sequences and resets the
-  // attributes at the end of every update, which for a small change (a field highlight moving on
-  // a Down key) costs about as much as the change itself.
-  bool direct_ = false;
-  bool directDrawn_ = false;  // what ncurses believes of the terminal is stale
-  DirectCaps caps_;
-  DirectState termState_;
-  std::string out_;
-
-  int visibility_ = -1;  // what curs_set last set; -1 unknown
-  CursorShapes shapes_;
-
-  SystemClock clock_;
-  FdKeyInput input_;
-  KeyReader keys_;
-  // The bytes of the key, paste or mouse event being handed out.
-  std::string ready_;
-  std::size_t readyHead_ = 0;
-  KeyEvent::Kind readyKind_ = KeyEvent::None;
-  MouseEvent readyMouse_;
-
-  MouseEvent mouse_;  // the event of the last "0, kMouse" handed out
-  std::string hint_;
-  std::string reportOn_, reportOff_;  // mouse and paste reporting, terminfo's strings
-  bool lineCursorHidden_ = false;     // the plain-line cursor, hidden outside full screen
-
-  WindowChanges windowChanges_;
-};
 
 void CursesTerminal::enter() {
   if (screen_ != nullptr) return;
@@ -391,22 +218,6 @@ void CursesTerminal::setUpDirect() {
   direct_ = true;
 }
 
-void CursesTerminal::handBackToCurses(bool leaving) {
-  if (!directDrawn_) return;
-  // ncurses believes the terminal holds what it last drew, with normal attributes in its pair 0
-  // (light grey on black) and the cursor where it left it: the attributes are made so.
-  writeRaw(caps_.sgr0 + caps_.setaf[7] + caps_.setab[0]);
-  if (leaving) {
-    // ncurses ends by moving the cursor to the last line from where it believes it is: from
-    // nowhere, then. mvcur writes through stdio: out now, on the full screen, not at the
-    // program's exit, where it would move the cursor away from the lines printed after it.
-    mvcur(-1, -1, LINES - 1, 0);
-    if (outFile_) fflush(outFile_);
-  } else {
-    clearok(curscr, TRUE);  // its next update draws everything
-  }
-  directDrawn_ = false;
-}
 
 void CursesTerminal::leave() {
   if (screen_ == nullptr) return;
@@ -473,176 +284,16 @@ void CursesTerminal::writeRaw(std::string_view s) {
   }
 }
 
-bool CursesTerminal::setVisibility(bool visible) {
-  const int v = visible ? 1 : 0;
-  if (v == visibility_) return false;
-  curs_set(v);
-  visibility_ = v;
-  // ncurses may set its own colours on the way (xterm's entry does): what the terminal writes in
-  // is unknown until the next colour goes out.
-  termState_.fg = termState_.bg = -1;
-  return true;
-}
 
-// The cursor shape goes out after the screen's bytes, straight to the terminal.
-void CursesTerminal::sendShape(CursorShape shape, bool visibilityChanged) {
-  writeRaw(shapes_.change(shape, visibilityChanged));
-}
 
-void CursesTerminal::checkSize() {
-  winsize ws{};
-  if (ioctl(outFd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
-  if (ws.ws_row == LINES && ws.ws_col == COLS) return;
-  resizeterm(ws.ws_row, ws.ws_col);
-  updateView();
-  // After a resize the terminal's contents are unknown: everything is drawn anew.
-  clearok(curscr, TRUE);
-  werase(stdscr);
-  drawnValid_ = false;
-  noticeShown_ = false;
-  if (haveWanted_) paint();
-}
 
-void CursesTerminal::present(const TextScreen& screen) {
-  if (screen_ == nullptr) return;
-  handleJobControl();
-  wanted_ = screen;
-  haveWanted_ = true;
-  checkSize();
-  paint();
-}
 
-void CursesTerminal::paint() {
-  if (tooSmall()) {
-    paintNotice();
-    return;
-  }
-  if (noticeShown_) leaveNotice();
-  if (direct_) {
-    paintDirect();
-  } else {
-    paintCurses();
-  }
-}
 
-void CursesTerminal::paintNotice() {
-  if (noticeShown_ && noticeRows_ == LINES && noticeCols_ == COLS) return;
-  handBackToCurses(false);
-  werase(stdscr);
-  for (const NoticeLine& l : tooSmallNotice(COLS, LINES)) {
-    mvwaddnstr(stdscr, l.row, l.col, l.text.c_str(), static_cast<int>(l.text.size()));
-  }
-  setVisibility(false);
-  wnoutrefresh(stdscr);
-  doupdate();
-  noticeShown_ = true;
-  noticeRows_ = LINES;
-  noticeCols_ = COLS;
-  drawnValid_ = false;
-}
 
-void CursesTerminal::leaveNotice() {
-  werase(stdscr);
-  clearok(curscr, TRUE);
-  noticeShown_ = false;
-  drawnValid_ = false;
-}
 
-void CursesTerminal::paintCurses() {
-  const TextScreen& s = wanted_;
-  std::array<cchar_t, TextScreen::kCols> run;
-  auto changed = [&](int col, int row) {
-    const int o = TextScreen::offset(col, row);
-    return !drawnValid_ || s.cells()[o] != drawn_[o] || s.cells()[o + 1] != drawn_[o + 1];
-  };
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    const int wrow = view_.windowRow(row);
-    if (wrow == 0) continue;
-    int col = 1;
-    while (col <= TextScreen::kCols) {
-      if (!changed(col, row)) {
-        ++col;
-        continue;
-      }
-      const int start = col;
-      int n = 0;
-      for (; col <= TextScreen::kCols && changed(col, row); ++col, ++n) {
-        run[static_cast<std::size_t>(n)] = cursesCell(s.ch(col, row), s.attr(col, row));
-      }
-      mvwadd_wchnstr(stdscr, wrow - 1, view_.windowCol(start) - 1, run.data(), n);
-    }
-  }
-  if (hintChanged() || !drawnValid_) paintCursesHint();
-  drawn_ = s.cells();
-  drawnValid_ = true;
 
-  const bool visible = s.shape != CursorShape::Hidden;
-  if (const int wrow = view_.windowRow(s.cursorY); wrow != 0) wmove(stdscr, wrow - 1, view_.windowCol(s.cursorX) - 1);
-  const bool visibilityChanged = setVisibility(visible);
-  wnoutrefresh(stdscr);
-  doupdate();
-  if (visible) sendShape(s.shape, visibilityChanged);
-}
 
-cchar_t CursesTerminal::cursesCell(std::uint8_t ch, std::uint8_t attr) const {
-  ch = shownChar(ch, attr);
-  const CellLook& look = looks_[attr];
-  wchar_t wc[2] = {L' ', L'\0'};
-  attr_t attrs = A_NORMAL;
-  if (look.bold) attrs |= A_BOLD;
-  if (look.blink) attrs |= A_BLINK;
-  if (look.reverse) attrs |= A_REVERSE;
-  if (look.underline) attrs |= A_UNDERLINE;
-  if (utf8_) {
-    wc[0] = static_cast<wchar_t>(cp437ToUnicode(ch));
-  } else if (int acs = cp437AcsChar(ch); acs != 0 && acs_) {
-    wc[0] = static_cast<wchar_t>(acs);
-    attrs |= A_ALTCHARSET;
-  } else {
-    wc[0] = static_cast<wchar_t>(cp437Ascii(ch));
-  }
-  cchar_t cell;
-  setcchar(&cell, wc, attrs, look.pair, nullptr);
-  return cell;
-}
 
-void CursesTerminal::paintCursesHint() {
-  const int wrow = view_.hintRow();
-  hintPainted();
-  if (wrow == 0) return;
-  std::array<cchar_t, TextScreen::kCols> run;
-  for (int col = 1; col <= TextScreen::kCols; ++col) {
-    const std::size_t i = static_cast<std::size_t>(col - 1);
-    run[i] = cursesCell(static_cast<std::uint8_t>(i < hint_.size() ? hint_[i] : ' '), hintAttr());
-  }
-  mvwadd_wchnstr(stdscr, wrow - 1, view_.windowCol(1) - 1, run.data(), TextScreen::kCols);
-}
-
-void CursesTerminal::paintDirect() {
-  const TextScreen& s = wanted_;
-  out_.clear();
-  const bool fresh = !drawnValid_ || !directDrawn_;
-  paintCells(caps_, fresh ? nullptr : &drawn_, s, view_, termState_, out_);
-  if (fresh || hintChanged()) {
-    paintHint(caps_, hint_, hintAttr(), view_, termState_, out_);
-    hintPainted();
-  }
-  drawn_ = s.cells();
-  drawnValid_ = true;
-
-  const bool visible = s.shape != CursorShape::Hidden;
-  if (!visible && visibility_ != 0) {
-    // Hidden before the cursor moves to its place.
-    writeRaw(out_);
-    out_.clear();
-    setVisibility(false);
-  }
-  moveCursor(caps_, s.cursorX, s.cursorY, view_, termState_, out_);
-  writeRaw(out_);
-  out_.clear();
-  directDrawn_ = true;
-  if (visible) sendShape(s.shape, setVisibility(true));
-}
 
 void CursesTerminal::take(KeyEvent e) {
   switch (e.kind) {
@@ -730,8 +381,6 @@ void CursesTerminal::discardTypeahead() {
   keys_.discardTypeahead();
   dropKeys();
 }
-
-}  // namespace
 
 std::unique_ptr<Terminal> makeCursesTerminal() { return std::make_unique<CursesTerminal>(STDIN_FILENO, STDOUT_FILENO); }
 
