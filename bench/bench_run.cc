@@ -5,8 +5,8 @@
 //   kova_benchrun edit KOVA DIR
 //       /EDIT, F2, Escape, n on DIR/KOVA.DAT: prints "SECONDS PEAK_RSS_KB"
 //   kova_benchrun keys KOVA DIR COUNT
-//       COUNT Down keys, each sent when the screen has settled, then the same output bytes echoed
-//       by cat in a raw pseudo-terminal: prints "KOVA_SECONDS CAT_SECONDS BYTES"
+//       COUNT Down keys, each sent when the screen has settled, and after each the same output
+//       bytes echoed by cat in a raw pseudo-terminal: prints "KOVA_SECONDS CAT_SECONDS BYTES"
 //   kova_benchrun list-memory KOVA DIR TEXT
 //       the peak resident set of /EDIT with the list open and TEXT typed into it (F3, TEXT), and of
 //       /EDIT alone: prints "LIST_PEAK_KB EDIT_PEAK_KB"
@@ -132,38 +132,32 @@ int cmdEdit(const std::string& kova, const std::string& dir) {
 }
 
 int cmdKeys(const std::string& kova, const std::string& dir, long count) {
-  std::vector<std::string> segments;
-  segments.reserve(static_cast<std::size_t>(count));
-  double kovaSeconds = 0;
-  {
-    PtyChild k(editor(kova, dir));
-    if (!k.settle(0)) fail("no first screen: " + visible(k.output()));
-    for (long i = 0; i < count; ++i) {
-      std::uint64_t mark = k.received();
-      double sent = nowSeconds();
-      k.send(kDown);
-      if (!k.settle(mark)) fail("no settled screen after Down " + std::to_string(i + 1));
-      kovaSeconds += k.lastDataAt() - sent;
-      segments.push_back(k.output().substr(mark));
-    }
-    quitWithoutSaving(k);
-  }
-
   // The same bytes through the same kind of terminal: cat reads what we write and writes it back.
+  // Each key's bytes go to cat right after kova sent them, so that the two sides take turns.
   PtyChild::Options o;
   o.args = {"/bin/cat"};
   o.raw = true;
   PtyChild cat(o);
-  double catSeconds = 0;
+  PtyChild k(editor(kova, dir));
+  if (!k.settle(0)) fail("no first screen: " + visible(k.output()));
+  double kovaSeconds = 0, catSeconds = 0;
   std::uint64_t bytes = 0;
-  for (const std::string& s : segments) {
-    std::uint64_t mark = cat.received();
+  for (long i = 0; i < count; ++i) {
+    std::uint64_t mark = k.received();
     double sent = nowSeconds();
-    cat.send(s);
-    if (!cat.receiveUntil(mark + s.size())) fail("cat did not echo");
+    k.send(kDown);
+    if (!k.settle(mark)) fail("no settled screen after Down " + std::to_string(i + 1));
+    kovaSeconds += k.lastDataAt() - sent;
+    std::string segment = k.output().substr(mark);
+
+    std::uint64_t catMark = cat.received();
+    sent = nowSeconds();
+    cat.send(segment);
+    if (!cat.receiveUntil(catMark + segment.size())) fail("cat did not echo");
     catSeconds += cat.lastDataAt() - sent;
-    bytes += s.size();
+    bytes += segment.size();
   }
+  quitWithoutSaving(k);
   std::printf("%.6f %.6f %llu\n", kovaSeconds, catSeconds, static_cast<unsigned long long>(bytes));
   return 0;
 }

@@ -2,7 +2,9 @@
 # kova side by side with the physical baseline: generates N users in a scratch directory, times
 # every workload several times against its baseline, the two alternating, and prints one table
 # (workload, median of kova, median of the baseline, ratio, target, result). Every figure is a
-# ratio within one run, since the machines are shared; absolute times are no targets.
+# ratio within one run, since the machines are shared; absolute times are no targets. The ratio of
+# a timed row is the median of the ratios of its pairs (kova and the baseline run back to back),
+# so that a change in the machine's load between pairs moves both sides of each.
 #
 #   bench/run.sh [N] [--quick] [--build DIR] [--reps R]
 #
@@ -37,7 +39,7 @@ if [ "$quick" = 1 ]; then
   min_time=0.2
 else
   users="${users:-1000000}"
-  reps="${reps:-5}"
+  reps="${reps:-9}"
   tolerance=1
   min_time=0.5
 fi
@@ -64,6 +66,14 @@ mkdir -p "$work/data" "$work/maint" "$work/convert" "$work/edit" "$work/copy"
 
 median() {
   printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# The median of k_times[i] / b_times[i].
+pair_ratio() {
+  local i r=()
+  for ((i = 0; i < ${#k_times[@]}; i++)); do
+    r+=("$(awk -v k="${k_times[i]}" -v b="${b_times[i]}" 'BEGIN { if (b + 0 > 0) printf "%.6f", k / b; else print "nan" }')")
+  done
+  median "${r[@]}"
 }
 
 echo "kova benchmark: $users users, $reps runs of each side, $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC')" >&2
@@ -115,8 +125,10 @@ pair() {
 }
 
 rows=()
-# row WORKLOAD KOVA BASELINE TARGET UNIT
-row() { rows+=("$1|$2|$3|$4|$5"); }
+# row WORKLOAD KOVA BASELINE TARGET UNIT [RATIO]: RATIO defaults to KOVA / BASELINE.
+row() { rows+=("$1|$2|$3|$4|$5|${6:-}"); }
+# timed_row WORKLOAD TARGET: a row of the pairs just run.
+timed_row() { row "$1" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" "$2" s "$(pair_ratio)"; }
 
 # The import flushes KOVA.DAT to disk before it puts it in place (it replaces the file whole and
 # durably, as the editor's save does), so its baseline flushes the copy of KOVA.DAT too, like the
@@ -126,16 +138,16 @@ flushedcopies() {
   rm -f "$work/copy/a" "$work/copy/b"
   "$drive" time --cwd "$work/copy" cp "$work/data/NEWUSER2.1" a --then cp "$work/data/KOVA.DAT" b --then sync b
 }
+# The targets: each row within a few percent of the plain copy or loop doing the same work (the
+# big sort well under std::stable_sort, since it takes each key once).
 pair maint flushedcopies
-row "/MAINT on $users answer sets (copy flushed)" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" 2.0 s
+timed_row "/MAINT on $users answer sets (copy flushed)" 1.10
 maint_mem=$(median "${k_mem[@]}")
 pair maint copies
-row "  the same, copies not flushed (info)" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" - s
+timed_row "  the same, copies not flushed (info)" -
 
 pair convert copies
-# Targets raised where the first full runs showed plenty of room: /CONVERT (was 2.0), the big
-# sort (2.0), a Down key's bytes (1.5), 1000 Down keys (3.0), the editor's memory (1.25).
-row "/CONVERT of $users users" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" 1.5 s
+timed_row "/CONVERT of $users users" 1.10
 convert_mem=$(median "${k_mem[@]}")
 
 # /CSV and /JSON against their floor: reading KOVA.DAT and writing as many bytes as they write, to
@@ -149,15 +161,15 @@ json() { "$drive" time --cwd "$work/report" "$kova" /JSON; }
 csvfloor() { "$drive" time --cwd "$work/report" "$drive" read-write KOVA.DAT "$csv_bytes"; }
 jsonfloor() { "$drive" time --cwd "$work/report" "$drive" read-write KOVA.DAT "$json_bytes"; }
 pair csv csvfloor
-row "/CSV of $users users (vs read, write as many bytes)" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" 1.25 s
+timed_row "/CSV of $users users (vs read, write as many bytes)" 1.25
 pair json jsonfloor
-row "  /JSON of the same (info)" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" - s
+timed_row "  /JSON of the same (info)" -
 
 pair edit editcopies
-row "/EDIT open, F2, Esc, n on $users users" "$(median "${k_times[@]}")" "$(median "${b_times[@]}")" 2.5 s
+timed_row "/EDIT open, F2, Esc, n on $users users" 1.50
 edit_mem=$(median "${k_mem[@]}")
 row "peak memory of /EDIT on $users users" "$(awk -v k="$edit_mem" 'BEGIN { printf "%.1f", k / 1024 }')" \
-  "$(awk -v n="$users" 'BEGIN { printf "%.1f", n * 545 / 1048576 }')" 1.1 MiB
+  "$(awk -v n="$users" 'BEGIN { printf "%.1f", n * 545 / 1048576 }')" 1.05 MiB
 
 # The in-process pairs, the two sides interleaved at random by the benchmark library.
 json=$("$gbench" --users="$users" --data="$work/data" \
@@ -174,9 +186,9 @@ gb() {  # the median real time of benchmark $1, in milliseconds (the report has 
                  print t; found = 1 }
     END { if (!found) print "nan" }'
 }
-row "F6 on 2000 users (exchange sort, progress line)" "$(gb BM_ExchangeSort/kova)" "$(gb BM_ExchangeSort/plain)" 1.5 ms
-row "F6 on $users users" "$(gb BM_BigSort/kova)" "$(gb BM_BigSort/stable_sort)" 1.0 ms
-row "search over $users users finding nothing" "$(gb BM_Search/kova)" "$(gb BM_Search/plain)" 1.5 ms
+row "F6 on 2000 users (exchange sort, progress line)" "$(gb BM_ExchangeSort/kova)" "$(gb BM_ExchangeSort/plain)" 1.25 ms
+row "F6 on $users users, with its undo record" "$(gb BM_BigSort/kova)" "$(gb BM_BigSort/stable_sort)" 0.60 ms
+row "search over $users users finding nothing" "$(gb BM_Search/kova)" "$(gb BM_Search/plain)" 1.25 ms
 # The list (F3). Opening it against painting the record screen, each where the other was shown;
 # one key of its find over every user, finding nobody, against a bare loop testing the same
 # fifteen texts; F5 against one plain pass finding the same twins with a standard hash map (and,
@@ -192,15 +204,16 @@ row "peak memory of /EDIT with the list (+8 B/user)" "$(awk -v k="$list_mem" 'BE
   "$(awk -v a="$alone_mem" -v n="$users" 'BEGIN { printf "%.1f", (a + n * 8 / 1024) / 1024 }')" 1.0 MiB
 
 read -r down_bytes down_min down_cells < <("$drive" down-bytes "$kova" "$work/edit")
-row "one Down key, bytes to the terminal" "$down_bytes" "$down_min" 1.2 bytes
+row "one Down key, bytes to the terminal" "$down_bytes" "$down_min" 1.05 bytes
 
-keysk=(); keysc=()
+# Each run sends every key to kova and its bytes to cat in turn (bench_run.cc).
+k_times=(); b_times=()
 "$drive" keys "$kova" "$work/edit" "$keys" >/dev/null
 for ((i = 1; i <= reps; i++)); do
   read -r a b _ < <("$drive" keys "$kova" "$work/edit" "$keys")
-  keysk+=("$a"); keysc+=("$b")
+  k_times+=("$a"); b_times+=("$b")
 done
-row "$keys Down keys, key to settled screen (vs cat)" "$(median "${keysk[@]}")" "$(median "${keysc[@]}")" 2.0 s
+timed_row "$keys Down keys, key to settled screen (vs cat)" 1.25
 
 # The table.
 failed=0
@@ -208,10 +221,10 @@ printf '\n| %-48s | %12s | %12s | %6s | %6s | %-6s |\n' workload kova baseline r
 printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..50})" "$(printf -- '-%.0s' {1..14})" \
   "$(printf -- '-%.0s' {1..14})" "--------" "--------" "--------"
 for r in "${rows[@]}"; do
-  IFS='|' read -r name k b target unit <<<"$r"
-  verdict=$(awk -v k="$k" -v b="$b" -v t="$target" -v tol="$tolerance" 'BEGIN {
-      if (k == "nan" || b == "nan" || b + 0 <= 0) { print "nan FAIL"; exit }
-      r = k / b
+  IFS='|' read -r name k b target unit ratio <<<"$r"
+  verdict=$(awk -v k="$k" -v b="$b" -v q="$ratio" -v t="$target" -v tol="$tolerance" 'BEGIN {
+      if (k == "nan" || b == "nan" || q == "nan" || b + 0 <= 0) { print "nan FAIL"; exit }
+      r = q == "" ? k / b : q
       if (t == "-") { printf "%.2f info\n", r; exit }
       printf "%.2f %s\n", r, (r <= t ? "pass" : (r <= t * tol ? "over" : "FAIL")) }')
   ratio=${verdict% *}
