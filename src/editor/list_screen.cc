@@ -410,7 +410,7 @@ void adduser(App& app) {
   const usersrec u = addeduser(highestindex(s), app.sys.GetDate());
   ListPointer after = s.current();
   ListPointer node = s.insertAfter(after, u);
-  s.keep(insertchange(node, after, "adding of user " + std::to_string(u.index.get())));
+  keepchange(app, insertchange(node, after, "adding of user " + std::to_string(u.index.get())));
   s.makeCurrent(node);
 }
 

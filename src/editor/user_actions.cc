@@ -136,24 +136,30 @@ void deleteuser(App& app) {
   int ch = readAnswerKey(crt);
   if (ch != 'Y' && ch != 'y') return;
   ListPointer gone = s.current(), prev = gone->prev(), next = gone->next();
-  if (s.unlinkCurrent()) s.keep(deletechange(gone, prev, next, "delete of " + gone->user.Name.str()));
+  if (s.unlinkCurrent()) keepchange(app, deletechange(gone, prev, next, "delete of " + gone->user.Name.str()));
 }
 
 void sortusers(App& app) {
   UserStore& s = app.users;
-  std::vector<ListPointer> before = s.order();
   ListPointer current = s.current();
+  std::vector<std::uint32_t> before;
   SortProgress progress(app.crt);
-  sortusers(s, progress);
   // A sort that moved nobody is no change: undo has nothing to put back.
-  std::vector<ListPointer> after = s.order();
-  if (after != before) s.keep(orderchange(std::move(before), std::move(after), current, "sort by surname"));
+  if (sortusers(s, progress, &before)) keepchange(app, orderchange(std::move(before), current, "sort by surname"));
+}
+
+void keepchange(App& app, ListChange c) {
+  const long dropped = app.users.changesDropped();
+  app.users.keep(std::move(c));
+  // The first time the history runs out of room the operator hears of it; after that, the
+  // oldest steps go quietly.
+  if (dropped == 0 && app.users.changesDropped() > 0) statusbar(app, "Oldest undo steps dropped");
 }
 
 void keeprecordchange(App& app, const usersrec& before, std::string_view what) {
   ListPointer node = app.users.current();
   if (std::memcmp(&node->user, &before, sizeof before) == 0) return;
-  app.users.keep(recordchange(node, before, std::string(what)));
+  keepchange(app, recordchange(node, before, std::string(what)));
 }
 
 void undouser(App& app) {

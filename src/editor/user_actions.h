@@ -59,6 +59,10 @@ void deleteuser(App& app);
 // Sorts the list by surname with the progress line on row 25.
 void sortusers(App& app);
 
+// Keeps a change for undo. The first time the history must drop its oldest steps to stay within
+// its limit, the status line says "Oldest undo steps dropped".
+void keepchange(App& app, ListChange c);
+
 // Keeps the change of the current user's record from `before` for undo, named "<what>", when the
 // record did change.
 void keeprecordchange(App& app, const usersrec& before, std::string_view what);

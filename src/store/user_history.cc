@@ -1,6 +1,7 @@
 // The changes for undo and redo, and the store's history of them.
 #include "store/user_history.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kova {
@@ -35,28 +36,82 @@ ListChange insertchange(ListPointer node, ListPointer prev, std::string what) {
   return c;
 }
 
-ListChange orderchange(std::vector<ListPointer> before, std::vector<ListPointer> after, ListPointer currentBefore,
-                       std::string what) {
+ListChange orderchange(std::vector<std::uint32_t> before, ListPointer currentBefore, std::string what) {
   ListChange c;
   c.kind = ListChange::Kind::Order;
   c.what = std::move(what);
-  c.orderBefore = std::move(before);
-  c.orderAfter = std::move(after);
+  c.otherOrder = std::move(before);
   c.currentBefore = currentBefore;
   return c;
+}
+
+std::vector<std::uint32_t> nodenumbers(std::span<const ListPointer> nodes) {
+  std::vector<std::uint32_t> numbers;
+  numbers.reserve(nodes.size());
+  for (ListPointer p : nodes) numbers.push_back(p->number());
+  return numbers;
+}
+
+namespace {
+
+// What a change takes in memory: itself, its text and its order.
+std::size_t changeBytes(const ListChange& c) {
+  return sizeof(ListChange) + c.what.capacity() + c.otherOrder.capacity() * sizeof(std::uint32_t);
+}
+
+}  // namespace
+
+std::size_t UserStore::historyLimit() const {
+  constexpr std::size_t kFloor = std::size_t{1} << 20;
+  return std::max(chunks_.size() * kChunk * sizeof(ListBit) / 8, kFloor);
+}
+
+void UserStore::dropOldestChange() {
+  historyBytes_ -= changeBytes(changes_.front());
+  changes_.pop_front();
+  --done_;
+  // The state before the dropped change is out of reach now.
+  if (doneAtFile_ != kNever) doneAtFile_ = doneAtFile_ == 0 ? kNever : doneAtFile_ - 1;
+  ++dropped_;
 }
 
 void UserStore::keep(ListChange c) {
   // A saved state among the undone changes cannot come back once they are dropped.
   if (doneAtFile_ != kNever && doneAtFile_ > done_) doneAtFile_ = kNever;
-  changes_.resize(done_);
+  while (changes_.size() > done_) {
+    historyBytes_ -= changeBytes(changes_.back());
+    changes_.pop_back();
+  }
+  historyBytes_ += changeBytes(c);
   changes_.push_back(std::move(c));
   done_ = changes_.size();
+  while (historyBytes_ > historyLimit() && changes_.size() > 1) dropOldestChange();
+}
+
+void UserStore::exchangeOrder(std::vector<std::uint32_t>& order) {
+  std::vector<std::uint32_t> now;
+  now.reserve(static_cast<std::size_t>(count_));
+  for (ListPointer p = first_; p != nullptr; p = p->next_) now.push_back(p->number_);
+  ListPointer prev = nullptr;
+  for (std::uint32_t n : order) {
+    ListPointer p = nodeNumbered(n);
+    p->prev_ = prev;
+    if (prev != nullptr) {
+      prev->next_ = p;
+    } else {
+      first_ = p;
+    }
+    prev = p;
+  }
+  if (prev != nullptr) prev->next_ = nullptr;
+  last_ = prev;
+  currentIndex_ = -1;
+  order.swap(now);
 }
 
 const ListChange* UserStore::undo() {
   if (done_ == 0) return nullptr;
-  const ListChange& c = changes_[--done_];
+  ListChange& c = changes_[--done_];
   switch (c.kind) {
     case ListChange::Kind::Record:
       c.node->user = c.before;
@@ -68,7 +123,8 @@ const ListChange* UserStore::undo() {
       makeCurrent(c.node);
       break;
     case ListChange::Kind::Order:
-      reorder(c.orderBefore);
+      // The same users as after the sort: every later change has been taken back first.
+      exchangeOrder(c.otherOrder);
       makeCurrent(c.currentBefore);
       break;
     case ListChange::Kind::Insert:
@@ -83,7 +139,7 @@ const ListChange* UserStore::undo() {
 
 const ListChange* UserStore::redo() {
   if (done_ == changes_.size()) return nullptr;
-  const ListChange& c = changes_[done_++];
+  ListChange& c = changes_[done_++];
   switch (c.kind) {
     case ListChange::Kind::Record:
       c.node->user = c.after;
@@ -94,8 +150,8 @@ const ListChange* UserStore::redo() {
       unlinkCurrent();  // the user after it (or before it, at the end) is current, as after the delete
       break;
     case ListChange::Kind::Order:
-      reorder(c.orderAfter);
-      makeCurrent(c.orderAfter.back());
+      exchangeOrder(c.otherOrder);
+      makeCurrent(last_);  // as the sort leaves it
       break;
     case ListChange::Kind::Insert:
       relinkAfter(c.node, c.prev);

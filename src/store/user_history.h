@@ -2,6 +2,8 @@
 // keeps them (UserStore::keep, undo, redo); the editor names them and says what was undone.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,10 @@ ListChange recordchange(ListPointer node, const usersrec& before, std::string wh
 ListChange deletechange(ListPointer node, ListPointer prev, ListPointer next, std::string what);
 // The adding of `node` after `prev` (null: before the first user); it is in the list now.
 ListChange insertchange(ListPointer node, ListPointer prev, std::string what);
-// The list going from `before` (with `currentBefore` current) to `after`, its order now (the
-// caller has it already: a million-user list is walked once less).
-ListChange orderchange(std::vector<ListPointer> before, std::vector<ListPointer> after, ListPointer currentBefore,
-                       std::string what);
+// The list going by a sort from the order of the nodes numbered in `before` (nodenumbers), with
+// `currentBefore` current, to its order now.
+ListChange orderchange(std::vector<std::uint32_t> before, ListPointer currentBefore, std::string what);
+// The numbers of these nodes (ListBit::number), in the same order.
+std::vector<std::uint32_t> nodenumbers(std::span<const ListPointer> nodes);
 
 }  // namespace kova

@@ -75,12 +75,17 @@ class ListBit {
   usersrec user{};
   ListPointer prev() const { return prev_; }
   ListPointer next() const { return next_; }
+  // The node's place among all the store has handed out, from 0: a reference half the size of a
+  // pointer, for the undo record of a sort.
+  std::uint32_t number() const { return number_; }
 
  private:
   friend class UserStore;
+  std::uint32_t number_ = 0;  // in the padding between the 545-byte record and the links
   ListPointer prev_ = nullptr;
   ListPointer next_ = nullptr;
 };
+static_assert(sizeof(ListBit) == 568, "a node is its record, its number and two links, nothing more");
 
 // The most users the exchange sort orders; a longer list is sorted another way (user_sort.h).
 inline constexpr int maxusers = 2000;

@@ -2,8 +2,10 @@
 #include "store/user_sort.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <span>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -20,23 +22,46 @@ inline std::string_view surnameOf(std::string_view fullname) {
 
 inline std::string_view keyOf(const ListBit* node) { return surnameOf(node->user.Name.view()); }
 
+// The first 16 bytes of a key as two big-endian numbers, short keys padded with zero bytes:
+// comparing the numbers compares those bytes as memcmp does.
+struct KeyHead {
+  std::uint64_t hi = 0, lo = 0;
+};
+KeyHead headOf(std::string_view key) {
+  unsigned char b[16] = {};
+  std::memcpy(b, key.data(), std::min<std::size_t>(key.size(), sizeof b));
+  KeyHead h;
+  for (int i = 0; i < 8; ++i) h.hi = h.hi << 8 | b[i];
+  for (int i = 8; i < 16; ++i) h.lo = h.lo << 8 | b[i];
+  return h;
+}
+
 // Lists longer than the exchange sort's array: a stable merge sort on the same key and the same
-// byte order, so equal keys keep their list order. The keys are taken once (views into the nodes,
-// which do not move); the progress line is written every few thousand comparisons, which keeps it
-// turning without costing more than the comparisons themselves.
+// byte order, so equal keys keep their list order. Each entry holds the head of its key, so that
+// nearly every comparison is decided without reading the scattered nodes; only keys that agree in
+// their first 16 bytes are compared in the nodes (where two keys of up to 16 bytes agree there,
+// the shorter is the smaller, as compareBytes has it). The progress line is written every few
+// thousand comparisons, which keeps it turning without costing more than the comparisons.
 void sortLongList(userarray& A, int N, ProgressReport& progress) {
   struct Entry {
-    std::string_view key;
+    KeyHead head;
     ListPointer node;
+    std::string_view key;
   };
   std::vector<Entry> entries;
   entries.reserve(static_cast<std::size_t>(N));
-  for (int k = 1; k <= N; ++k) entries.push_back({keyOf(A[k]), A[k]});
+  for (int k = 1; k <= N; ++k) {
+    std::string_view key = keyOf(A[k]);
+    entries.push_back({headOf(key), A[k], key});
+  }
 
   long comparisons = 0;
   progress.step(0);
   std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
     if ((++comparisons & 4095) == 0) progress.step(comparisons >> 12);
+    if (a.head.hi != b.head.hi) return a.head.hi < b.head.hi;
+    if (a.head.lo != b.head.lo) return a.head.lo < b.head.lo;
+    if (a.key.size() <= 16 && b.key.size() <= 16) return a.key.size() < b.key.size();
     return compareBytes(a.key, b.key) < 0;
   });
   for (int k = 1; k <= N; ++k) A[k] = entries[static_cast<std::size_t>(k - 1)].node;
@@ -69,14 +94,17 @@ void BubbleSort(userarray& A, int N, ProgressReport& progress) {
   }
 }
 
-void sortusers(UserStore& s, ProgressReport& progress) {
-  if (s.empty()) return;  // nothing to order; the editor never gets here with no users
+bool sortusers(UserStore& s, ProgressReport& progress, std::vector<std::uint32_t>* before) {
+  if (s.empty()) return false;  // nothing to order; the editor never gets here with no users
 
   userarray megalist;
   megalist.reserve(static_cast<std::size_t>(s.count()) + 1);
   megalist.push_back(nullptr);  // entries count from 1
   for (ListPointer p = s.first(); p != nullptr; p = p->next()) megalist.push_back(p);
   const int N = static_cast<int>(megalist.size() - 1);
+  std::vector<std::uint32_t> numbers;
+  numbers.reserve(static_cast<std::size_t>(N));
+  for (int k = 1; k <= N; ++k) numbers.push_back(megalist[k]->number());
 
   if (N <= maxusers) {
     BubbleSort(megalist, N, progress);
@@ -84,8 +112,12 @@ void sortusers(UserStore& s, ProgressReport& progress) {
     sortLongList(megalist, N, progress);
   }
 
-  s.reorder(std::span<const ListPointer>(megalist).subspan(1));
+  bool moved = false;
+  for (int k = 1; k <= N && !moved; ++k) moved = megalist[k]->number() != numbers[static_cast<std::size_t>(k - 1)];
+  if (moved) s.reorder(std::span<const ListPointer>(megalist).subspan(1));
   s.toLast();
+  if (before != nullptr) *before = std::move(numbers);
+  return moved;
 }
 
 }  // namespace kova

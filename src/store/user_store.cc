@@ -27,7 +27,10 @@ ListPointer UserStore::newNode() {
                                        }),
                       entry);
   }
-  return &chunks_.back()[used_++];
+  ListPointer node = &chunks_.back()[used_];
+  node->number_ = static_cast<std::uint32_t>(full_ + used_);
+  ++used_;
+  return node;
 }
 
 std::uint32_t UserStore::serialOf(ListPointer node) const {
@@ -182,6 +185,8 @@ void UserStore::clear() {
   changes_.clear();
   done_ = 0;
   doneAtFile_ = 0;
+  historyBytes_ = 0;
+  dropped_ = 0;
 }
 
 void UserStore::matchesFile(std::optional<FileIdentity> file) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,9 +39,12 @@ struct ListChange {
   std::string what;            // how the editor names it: "edit of Address", "delete of Ann Lee"
   ListPointer node = nullptr;  // Record, Delete, Insert: the user concerned
   usersrec before{}, after{};  // Record: the whole record either side of the change
-  ListPointer prev = nullptr, next = nullptr;        // Delete, Insert: its neighbours in the list
-  std::vector<ListPointer> orderBefore, orderAfter;  // Order: the nodes from first, either side
-  ListPointer currentBefore = nullptr;               // Order: the user current before the sort
+  ListPointer prev = nullptr, next = nullptr;  // Delete, Insert: its neighbours in the list
+  // Order: the node numbers (ListBit::number) from first in the order not in effect: the one
+  // before the sort while the sort is done, the one after it once undone. Undo and redo each
+  // take the list's order of the moment in exchange, so one order is kept, four bytes a user.
+  std::vector<std::uint32_t> otherOrder;
+  ListPointer currentBefore = nullptr;  // Order: the user current before the sort
 };
 
 // The users and everything kept about them between the modes of one run.
@@ -96,8 +100,15 @@ class UserStore {
 
   // ---- The editor's changes, for undo and redo. changes_[0, done_) are in effect, the rest have
   // been undone and can be redone until a new change is kept.
-  // Keeps a change just made; whatever was undone can no longer be redone.
+  // Keeps a change just made; whatever was undone can no longer be redone. The history is held
+  // within historyLimit(): the oldest changes are dropped to make room (never the one just kept).
   void keep(ListChange c);
+  // What the changes kept take, in bytes, and the most they may take: an eighth of the memory of
+  // the list's nodes, and no less than 1 MiB, so a short list keeps a useful history too.
+  std::size_t historyBytes() const { return historyBytes_; }
+  std::size_t historyLimit() const;
+  // How many of the oldest changes were dropped to keep within the limit since the last clear().
+  long changesDropped() const { return dropped_; }
   // Takes back the last change in effect and makes its user current (for a sort, the user current
   // before it); returns the change, or null when there is nothing to undo.
   const ListChange* undo();
@@ -138,6 +149,10 @@ class UserStore {
  private:
   ListPointer newNode();
   void link(ListPointer node, ListPointer where);
+  ListPointer nodeNumbered(std::uint32_t number) const { return &chunks_[number / kChunk][number % kChunk]; }
+  // Links the nodes numbered in `order` in that order and gives back the order they were in.
+  void exchangeOrder(std::vector<std::uint32_t>& order);
+  void dropOldestChange();
 
   ListPointer first_ = nullptr;
   ListPointer last_ = nullptr;
@@ -145,8 +160,10 @@ class UserStore {
   long count_ = 0;
   mutable long currentIndex_ = -1;  // -1: not known, walked for when asked
 
-  std::vector<ListChange> changes_;
+  std::deque<ListChange> changes_;
   std::size_t done_ = 0;
+  std::size_t historyBytes_ = 0;  // changeBytes() of every change kept
+  long dropped_ = 0;
   // done_ when the list last matched KOVA.DAT; kNever once that state can no longer be reached by
   // undo or redo.
   static constexpr std::size_t kNever = static_cast<std::size_t>(-1);

@@ -1,7 +1,10 @@
 // The BBS details screen, Alt-S and F6 on the real binary in a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -165,6 +168,59 @@ TEST(SortE2E, F6ThenF2WritesTheSortedFile) {
   EXPECT_EQ(namesInFile(), (std::vector<std::string>{"Al Adams", "Kim Lee", "Zoe Young"}));
   ed.quitWithoutSaving();
   EXPECT_EQ(namesInFile(), (std::vector<std::string>{"Al Adams", "Kim Lee", "Zoe Young"}));
+}
+
+// The resident memory of a process, in kB (VmRSS).
+long residentKb(pid_t pid) {
+  std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+  std::size_t at = status.find("VmRSS:");
+  return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+}
+
+// Thirty edits and sorts on half a million users: each sort keeps the order before it for undo
+// (2 MB here), and the history stays within an eighth of the list's memory (about 36 MB), the
+// oldest steps dropped, which the status line says once. Each turn the last user gets a key that
+// sorts first, and the user before it becomes the last.
+TEST(SortE2E, ThirtySortsOfHalfAMillionUsersKeepTheHistoryWithinAnEighthOfTheList) {
+  ScratchDir dir;
+  constexpr int kUsers = 500000;
+  {
+    std::ofstream out("KOVA.DAT", std::ios::binary);
+    usersrec u = makeUser("U K000000", "a", "none");
+    char name[16];
+    for (int i = 0; i < kUsers; ++i) {
+      std::snprintf(name, sizeof name, "U K%06d", i);
+      u.Name = name;
+      out.write(reinterpret_cast<const char*>(&u), sizeof u);
+    }
+    ASSERT_TRUE(out.good());
+  }
+  Editor ed(dir);
+  ASSERT_TRUE(ed.pty.waitForText("U K000000", 30000)) << ed.pty.screenText();
+  ed.pty.sendKey(VTERM_KEY_END, VTERM_MOD_CTRL);  // the last user
+  ASSERT_TRUE(ed.pty.waitForText("U K499999")) << ed.pty.screenText();
+
+  long afterTen = 0;
+  for (int turn = 1; turn <= 30; ++turn) {
+    ed.pty.send("\r");  // edit the name: "U K499999" becomes "U AK499999", which sorts first
+    ed.pty.sendKey(VTERM_KEY_RIGHT);
+    ed.pty.sendKey(VTERM_KEY_RIGHT);
+    ed.pty.send("A\r");
+    ed.pty.sendKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(6)));
+    const std::string last = "U K" + std::to_string(kUsers - 1 - turn);
+    ASSERT_TRUE(ed.pty.waitForText(last, 30000)) << "turn " << turn << "\n" << ed.pty.screenText();
+    if (turn == 10) afterTen = residentKb(ed.pty.pid());
+  }
+  ASSERT_TRUE(ed.pty.settle());
+  const long afterThirty = residentKb(ed.pty.pid());
+  // Twenty more sorts kept whole would add 40 MB; within the limit at most the 36 MB of the
+  // whole history less the 20 MB it held after ten.
+  EXPECT_LT(afterThirty - afterTen, 24 * 1024) << "after ten sorts " << afterTen << " kB, after thirty " << afterThirty;
+  std::string out = ed.pty.rawOutput();
+  std::size_t said = out.find("Oldest undo steps dropped");
+  EXPECT_NE(said, std::string::npos);
+  EXPECT_EQ(out.find("Oldest undo steps dropped", said + 1), std::string::npos) << "said once";
+  ed.quitWithoutSaving();
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ using testing::readFile;
 using testing::RecordBuilder;
 using testing::recordBytes;
 using testing::ScratchDir;
+using testing::statusRow;
 using testing::TestApp;
 using testing::writeFile;
 
@@ -351,6 +352,30 @@ TEST(SortUsers, TheProgressLineStandsOnRowTwentyFive) {
   sortusers(*t.app);
   EXPECT_EQ(listNames(t.users), (std::vector<std::string>{"Cid Adams", "Bob Brown", "Ann Brown"}));
   EXPECT_EQ(t.text(1, 25, 25), "Sorting Users by Name...-") << "three comparisons turn the spinner to -";
+}
+
+TEST(KeepChange, TheFirstDroppedUndoStepIsToldOnceOnTheStatusLine) {
+  TestApp t;
+  t.crt->beginFullScreen();
+  buildList(t.users, {"Ann Brown", "Bob Brown"});
+  ListPointer node = t.users.current();
+  auto editAddress = [&](int i) {
+    const usersrec before = node->user;
+    node->user.Address = "Road " + std::to_string(i);
+    keeprecordchange(*t.app, before, "edit of Address");
+  };
+  int i = 0;
+  while (t.users.changesDropped() == 0) {
+    ASSERT_LT(i, 100000) << "the history never dropped a step";
+    ASSERT_NE(t.row(25), statusRow("Oldest undo steps dropped")) << "said before anything was dropped";
+    editAddress(i++);
+  }
+  EXPECT_EQ(t.row(25), statusRow("Oldest undo steps dropped"));
+  EXPECT_LE(t.users.historyBytes(), t.users.historyLimit());
+  statusbar(*t.app, "Next");
+  editAddress(i++);
+  EXPECT_GT(t.users.changesDropped(), 1);
+  EXPECT_EQ(t.row(25), statusRow("Next")) << "said once";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,10 @@ struct History {
     s.keep(deletechange(node, prev, next, "delete of " + node->user.Name.str()));
   }
   void sort() {
-    auto before = s.order();
+    std::vector<std::uint32_t> before;
     ListPointer current = s.current();
     Silent quiet;
-    sortusers(s, quiet);
-    s.keep(orderchange(before, s.order(), current, "sort by surname"));
+    if (sortusers(s, quiet, &before)) s.keep(orderchange(std::move(before), current, "sort by surname"));
   }
   // The nodes of these users, for checking the links.
   std::vector<ListPointer> members(const Names& names) const {
@@ -143,6 +143,78 @@ TEST(UserHistory, ModifiedComparesWithTheLastLoadOrSave) {
   EXPECT_FALSE(h.s.modified());
   EXPECT_TRUE(h.s.empty());
   EXPECT_EQ(h.s.undo(), nullptr);
+}
+
+// A list of 20,000 users, where the history may take an eighth of the nodes' memory, and each sort
+// keeps an order of 80,000 bytes: a renamed user moves, the sort puts it back in its place.
+struct LongHistory {
+  LongHistory() {
+    Names names;
+    for (int i = 0; i < 20000; ++i) names.push_back("U Sur" + std::to_string(100000 + i));
+    nodes = buildList(s, names);
+  }
+  // Renames user `i` to sort after everyone, then sorts; returns the order the sort left.
+  Names renameAndSort(int i) {
+    usersrec before = nodes[static_cast<std::size_t>(i)]->user;
+    nodes[static_cast<std::size_t>(i)]->user.Name = "U Zz" + std::to_string(100000 + i);
+    s.keep(recordchange(nodes[static_cast<std::size_t>(i)], before, "edit of Name"));
+    std::vector<std::uint32_t> before_order;
+    ListPointer current = s.current();
+    Silent quiet;
+    EXPECT_TRUE(sortusers(s, quiet, &before_order));
+    s.keep(orderchange(std::move(before_order), current, "sort by surname"));
+    return listNames(s);
+  }
+  UserStore s;
+  std::vector<ListPointer> nodes;
+};
+
+TEST(UserHistory, TheOldestChangesGoWhenTheHistoryOutgrowsAnEighthOfTheList) {
+  LongHistory h;
+  // An eighth of the nodes' memory, counted in the whole chunks they are allocated in.
+  const std::size_t nodeBytes = h.s.nodesAllocated() * sizeof(ListBit);
+  EXPECT_GE(h.s.historyLimit(), nodeBytes / 8);
+  EXPECT_LT(h.s.historyLimit(), nodeBytes / 8 + 4096 * sizeof(ListBit) / 8);
+  std::vector<Names> orders{listNames(h.s)};  // orders[k]: the list after k renames and sorts
+  const int kSorts = 30;
+  for (int i = 0; i < kSorts; ++i) {
+    orders.push_back(h.renameAndSort(i));
+    EXPECT_LE(h.s.historyBytes(), h.s.historyLimit()) << "after sort " << i + 1;
+  }
+  const long dropped = h.s.changesDropped();
+  ASSERT_GT(dropped, 0) << "30 sorts of 20,000 users outgrow the limit";
+  ASSERT_EQ(dropped % 2, 0) << "with this history an edit and its sort go together";
+  const int kept = kSorts - static_cast<int>(dropped / 2);
+  EXPECT_GE(kept, 10) << "the limit holds at least ten of these sorts";
+  EXPECT_TRUE(h.s.modified());
+
+  // Every kept change still undoes to the state before it, down to the oldest one kept.
+  for (int k = kSorts; k > kSorts - kept; --k) {
+    ASSERT_NE(h.s.undo(), nullptr);  // the sort
+    ASSERT_NE(h.s.undo(), nullptr);  // the rename
+    ASSERT_EQ(listNames(h.s), orders[static_cast<std::size_t>(k - 1)]) << "undone to before sort " << k;
+  }
+  EXPECT_EQ(h.s.undo(), nullptr) << "the dropped changes are gone";
+  EXPECT_TRUE(h.s.modified()) << "the loaded state can no longer be reached";
+  EXPECT_TRUE(listInvariantsHold(h.s, h.nodes));
+  for (int k = kSorts - kept + 1; k <= kSorts; ++k) {
+    ASSERT_NE(h.s.redo(), nullptr);
+    ASSERT_NE(h.s.redo(), nullptr);
+    ASSERT_EQ(listNames(h.s), orders[static_cast<std::size_t>(k)]) << "redone to after sort " << k;
+  }
+  EXPECT_EQ(h.s.redo(), nullptr);
+  EXPECT_EQ(h.s.changesDropped(), dropped) << "undo and redo drop nothing";
+}
+
+TEST(UserHistory, AShortListKeepsAMegabyteOfChanges) {
+  History h;
+  EXPECT_EQ(h.s.historyLimit(), std::size_t{1} << 20);
+  for (int i = 0; i < 500; ++i) h.editAddress(h.nodes[static_cast<std::size_t>(i % 4)], std::to_string(i));
+  EXPECT_EQ(h.s.changesDropped(), 0);
+  int undone = 0;
+  while (h.s.undo() != nullptr) ++undone;
+  EXPECT_EQ(undone, 500);
+  EXPECT_FALSE(h.s.modified()) << "back to the loaded state";
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST(CurrentIndex, FollowsEveryChangeLikeAFreshWalk) {
         std::vector<ListPointer> before = s.order(), after(before.rbegin(), before.rend());
         ListPointer current = s.current();
         s.reorder(after);
-        if (editor) s.keep(orderchange(std::move(before), std::move(after), current, "sort"));
+        if (editor) s.keep(orderchange(nodenumbers(before), current, "sort"));
         break;
       }
       default:

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -212,6 +214,57 @@ TEST(SortUsers, OneHundredThousandUsers) {
     if (c > 0 || (c == 0 && oldPosition[p] >= oldPosition[p->next()])) ++disorder;
   }
   EXPECT_EQ(disorder, 0);
+}
+
+// The long sort decides most comparisons on the first 16 bytes of the keys: keys that agree
+// there, keys that end inside them, zero bytes and bytes above 127 must still come out in
+// compareBytes order, equal keys in list order. Each key stands several times, in a scrambled
+// order, behind first names that number the users.
+TEST(SortUsers, TheLongSortOrdersKeysThatAgreeInTheirFirstSixteenBytes) {
+  using namespace std::string_literals;
+  const std::vector<std::string> keys = {
+      ""s,         "A"s,          "A\0"s,        "A\0\0"s,     "AB"s,        "ABCDEFG"s,    "ABCDEFGH"s,
+      "ABCDEFGH\0"s, "ABCDEFGHI"s, "ABCDEFGHIJKLMNO"s, "ABCDEFGHIJKLMNOP"s, "ABCDEFGHIJKLMNOP\0"s,
+      "ABCDEFGHIJKLMNOPA"s, "ABCDEFGHIJKLMNOPB"s, "ABCDEFGHIJKLMNOPAB"s, "ABCDEFGHIJKLMNOQ"s,
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZ"s, "ABCDEFGHIJKLMNOPQRSTUVWXYY"s, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0"s,
+      "ABCDEFGH\xff"s, "ABCDEFGH\x80"s, "ABCDEFGH\x7f"s, "\x80"s, "\xff\xff\xff\xff\xff\xff\xff\xff\xff"s,
+      "a"s,        "Z"s,          " "s,          "A B"s};
+  std::vector<std::string> names;
+  unsigned r = 7;
+  for (int i = 0; i < 3000; ++i) {
+    r = r * 1103515245u + 12345u;
+    names.push_back("N" + std::to_string(i) + " " + keys[(r >> 8) % keys.size()]);
+  }
+  // What the order must be: by key in byte order, equal keys as they stood.
+  std::vector<std::string> want = names;
+  std::stable_sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
+    return compareBytes(surname(Str255(a)).view(), surname(Str255(b)).view()) < 0;
+  });
+  UserStore s;
+  Counts counts;
+  auto nodes = buildList(s, names);
+  sortusers(s, counts);
+  EXPECT_EQ(listNames(s), want);
+  EXPECT_TRUE(listInvariantsHold(s, nodes));
+}
+
+// What F6 keeps for undo: the order before the sort, as node numbers, and whether anybody moved.
+TEST(SortUsers, SaysWhetherAnybodyMovedAndGivesTheOrderBefore) {
+  for (int n : {3, maxusers + 10}) {
+    UserStore s;
+    Counts counts;
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) names.push_back("F Z" + std::to_string(100000 + (i * 7919) % n));
+    auto nodes = buildList(s, names);
+    std::vector<std::uint32_t> before;
+    EXPECT_TRUE(sortusers(s, counts, &before)) << n;
+    ASSERT_EQ(before.size(), nodes.size());
+    for (std::size_t k = 0; k < nodes.size(); ++k) ASSERT_EQ(before[k], nodes[k]->number()) << n << " at " << k;
+    auto sorted = s.order();
+    EXPECT_FALSE(sortusers(s, counts, &before)) << "a sorted list: nobody moves (" << n << ")";
+    EXPECT_EQ(s.order(), sorted);
+    EXPECT_EQ(s.current(), s.last());
+  }
 }
 
 }  // namespace
