@@ -13,10 +13,11 @@ namespace kova {
 
 namespace {
 
-// The value of a searchable field of the record screen, by its number there; any other number
-// reads as the empty text, which never matches.
-void fieldValue(usersrec& u, int field, Str255& out) {
-  const FieldSpec* f = field <= 8 ? fieldAt(kRecordFields, field) : nullptr;
+// The searchable field of the record screen by its number there; null for any other number,
+// whose value reads as the empty text, which never matches.
+const FieldSpec* searchedField(int field) { return field <= 8 ? fieldAt(kRecordFields, field) : nullptr; }
+
+void fieldValue(usersrec& u, const FieldSpec* f, Str255& out) {
   out = f != nullptr ? f->member(u).view() : std::string_view();
 }
 
@@ -35,22 +36,31 @@ void find(App& app, int fieldtosearch, Str255 lookfor, bool& found) {
   bool exit = false;
   Str255 inhere;
 
-  // "Searching for " and the text, kept in one buffer so a step writes it without building a string.
+  const FieldSpec* field = searchedField(fieldtosearch);
+
+  // "Searching for " and the text, kept in one buffer so a step writes it without building a
+  // string. The first step shows the text as typed; from the second on it shows in capitals, as it
+  // is compared.
   static constexpr std::string_view kPrefix = "Searching for ";
   char progress[kPrefix.size() + 255];
   std::memcpy(progress, kPrefix.data(), kPrefix.size());
+  std::memcpy(progress + kPrefix.size(), lookfor.chars, lookfor.length());
+  const std::string_view line(progress, kPrefix.size() + lookfor.length());
+  UpStr(lookfor);
+  bool firstStep = true;
 
   while (!exit) {
     temp = temp->next() != nullptr ? temp->next() : s.first();
     ++x;
 
-    std::memcpy(progress + kPrefix.size(), lookfor.chars, lookfor.length());
     app.crt.GotoXY(1, 25);
-    working(app.crt, std::string_view(progress, kPrefix.size() + lookfor.length()), x);
+    working(app.crt, line, x);
+    if (firstStep) {
+      std::memcpy(progress + kPrefix.size(), lookfor.chars, lookfor.length());
+      firstStep = false;
+    }
 
-    // After the first progress line, so that line alone shows the text as typed.
-    UpStr(lookfor);
-    fieldValue(temp->user, fieldtosearch, inhere);
+    fieldValue(temp->user, field, inhere);
     UpStr(inhere);
 
     std::size_t strpos = inhere.find(lookfor.view());
