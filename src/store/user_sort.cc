@@ -79,15 +79,18 @@ void Swap(ListPointer& P, ListPointer& Q) {
 
 void BubbleSort(userarray& A, int N, ProgressReport& progress) {
   if (N < 2) return;
+  // Each entry's key is taken once and moves with its entry; names do not change during the
+  // sort, so this compares exactly what taking both keys at every comparison compares.
+  std::vector<std::string_view> keys(static_cast<std::size_t>(N) + 1);
+  for (int k = 1; k <= N; ++k) keys[static_cast<std::size_t>(k)] = keyOf(A[k]);
   long count = 0;
   for (int I = 1; I <= N - 1; ++I) {
-    // The key of entry I is taken again whenever entry I changes; names do not change during the
-    // sort, so this compares exactly what taking both keys at every comparison compares.
-    std::string_view keyI = keyOf(A[I]);
+    std::string_view& keyI = keys[static_cast<std::size_t>(I)];
     for (int J = I + 1; J <= N; ++J) {
-      if (compareBytes(keyI, keyOf(A[J])) > 0) {
+      std::string_view& keyJ = keys[static_cast<std::size_t>(J)];
+      if (compareBytes(keyI, keyJ) > 0) {
         Swap(A[I], A[J]);
-        keyI = keyOf(A[I]);
+        std::swap(keyI, keyJ);
       }
       progress.step(++count);
     }
