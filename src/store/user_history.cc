@@ -63,7 +63,7 @@ std::size_t changeBytes(const ListChange& c) {
 
 std::size_t UserStore::historyLimit() const {
   constexpr std::size_t kFloor = std::size_t{1} << 20;
-  return std::max(chunks_.size() * kChunk * sizeof(ListBit) / 8, kFloor);
+  return std::max(nodesAllocated() * sizeof(ListBit) / 8, kFloor);
 }
 
 void UserStore::dropOldestChange() {

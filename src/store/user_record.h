@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "platform/bstring.h"
@@ -69,9 +70,14 @@ class ListBit;
 using ListPointer = ListBit*;
 
 // A node of the doubly linked user list. The record is the caller's to read and change; the links
-// are the store's alone, so no one else can break the list.
+// are the store's alone, so no one else can break the list. Packed: the 545-byte record and what
+// follows it take 565 bytes instead of the 568 that aligning the links would round them to, three
+// bytes a user that the editor's memory keeps (the processor reads the links unaligned at no cost).
 class ListBit {
  public:
+  ListBit() = default;
+  explicit ListBit(const usersrec& record) : user(record) {}
+
   usersrec user{};
   ListPointer prev() const { return prev_; }
   ListPointer next() const { return next_; }
@@ -81,11 +87,12 @@ class ListBit {
 
  private:
   friend class UserStore;
-  std::uint32_t number_ = 0;  // in the padding between the 545-byte record and the links
-  ListPointer prev_ = nullptr;
-  ListPointer next_ = nullptr;
+  std::uint32_t number_ __attribute__((packed)) = 0;
+  ListPointer prev_ __attribute__((packed)) = nullptr;
+  ListPointer next_ __attribute__((packed)) = nullptr;
 };
-static_assert(sizeof(ListBit) == 568, "a node is its record, its number and two links, nothing more");
+static_assert(sizeof(ListBit) == sizeof(usersrec) + 4 + 2 * sizeof(ListPointer), "a node is its record, its number and two links, nothing more");
+static_assert(std::is_trivially_destructible_v<ListBit>, "the store frees its chunks of nodes without destroying each");
 
 // The most users the exchange sort orders; a longer list is sorted another way (user_sort.h).
 inline constexpr int maxusers = 2000;

@@ -7,13 +7,16 @@
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/memory.h"
 
 namespace kova {
 
-ListPointer UserStore::newNode() {
+ListPointer UserStore::newNode(const usersrec& record) {
   if (used_ == kChunk) {
     try {
-      chunks_.push_back(std::make_unique<ListBit[]>(kChunk));
+      // Raw memory: a node is made, with its record, only when handed out, so no page of a chunk
+      // is written before its nodes are (a short list touches only the pages it uses).
+      chunks_.emplace_back(static_cast<ListBit*>(allocateLargeBlock(kChunkBytes)));
     } catch (const std::bad_alloc&) {
       throw RunError(203, "");
     }
@@ -27,7 +30,7 @@ ListPointer UserStore::newNode() {
                                        }),
                       entry);
   }
-  ListPointer node = &chunks_.back()[used_];
+  ListPointer node = ::new (chunks_.back().get() + used_) ListBit(record);
   node->number_ = static_cast<std::uint32_t>(full_ + used_);
   ++used_;
   return node;
@@ -136,8 +139,7 @@ void UserStore::link(ListPointer node, ListPointer where) {
 }
 
 ListPointer UserStore::insertAfter(ListPointer where, const usersrec& record) {
-  ListPointer node = newNode();
-  node->user = record;
+  ListPointer node = newNode(record);
   link(node, where);
   return node;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files/file_system.h"
+#include "platform/memory.h"
 #include "store/user_record.h"
 
 namespace kova {
@@ -104,7 +105,8 @@ class UserStore {
   // within historyLimit(): the oldest changes are dropped to make room (never the one just kept).
   void keep(ListChange c);
   // What the changes kept take, in bytes, and the most they may take: an eighth of the memory of
-  // the list's nodes, and no less than 1 MiB, so a short list keeps a useful history too.
+  // the list's nodes (every node made, linked or not), and no less than 1 MiB, so a short list
+  // keeps a useful history too.
   std::size_t historyBytes() const { return historyBytes_; }
   std::size_t historyLimit() const;
   // How many of the oldest changes were dropped to keep within the limit since the last clear().
@@ -147,9 +149,9 @@ class UserStore {
   ListPointer nodeOf(std::uint32_t serial) const { return &chunks_[serial / kChunk][serial % kChunk]; }
 
  private:
-  ListPointer newNode();
+  ListPointer newNode(const usersrec& record);
   void link(ListPointer node, ListPointer where);
-  ListPointer nodeNumbered(std::uint32_t number) const { return &chunks_[number / kChunk][number % kChunk]; }
+  ListPointer nodeNumbered(std::uint32_t number) const { return chunks_[number / kChunk].get() + number % kChunk; }
   // Links the nodes numbered in `order` in that order and gives back the order they were in.
   void exchangeOrder(std::vector<std::uint32_t>& order);
   void dropOldestChange();
@@ -173,8 +175,12 @@ class UserStore {
   usersrec buffer_{};
   long imported_ = 0;  // wider than the record's 16-bit index, so counts past 32767 print right
 
-  static constexpr std::size_t kChunk = 4096;
-  std::vector<std::unique_ptr<ListBit[]>> chunks_;
+  static constexpr std::size_t kChunkBytes = 8 * kLargeBlockAlign;  // 16 MiB: 29,694 nodes
+  static constexpr std::size_t kChunk = kChunkBytes / sizeof(ListBit);
+  struct FreeChunk {
+    void operator()(ListBit* chunk) const { freeLargeBlock(chunk); }  // nodes need no destructor
+  };
+  std::vector<std::unique_ptr<ListBit, FreeChunk>> chunks_;
   std::size_t used_ = kChunk;  // nodes handed out of the last chunk
   std::size_t full_ = 0;       // nodes in the chunks before it
   // Each chunk's first node and number, by address, to find the number of a node; the chunk

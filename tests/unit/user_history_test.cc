@@ -171,10 +171,7 @@ struct LongHistory {
 
 TEST(UserHistory, TheOldestChangesGoWhenTheHistoryOutgrowsAnEighthOfTheList) {
   LongHistory h;
-  // An eighth of the nodes' memory, counted in the whole chunks they are allocated in.
-  const std::size_t nodeBytes = h.s.nodesAllocated() * sizeof(ListBit);
-  EXPECT_GE(h.s.historyLimit(), nodeBytes / 8);
-  EXPECT_LT(h.s.historyLimit(), nodeBytes / 8 + 4096 * sizeof(ListBit) / 8);
+  EXPECT_EQ(h.s.historyLimit(), h.s.nodesAllocated() * sizeof(ListBit) / 8) << "an eighth of the nodes' memory";
   std::vector<Names> orders{listNames(h.s)};  // orders[k]: the list after k renames and sorts
   const int kSorts = 30;
   for (int i = 0; i < kSorts; ++i) {
