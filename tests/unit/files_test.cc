@@ -675,6 +675,11 @@ TEST(TextReader, LineRules) {
       {"\x1a" "abc", {}},
       {x300 + "\r\nnext\r\n", {std::string(255, 'x'), "next"}},  // the rest of a long line is skipped
       {std::string(255, 'y') + "\r\n", {std::string(255, 'y')}},
+      // In a file of line feeds the carriage return of a CR LF pair is dropped only where it was
+      // kept: behind 254 characters, not behind a line cut at 255.
+      {"a\n" + std::string(254, 'y') + "\r\nb\n", {"a", std::string(254, 'y'), "b"}},
+      {"a\n" + x300 + "\r\nb\n", {"a", std::string(255, 'x'), "b"}},
+      {"a\n" + std::string(255, 'y') + "\r\n", {"a", std::string(255, 'y')}},
       {"\x82\xff\x01\r\n", {"\x82\xff\x01"}},           // bytes pass unchanged
   };
   for (const auto& c : cases) EXPECT_EQ(linesOf(c.bytes), c.lines) << "input: " << printable(c.bytes);
