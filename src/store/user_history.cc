@@ -94,7 +94,7 @@ void UserStore::exchangeOrder(std::vector<std::uint32_t>& order) {
   for (ListPointer p = first_; p != nullptr; p = p->next_) now.push_back(p->number_);
   ListPointer prev = nullptr;
   for (std::uint32_t n : order) {
-    ListPointer p = nodeNumbered(n);
+    ListPointer p = nodeOf(n);
     p->prev_ = prev;
     if (prev != nullptr) {
       prev->next_ = p;

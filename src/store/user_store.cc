@@ -1,8 +1,6 @@
 // The user list and the current user: every change of a link goes through here.
 #include "store/user_store.h"
 
-#include <algorithm>
-#include <functional>
 #include <new>
 #include <utility>
 
@@ -22,35 +20,11 @@ ListPointer UserStore::newNode(const usersrec& record) {
     }
     if (chunks_.size() > 1) full_ += kChunk;
     used_ = 0;
-    const std::pair<const ListBit*, std::uint32_t> entry{chunks_.back().get(),
-                                                          static_cast<std::uint32_t>((chunks_.size() - 1) * kChunk)};
-    byAddress_.insert(std::upper_bound(byAddress_.begin(), byAddress_.end(), entry,
-                                       [](const auto& x, const auto& y) {
-                                         return std::less<const ListBit*>()(x.first, y.first);
-                                       }),
-                      entry);
   }
   ListPointer node = ::new (chunks_.back().get() + used_) ListBit(record);
   node->number_ = static_cast<std::uint32_t>(full_ + used_);
   ++used_;
   return node;
-}
-
-std::uint32_t UserStore::serialOf(ListPointer node) const {
-  // Addresses of different chunks compare only through std::less.
-  const std::less<const ListBit*> before;
-  auto within = [&](const std::pair<const ListBit*, std::uint32_t>& c) {
-    return !before(node, c.first) && before(node, c.first + kChunk);
-  };
-  if (lastChunk_ >= byAddress_.size() || !within(byAddress_[lastChunk_])) {
-    auto it = std::upper_bound(byAddress_.begin(), byAddress_.end(), node,
-                               [&](const ListBit* p, const std::pair<const ListBit*, std::uint32_t>& c) {
-                                 return before(p, c.first);
-                               });
-    lastChunk_ = static_cast<std::size_t>(it - byAddress_.begin()) - 1;
-  }
-  const auto& c = byAddress_[lastChunk_];
-  return c.second + static_cast<std::uint32_t>(node - c.first);
 }
 
 ListPointer UserStore::at(long index) const {

@@ -145,13 +145,12 @@ class UserStore {
   // A number for every node the store has handed out, from 0, and the node of a number: four
   // bytes where a pointer takes eight, for whoever keeps many nodes at once (the rows the list
   // found). Numbers stay with their nodes for the store's life.
-  std::uint32_t serialOf(ListPointer node) const;
-  ListPointer nodeOf(std::uint32_t serial) const { return &chunks_[serial / kChunk][serial % kChunk]; }
+  std::uint32_t serialOf(ListPointer node) const { return node->number(); }
+  ListPointer nodeOf(std::uint32_t serial) const { return chunks_[serial / kChunk].get() + serial % kChunk; }
 
  private:
   ListPointer newNode(const usersrec& record);
   void link(ListPointer node, ListPointer where);
-  ListPointer nodeNumbered(std::uint32_t number) const { return chunks_[number / kChunk].get() + number % kChunk; }
   // Links the nodes numbered in `order` in that order and gives back the order they were in.
   void exchangeOrder(std::vector<std::uint32_t>& order);
   void dropOldestChange();
@@ -183,10 +182,6 @@ class UserStore {
   std::vector<std::unique_ptr<ListBit, FreeChunk>> chunks_;
   std::size_t used_ = kChunk;  // nodes handed out of the last chunk
   std::size_t full_ = 0;       // nodes in the chunks before it
-  // Each chunk's first node and number, by address, to find the number of a node; the chunk
-  // found last is tried first, since nodes next to each other in the list mostly share one.
-  std::vector<std::pair<const ListBit*, std::uint32_t>> byAddress_;
-  mutable std::size_t lastChunk_ = 0;
 };
 
 }  // namespace kova
