@@ -90,7 +90,7 @@ for n in "${sizes[@]}"; do
   read -r ek eb er < <(pair edit editcopies)
 
   json=$("$gbench" --users="$n" --data="$work/data" --benchmark_filter='^BM_(BigSort|Search)/' \
-    --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+    --benchmark_repetitions="$((reps < 3 ? 3 : reps))" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 --benchmark_format=json 2>/dev/null)
   gb() {  # the median real time of benchmark $1, in milliseconds
     printf '%s\n' "$json" | awk -v want="$1/real_time_median" '
