@@ -14,6 +14,7 @@ DirectCaps markerCaps() {
   DirectCaps c;
   c.cup = "\x1b[%i%p1%d;%p2%dH";
   c.cuf = "\x1b[%p1%dC";
+  c.cub = "\x1b[%p1%dD";
   c.sgr0 = "<0>";
   c.blink = "<B>";
   c.clear = "<C>";
@@ -44,10 +45,11 @@ TEST(DirectPaint, SendsOnlyTheChangedCellsByTheCheapestMove) {
   const std::vector<ChangeCase> cases = {
       {"nothing changed", {}, at5x30, ""},
       {"one cell, place and colours unknown", {{10, 5, 'X', 0x1E}}, unknown, cup(5, 10) + "<F11><b4>X"},
-      {"a run needs one move", {{10, 5, 'X', 0x07}, {11, 5, 'Y', 0x07}}, at5x30, cup(5, 10) + "XY"},
+      {"a run needs one move", {{10, 5, 'X', 0x07}, {11, 5, 'Y', 0x07}}, at5x30, "\x1b[20DXY"},
       {"the cell under the cursor", {{30, 5, 'X', 0x07}}, at5x30, "X"},
       {"column 1 of the cursor's row", {{1, 5, 'X', 0x07}}, at5x30, "\rX"},
       {"far along the row: forward move", {{60, 5, 'X', 0x07}}, at5x30, "\x1b[30CX"},
+      {"back along the row: backward move", {{20, 5, 'X', 0x07}}, at5x30, "\x1b[10DX"},
       {"two unchanged cells written again", {{30, 5, 'X', 0x07}, {33, 5, 'Y', 0x07}}, at5x30, "X  Y"},
       {"unchanged cells in other colours are not", {{40, 5, 'X', 0x07}, {43, 5, 'Y', 0x07}}, at5x30,
        "\x1b[10CX\x1b[2CY"},

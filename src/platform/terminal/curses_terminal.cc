@@ -197,6 +197,7 @@ void CursesTerminal::setUpDirect() {
   caps_ = DirectCaps{};
   caps_.cup = cap("cup");
   caps_.cuf = cap("cuf");
+  caps_.cub = cap("cub");
   caps_.sgr0 = cap("sgr0");
   caps_.blink = cap("blink");
   caps_.clear = cap("clear");

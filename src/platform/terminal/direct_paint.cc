@@ -101,6 +101,8 @@ void moveTo(const DirectCaps& caps, const TextScreen* s, int row, int wrow, int 
       alt = "\r";
     } else if (wcol > st.col && !caps.cuf.empty()) {
       if (const char* f = tiparm(caps.cuf.c_str(), wcol - st.col)) alt = f;
+    } else if (wcol < st.col && !caps.cub.empty()) {
+      if (const char* b = tiparm(caps.cub.c_str(), st.col - wcol)) alt = b;
     }
     if (!alt.empty() && alt.size() < best.size()) best = alt;
   }

@@ -26,7 +26,7 @@ constexpr std::uint8_t shownChar(std::uint8_t ch, std::uint8_t attr) {
 // expanded (setaf and setab by ANSI number). `cup` (row, column from 0) and `cuf` (a count) are
 // still parameterised.
 struct DirectCaps {
-  std::string cup, cuf, sgr0, blink, clear;
+  std::string cup, cuf, cub, sgr0, blink, clear;
   std::array<std::string, 16> setaf;
   std::array<std::string, 8> setab;
 };
@@ -40,7 +40,8 @@ struct DirectState {
 
 // Appends to `out` the bytes that turn the window showing `before` into one showing `after`,
 // where `view` puts the screen: only the cells that differ, each run reached by the cheapest of an
-// absolute move, a carriage return, a forward move or writing up to four unchanged cells again.
+// absolute move, a carriage return, a forward or backward move or writing up to four unchanged
+// cells again.
 // With `before` null the terminal's contents are unknown: normal colours, a cleared window, then
 // every cell. `state` is what the terminal does before and after the bytes.
 void paintCells(const DirectCaps& caps, const TextScreen::Cells* before, const TextScreen& after, const View& view,
