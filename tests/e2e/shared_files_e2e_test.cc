@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,32 @@ TEST(PlantedE2E, LeftoversOfDeadRunsAreRemovedAndOthersNamed) {
   } else {
     EXPECT_EQ(r.err, "");
   }
+}
+
+// Another account pre-creates every temporary name a run could have taken by its process id
+// alone (".KOVA.DAT.tmp<pid>" and "-1" to "-99", for the next pids): the names kova makes carry
+// random letters too, so the import still works and leaves the planted files alone.
+TEST(PlantedE2E, PreCreatedTemporaryNamesDoNotStopTheImport) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting files of another account takes root";
+  SharedDirectory shared;
+  importedExample();
+  long last = 0;
+  std::ifstream("/proc/sys/kernel/ns_last_pid") >> last;
+  std::vector<std::string> planted;
+  for (long pid = last + 1; pid <= last + 20; ++pid) {
+    for (int n = 0; n < 100; ++n) {
+      const std::string name = ".KOVA.DAT.tmp" + std::to_string(pid) + (n ? "-" + std::to_string(n) : "");
+      writeFile(name, "planted");
+      ASSERT_EQ(::chown(name.c_str(), nobody(), nogroup()), 0);
+      planted.push_back(name);
+    }
+  }
+  writeFile("NEWUSER2.1", example().substr(0, example().find("<---New User--->", 10)));  // one user
+  RunResult r = runCaptured(kKova, {"/MAINT"}, shared.dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(readFile("KOVA.DAT").size(), kRec);
+  for (const std::string& name : planted) ASSERT_EQ(readFile(name), "planted") << name;
+  EXPECT_NE(r.err.find("(of nobody) and 1997 more\n"), std::string::npos) << r.err;
 }
 
 // ---------------------------------------------------------------------------------------------- two runs
