@@ -35,12 +35,22 @@ run_step() {
   fi
   return "$status"
 }
-export -f run_step
+# passed STEP...: whether each of these steps ran and passed.
+passed() {
+  local s rc
+  for s in "$@"; do
+    rc=1
+    [ -f "$logs/$s.status" ] && read -r rc _ <"$logs/$s.status"
+    [ "$rc" -eq 0 ] || return 1
+  done
+}
+export -f run_step passed
 export logs here jobs
 
 # The steps and what each waits for. "+" hands make's job server to the builds below; the test
 # passes wait for all three g++ builds, so that no compile takes the processor from the
-# end-to-end tests' timings.
+# end-to-end tests' timings. A step whose own prerequisite failed is not run; every other step
+# still is, so that one failure does not hide the rest (no recipe fails make itself).
 sanitize_env="ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
 extra=""
 [ -x scripts/extra-checks.sh ] && extra=fuzz
@@ -53,43 +63,43 @@ all: bench
 # KOVA_REQUIRE_E2E: a missing GoogleTest or libvterm stops the configure step instead of leaving
 # layers of tests out with a warning nobody reads.
 configure:
-	@run_step configure cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_WERROR=ON -DKOVA_REQUIRE_E2E=ON
+	@run_step configure cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_WERROR=ON -DKOVA_REQUIRE_E2E=ON || true
 build: configure
-	+@run_step build cmake --build build
+	+@passed configure && run_step build cmake --build build || true
 
 # Release as a packager builds it (-O3): some of g++'s warnings appear only with its inlining.
 configure-release:
-	@run_step configure-release cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKOVA_WERROR=ON
+	@run_step configure-release cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKOVA_WERROR=ON || true
 build-release: configure-release
-	+@run_step build-release cmake --build build-release --target kova kova_unit_tests kova_store_tests
+	+@passed configure-release && run_step build-release cmake --build build-release --target kova kova_unit_tests kova_store_tests || true
 
 # Every binary that holds unit tests (label unit) must be built here and in the Release tree.
 configure-sanitize:
-	@run_step configure-sanitize cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON -DKOVA_WERROR=ON
+	@run_step configure-sanitize cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON -DKOVA_WERROR=ON || true
 build-sanitize: configure-sanitize
-	+@run_step build-sanitize cmake --build build-sanitize --target kova_unit_tests kova_store_tests
+	+@passed configure-sanitize && run_step build-sanitize cmake --build build-sanitize --target kova_unit_tests kova_store_tests || true
 
 # The package check configures and builds a tree of its own, so it needs nothing built here.
 package: configure
-	@run_step package bash -c 'cd build && ctest --output-on-failure -L package'
+	@passed configure && run_step package bash -c 'cd build && ctest --output-on-failure -L package' || true
 
 # The fuzz targets (scripts/extra-checks.sh): clang's build in build-fuzz, then each target for
 # 30 seconds, all at once.
 fuzz:
-	+@run_step fuzz scripts/extra-checks.sh
+	+@run_step fuzz scripts/extra-checks.sh || true
 
 builds: build build-release build-sanitize
 tests: builds
-	@run_step tests bash -c 'cd build && ctest --output-on-failure -j$jobs -LE package --timeout 300'
+	@passed build && run_step tests bash -c 'cd build && ctest --output-on-failure -j$jobs -LE package --timeout 300' || true
 tests-release: builds
-	@run_step tests-release bash -c 'cd build-release && ctest --output-on-failure -j$jobs -L unit --timeout 300'
+	@passed build-release && run_step tests-release bash -c 'cd build-release && ctest --output-on-failure -j$jobs -L unit --timeout 300' || true
 tests-sanitize: builds
-	@run_step tests-sanitize env $sanitize_env bash -c 'cd build-sanitize && ctest --output-on-failure -j$jobs -L unit --timeout 300'
+	@passed build-sanitize && run_step tests-sanitize env $sanitize_env bash -c 'cd build-sanitize && ctest --output-on-failure -j$jobs -L unit --timeout 300' || true
 
 # The timing ratios on a small data set, alone so that no other step takes the machine from under
 # them; it fails only when a ratio is more than twice its target (bench/RESULTS.md).
 bench: tests tests-release tests-sanitize package $extra
-	@run_step bench bench/run.sh --quick --build "$here/build"
+	@passed build && run_step bench bench/run.sh --quick --build "$here/build" || true
 EOF
 
 echo "./test.sh: $jobs jobs; the whole output of each step in $logs/"
