@@ -125,7 +125,7 @@ TEST(SaveUserData, AsksFirstAndSavesOnlyOnY) {
     e.t.term->typeAhead("y");  // typed before the question appeared: thrown away
     for (const std::string& k : c.keys) e.t.type(k);
     std::string what = c.changes ? "with changes, keys" : "without changes, keys";
-    for (const std::string& k : c.keys) what += " " + std::to_string(static_cast<unsigned char>(k.back()));
+    for (const std::string& k : c.keys) what.append(" ").append(std::to_string(static_cast<unsigned char>(k.back())));
     EXPECT_EQ(saveuserdata(*e.t.app, false), c.result) << what;
     EXPECT_TRUE(e.t.term->scriptDone()) << what << ": the question ended before the last key";
     // The question, as the screen stood while the answer was awaited.
