@@ -45,7 +45,7 @@ ModeLock::ModeLock(FileSystem& fs, std::string_view mode, bool exclusive, bool l
       throw ProgramExit(kInUseExitStatus, line, ProgramExit::Stream::Err);
     }
     if (r != 0) {
-      letGo();
+      abandon();
       throw RunError(dosError(r, true), std::string(kLockFile));
     }
     if (!stillNamed()) {  // removed by the run that held it before: lock the new one
@@ -84,6 +84,11 @@ ModeLock::~ModeLock() {
 void ModeLock::letGo() {
   if (fd_ >= 0) fs_.close(fd_);
   fd_ = -1;
+}
+
+void ModeLock::abandon() {
+  if (fd_ >= 0 && created_ && fs_.tryLock(fd_, true) == 0 && stillNamed()) fs_.unlink(path_);
+  letGo();
 }
 
 // The lock lives beside the file that is replaced: at the end of KOVA.DAT's chain of links, so
@@ -140,7 +145,7 @@ ModeLock::Opened ModeLock::open(bool create) {
   }
   FileInfo info;
   if ((r = fs_.fstat(fd_, info)) != 0 || (r = fs_.setBlocking(fd_)) != 0) {
-    letGo();
+    abandon();
     throw RunError(dosError(r, true), display);
   }
   FileInfo dat;

@@ -47,6 +47,9 @@ class ModeLock {
   void locateUserFile();
   Opened open(bool create);
   void letGo();          // closes the descriptor: the lock goes with it
+  // Lets go of a lock file this run could not use; one it made itself goes again, unless another
+  // run holds it by now.
+  void abandon();
   bool stillNamed();     // the name still stands for the file we locked
   std::string holder();  // "/EDIT, process 1234" as the lock file tells it, or ""
   void sign(std::string_view mode);

@@ -405,9 +405,12 @@ void ReplacingWriter::createTemporary() {
 void ReplacingWriter::takeAttributes() {
   std::optional<FileInfo> from = old_;
   if (!options_.attributesFrom.empty()) {
+    // Missing, it has none to give; present but not to be looked at, the new file would take the
+    // usual mode where the old one may have kept others out: that is a failure.
     FileInfo other;
-    if (fs_.stat(resolveName(fs_, options_.attributesFrom), other) == 0 && other.kind == FileInfo::Kind::Regular)
-      from = other;
+    const int r = fs_.stat(resolveName(fs_, options_.attributesFrom), other);
+    if (r != 0 && r != ENOENT) throwRunError(r, Access::Writing, display_);
+    if (r == 0 && other.kind == FileInfo::Kind::Regular) from = other;
   }
   int r = from ? copyAttributes(fs_, fd_, *from) : fs_.fchmod(fd_, 0666 & ~fs_.creationMask());
   if (r != 0) throwRunError(r, Access::Writing, display_);
