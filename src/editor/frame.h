@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ inline constexpr std::array<std::string_view, 7> days = {"Sunday", "Monday", "Tu
 inline constexpr std::array<std::string_view, 12> months = {"January", "February", "March",     "April",
                                                             "May",     "June",     "July",      "August",
                                                             "September", "October", "November", "December"};
+// The longest message the status line shows whole: a blank comes before it, and the last column
+// stays free.
+inline constexpr std::size_t kStatusRoom = 78;
 // The status line on row 25. The last message that is not a Y/N question is also the line the
 // editor leaves on standard output when it ends.
 void statusbar(App& app, std::string_view message);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "editor/frame.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
 
@@ -96,14 +97,14 @@ std::string rescueNotice(const std::vector<std::string>& names, int taken) {
   std::string list;
   for (std::size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
   const std::string tail = " hold unsaved edits - rename one to KOVA.DAT";
-  if (list.size() + tail.size() <= 78) return list + tail;
+  if (list.size() + tail.size() <= kStatusRoom) return list + tail;
   // Shorter: the first name whole, then only the others' extensions (KOVA.SAV .SA1 .SA2).
   std::string brief = names[0];
   for (std::size_t i = 1; i < names.size(); ++i) {
     brief += ' ';
     brief += names[i].substr(names[i].find('.'));
   }
-  if (brief.size() + tail.size() <= 78) return brief + tail;
+  if (brief.size() + tail.size() <= kStatusRoom) return brief + tail;
   return std::to_string(names.size()) + " files " + names.front() + " to " + names.back() + tail;
 }
 

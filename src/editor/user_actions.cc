@@ -99,7 +99,7 @@ SaveResult saveuserdata(App& app, bool autoSave) {
     // The other names of the old file still show the old records: the operator must know that.
     // Both texts fit the status line for up to 9999 users; beyond that the notice alone stands.
     constexpr std::string_view kLinks = "KOVA.DAT had other links; they keep the old contents";
-    saved = saved.size() + 2 + kLinks.size() <= 78 ? saved + "; " + std::string(kLinks) : std::string(kLinks);
+    saved = saved.size() + 2 + kLinks.size() <= kStatusRoom ? saved + "; " + std::string(kLinks) : std::string(kLinks);
   }
   if (!backupLost.empty()) {
     // The replaced file is kept nowhere: that notice comes before all else, in the shorter form

@@ -442,7 +442,9 @@ int MemoryFileSystem::fchown(int fd, long newUid, long newGid) {
   if (!f) return EBADF;
   if (!privileged) {
     if (newUid != -1 && static_cast<std::uint32_t>(newUid) != uid) return EPERM;
-    if (newGid != -1 && static_cast<std::uint32_t>(newGid) != gid) return EPERM;
+    const auto g = static_cast<std::uint32_t>(newGid);
+    if (newGid != -1 && g != gid && std::find(otherGroups.begin(), otherGroups.end(), g) == otherGroups.end())
+      return EPERM;
   }
   if (newUid != -1) f->node->info.uid = static_cast<std::uint32_t>(newUid);
   if (newGid != -1) f->node->info.gid = static_cast<std::uint32_t>(newGid);
@@ -469,7 +471,8 @@ int MemoryFileSystem::mayWrite(const std::string& path) {
   if (int r = resolve(path, true, where)) return r;
   if (privileged) return 0;
   const FileInfo& i = find(where)->info;
-  return (i.mode & (i.uid == uid ? 0200 : 0002)) != 0 ? 0 : EACCES;
+  const bool inGroup = i.gid == gid || std::find(otherGroups.begin(), otherGroups.end(), i.gid) != otherGroups.end();
+  return (i.mode & (i.uid == uid ? 0200 : inGroup ? 0020 : 0002)) != 0 ? 0 : EACCES;
 }
 
 int MemoryFileSystem::tryLock(int fd, bool exclusive) {

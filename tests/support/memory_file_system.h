@@ -46,6 +46,7 @@ class MemoryFileSystem final : public FileSystem {
   // The caller: privileged (root) may give files away and write anything; otherwise it is uid/gid.
   bool privileged = true;
   std::uint32_t uid = 0, gid = 0;
+  std::vector<std::uint32_t> otherGroups;  // groups besides gid that the caller may give a file of its own
   unsigned umask = 022;
   long pid = 4242;
   std::set<long> otherProcesses;  // the processes besides this one that run now

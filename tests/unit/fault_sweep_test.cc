@@ -63,24 +63,25 @@ const std::string kOriginal = namedUserFile({"Ann Lee", "Bo Day", "Cy Ong"});
 const std::string kEdited = kOriginal.substr(kRecordSize);
 const std::string kOlderBackup = "an older backup";
 
-// The names in the directory must be among `allowed`. The lock file may stay only where the fault
-// was in the call that would have removed it, or in one of the last questions before that: whether
-// the run holds the lock alone and whether the name is still the file it locked. Not knowing, it
-// leaves the file, which harms no later run.
+// The names in the directory must be among `allowed`. Where the fault was in the call that would
+// have removed a name, that name may stay: a temporary file, or the lock file. So may the lock file
+// where the fault was in one of the last questions before its removal: whether the run holds the
+// lock alone and whether the name is still the file it locked. Not knowing, it leaves the file,
+// which harms no later run.
 std::string strayNames(const FaultedRun& r, std::set<std::string> allowed) {
   const bool asking = r.faultIn(Op::TryLock) || r.faultIn(Op::Fstat) || r.faultIn(Op::Lstat);
   if (r.faultIn(Op::Unlink) || (asking && r.faultInLastCall)) allowed.insert("KOVA.LCK");
   for (const std::string& n : r.fs.names())
-    if (!allowed.count(n)) return n + " left behind";
+    if (!allowed.count(n) && !(r.faultIn(Op::Unlink) && n.rfind('.', 0) == 0)) return n + " left behind";
   return "";
 }
 
-// After the new file is in place, the old one takes the backup's name; where that rename fails
-// the replace stands and the older backup stays.
-bool backupAsPromised(const FaultedRun& r, bool replaced) {
+// The file replaced is kept as KOVA.BAK; where that name cannot be taken, the replace goes ahead
+// only after saying that the replaced file is kept nowhere, and the older backup stays.
+bool backupAsPromised(const FaultedRun& r, bool replaced, const std::string& said) {
   const std::string bak = r.fs.contents("KOVA.BAK");
   if (!replaced) return bak == kOlderBackup;
-  return bak == kOriginal || (r.faultIn(Op::Rename) && bak == kOlderBackup);
+  return bak == kOriginal || (bak == kOlderBackup && said.find("KOVA.BAK could not be replaced") != std::string::npos);
 }
 
 // A switch that failed said why: on standard error, or as one of the lines that end a pass.
@@ -107,7 +108,7 @@ std::string saveInTheEditor(FaultedRun& r) {
   if (fs.openFiles() != 0) return "a file left open";
   if (std::string bad = strayNames(r, {"KOVA.DAT", "KOVA.BAK"}); !bad.empty()) return bad;
   if (listNames(t.users) != std::vector<std::string>{"Bo Day", "Cy Ong"}) return "the list changed";
-  if (!backupAsPromised(r, saved)) return "KOVA.BAK is neither the file replaced nor the older backup";
+  if (!backupAsPromised(r, saved, t.row(25))) return "KOVA.BAK is neither the file replaced nor the older backup said to stay";
   if (saved) {
     if (fs.contents("KOVA.DAT") != kEdited) return "saved, but KOVA.DAT is not the list";
     if (t.users.modified()) return "saved, but the list still counts as modified";
@@ -134,7 +135,7 @@ std::string importAnswers(FaultedRun& r) {
   if (fs.openFiles() != 0) return "a file left open";
   if (std::string bad = strayNames(r, {"NEWUSER2.1", "KOVA.DAT", "KOVA.BAK"}); !bad.empty()) return bad;
   if (fs.contents("NEWUSER2.1") != answers) return "the answers changed";
-  if (!backupAsPromised(r, replaced)) return "KOVA.BAK is neither the file replaced nor the older backup";
+  if (!backupAsPromised(r, replaced, run.err + t.out)) return "KOVA.BAK is neither the file replaced nor the older backup said to stay";
   if (replaced) {
     const std::string dat = fs.contents("KOVA.DAT");
     if (dat.size() % kRecordSize != 0 || dat.size() == 0 || dat == kOriginal)

@@ -281,6 +281,24 @@ TEST(ReplacingWriter, WithoutTheRightToGiveFilesAwayTheModeIsStillKept) {
   EXPECT_EQ(i.gid, 1000u);
 }
 
+// A board file of another account in one of our groups: the owner cannot be given away, but the
+// group can, so the board's account can still write the new file.
+TEST(ReplacingWriter, WithoutTheRightToGiveFilesAwayTheGroupIsStillKept) {
+  ReplaceFixture f;
+  f.fs.privileged = false;
+  f.fs.uid = 1000;
+  f.fs.gid = 1000;
+  f.fs.otherGroups = {50};
+  f.fs.setOwner(".", 1000, 50);
+  f.fs.addFile("KOVA.DAT", "old", 0664, 2000, 50);
+  ReplacingWriter w(f.fs, "KOVA.DAT");
+  w.commit();
+  const FileInfo i = f.fs.info("KOVA.DAT");
+  EXPECT_EQ(i.mode, 0664u);
+  EXPECT_EQ(i.uid, 1000u);
+  EXPECT_EQ(i.gid, 50u);
+}
+
 TEST(ReplacingWriter, ANewFileGetsTheUpperCaseNameAndTheUsualMode) {
   MemoryFileSystem fs;
   fs.umask = 027;
@@ -681,6 +699,11 @@ TEST(TextReader, LineRules) {
       {"a\n" + x300 + "\r\nb\n", {"a", std::string(255, 'x'), "b"}},
       {"a\n" + std::string(255, 'y') + "\r\n", {"a", std::string(255, 'y')}},
       {"\x82\xff\x01\r\n", {"\x82\xff\x01"}},           // bytes pass unchanged
+      // Line feeds end the lines (the first line end says so): the carriage return of a CR LF
+      // pair goes, but only when it was kept; a cut-off long line keeps all of its 255.
+      {"a\n" + std::string(254, 'y') + "\r\nb\n", {"a", std::string(254, 'y'), "b"}},
+      {"a\n" + std::string(255, 'y') + "\r\nb\n", {"a", std::string(255, 'y'), "b"}},
+      {"a\n" + x300 + "\r\nb\n", {"a", std::string(255, 'x'), "b"}},
   };
   for (const auto& c : cases) EXPECT_EQ(linesOf(c.bytes), c.lines) << "input: " << printable(c.bytes);
 }

@@ -314,6 +314,12 @@ TEST(RescueNotice, NamesEveryCopyInAtMostOneStatusLine) {
        "KOVA.SAV .SA1 .SA2 .SA3 .SA4 hold unsaved edits - rename one to KOVA.DAT"},
       {{"KOVA.SAV", "KOVA.SA1", "KOVA.SA2", "KOVA.SA3", "KOVA.SA4", "KOVA.SA5", "KOVA.SA6", "KOVA.SA7"},
        "8 files KOVA.SAV to KOVA.SA7 hold unsaved edits - rename one to KOVA.DAT"},
+      // Copies with gaps between their numbers: the short form just fits in 78 characters, and
+      // one that would take 79 gives way to the count.
+      {{"KOVA.SAV", "KOVA.SA1", "KOVA.SA2", "KOVA.SA3", "KOVA.SA4", "KOVA.SA10"},
+       "KOVA.SAV .SA1 .SA2 .SA3 .SA4 .SA10 hold unsaved edits - rename one to KOVA.DAT"},
+      {{"KOVA.SAV", "KOVA.SA1", "KOVA.SA2", "KOVA.SA3", "KOVA.SA10", "KOVA.SA11"},
+       "6 files KOVA.SAV to KOVA.SA11 hold unsaved edits - rename one to KOVA.DAT"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(rescueNotice(c.names), c.notice);

@@ -6,8 +6,11 @@
 #include <csignal>
 
 #include "expected_texts.h"
+#include "memory_file_system.h"
 #include "platform/errors.h"
 #include "platform/signals.h"
+#include "record_builder.h"
+#include "store/mode_lock.h"
 #include "test_app.h"
 
 namespace kova {
@@ -93,6 +96,32 @@ TEST(RunGuarded, RunErrorGoesToStandardErrorWithItsNumber) {
   EXPECT_EQ(run.err, "Runtime error 2: file not found (NEWUSER2.1)\n");
 }
 
+
+// Each switch takes the lock its mode needs: /CONVERT only reads KOVA.DAT, so it runs beside
+// another reader and is refused only by a writer; the modes that write are refused by either.
+TEST(RunGuarded, EachModeRunsBesideTheRunsItCanShareTheFileWith) {
+  struct Case {
+    const char* mode;
+    bool otherWrites;  // the other run holds its lock for /EDIT or /MAINT, else for /CONVERT
+    int code;
+  } cases[] = {
+      {"/CONVERT", false, 0}, {"/CONVERT", true, kInUseExitStatus},
+      {"/MAINT", false, kInUseExitStatus}, {"/EDIT", false, kInUseExitStatus},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + (c.otherWrites ? " beside a writer" : " beside a reader"));
+    MemoryFileSystem fs;
+    fs.addFile("KOVA.DAT", testing::namedUserFile({"Ann Lee"}));
+    fs.addFile("NEWUSER2.1", "the old answers\r\n");
+    fs.addFile("KOVA.LCK", c.otherWrites ? "/EDIT 77\n" : "/CONVERT 77\n");
+    fs.holdLock("KOVA.LCK", c.otherWrites);
+    TestApp t;
+    App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
+    const testing::GuardedRun run = testing::runGuardedCapturing(app, {c.mode});
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_EQ(fs.exists("NEWUSER2.OLD"), c.code == 0);
+  }
+}
 
 // How a termination signal ends a run: the exit code 128 + the signal's number, wherever the
 // program noticed it.

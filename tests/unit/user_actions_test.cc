@@ -247,6 +247,29 @@ TEST(SaveUserData, SaysWhenTheReplacedFileCannotBeKept) {
   EXPECT_EQ(fs.contents("KOVA.DAT"), original);
 }
 
+// Both texts on one status line while they fit its 78 characters: up to 9999 users.
+TEST(SaveUserData, TheOtherNamesNoticeStandsAloneWhenBothDoNotFit) {
+  struct Case {
+    int users;
+    std::string line;
+  } cases[] = {
+      {9999, "9999 users saved to disk; KOVA.DAT had other links; they keep the old contents"},
+      {10000, "KOVA.DAT had other links; they keep the old contents"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.users);
+    MemoryFileSystem fs;
+    fs.addFile("KOVA.DAT", std::string(static_cast<std::size_t>(c.users) * kRecordSize, 'x'));
+    fs.addHardLink("KOVA.DAT", "BOARD.DAT");
+    TestApp t;
+    t.crt->beginFullScreen();
+    App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
+    assigndatatolist(app);
+    EXPECT_EQ(saveuserdata(app, true), SaveResult::Saved);
+    EXPECT_EQ(t.row(25), testing::statusRow(c.line));
+  }
+}
+
 // Every step of the save failing in turn on a file system that fails on request: the editor says
 // why, the old KOVA.DAT and the list stay, nothing is left beside it, and the next save works.
 TEST(SaveUserData, EachFailingStepKeepsTheOldFileAndTheEdits) {
