@@ -1,20 +1,30 @@
 #include "app/console_util.h"
 
+#include "platform/ascii.h"
 #include "platform/errors.h"
+#include "platform/signals.h"
 
 namespace kova {
 
 void UpStr(Str255& S) {
   std::size_t n = S.length();
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint8_t c = S.chars[i];
-    if (c >= 'a' && c <= 'z') S.chars[i] = static_cast<std::uint8_t>(c - 32);
-  }
+  for (std::size_t i = 0; i < n; ++i) S.chars[i] = static_cast<std::uint8_t>(upperAscii(static_cast<char>(S.chars[i])));
 }
 
 void UpStr(std::string& S) {
-  for (char& c : S)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (char& c : S) c = upperAscii(c);
+}
+
+void reportLateSignal(Console& crt, std::string_view what) {
+  if (int sig = pendingSignal()) {
+    std::string line = "Signal ";
+    line += std::to_string(sig);
+    line += " arrived after ";
+    line += what;
+    line += "; the pass had completed";
+    crt.WriteLn(line);
+    checkInterrupted();
+  }
 }
 
 void error(int x, std::string_view cause) {

@@ -29,4 +29,9 @@ inline void working(Console& crt, std::string_view info, long x) {
 // its own.
 [[noreturn]] void error(int x, std::string_view cause = {});
 
+// After a pass has put its new file in place (`what`: "KOVA.DAT was replaced"), a termination
+// signal that came meanwhile no longer undoes it: the pass says so ("Signal 15 arrived after
+// KOVA.DAT was replaced; the pass had completed") and the run ends as the signal.
+void reportLateSignal(Console& crt, std::string_view what);
+
 }  // namespace kova

@@ -1,9 +1,9 @@
 #include "editor/rescue.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "editor/frame.h"
+#include "platform/ascii.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
 
@@ -11,14 +11,9 @@ namespace kova {
 
 namespace {
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Which rescue name a directory entry is (its number), or -1.
 int rescueNumber(const std::string& entry) {
-  const std::string u = upper(entry);
+  const std::string u = upperAscii(entry);
   for (int n = 0; n < kRescueNames; ++n)
     if (u == rescueName(n)) return n;
   return -1;
@@ -113,7 +108,7 @@ RescueAttempt writeRescueCopy(FileSystem& fs, const UserStore& s, const std::str
   try {
     const std::string where = dir.empty() ? std::string(".") : dir;
     std::vector<std::string> taken = takenRescueNames(fs, where);
-    for (std::string& t : taken) t = upper(t);
+    for (std::string& t : taken) t = upperAscii(t);
     for (int n = 0; n < kRescueNames; ++n) {
       const std::string name = rescueName(n);
       if (std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
@@ -128,7 +123,7 @@ RescueAttempt writeRescueCopy(FileSystem& fs, const UserStore& s, const std::str
         // The name was taken meanwhile (the rename never replaces): the next one. Anything else
         // (a full disk, a directory that may not be written) fails the same under every name.
         std::vector<std::string> now = takenRescueNames(fs, where);
-        bool appeared = std::any_of(now.begin(), now.end(), [&](const std::string& x) { return upper(x) == name; });
+        bool appeared = std::any_of(now.begin(), now.end(), [&](const std::string& x) { return upperAscii(x) == name; });
         if (!appeared) {
           attempt.problem = describeStop(e);
           return attempt;

@@ -27,9 +27,7 @@ bool backUpAnswers(App& app, const std::string& answers, const std::string& back
   if (followLinks(app.fs, answers, final, &refused) == EACCES && !refused.path.empty())
     throw RunError(5, "NEWUSER2.1", refusedLinkReason(app.fs, refused));
   if (app.fs.stat(answers, info) == 0 && info.kind != FileInfo::Kind::Regular) {
-    const std::string why = info.kind == FileInfo::Kind::Directory ? "NEWUSER2.1 is a directory"
-                                                                    : std::string("NEWUSER2.1 is ") + describeKind(info.kind) +
-                                                                          ", not a regular file";
+    const std::string why = notRegular("NEWUSER2.1", info.kind);
     throw RunError(5, "NEWUSER2.1", why);
   }
   FileInfo here, there;
@@ -94,10 +92,7 @@ void converttotext(App& app) {
   crt.WriteLn(std::to_string(users) + " users saved to NEWUSER2.1");
   // The new answers are in place: a signal that came after that ends the run as the signal, but
   // only once the pass has said what it did.
-  if (int sig = pendingSignal()) {
-    crt.WriteLn("Signal " + std::to_string(sig) + " arrived after NEWUSER2.1 was written; the pass had completed");
-    checkInterrupted();
-  }
+  reportLateSignal(crt, "NEWUSER2.1 was written");
 }
 
 }  // namespace kova

@@ -11,6 +11,34 @@
 
 namespace kova {
 
+namespace {
+
+// One answer set from its header line (in `info`) to its BBS block into `user`, every field
+// assigned anew; `info` is left holding the line after the set.
+void readanswerset(TextReader& usersinfo, Str255& info, usersrec& user) {
+  char date[12];
+  user.qcomplete = dateValue(info, date);
+  user.Name = nameValue(info);
+  // The eight labelled lines, known by their position alone; each value cut to its field.
+  auto next = [&](auto& field) {
+    usersinfo.readLine(info);
+    field = infoValue(info);
+  };
+  next(user.Alias);
+  next(user.Address);
+  next(user.Suburb);
+  next(user.Phone);
+  next(user.Computer);
+  next(user.Modem);
+  next(user.Comms);
+  next(user.Languages);
+  usersinfo.readLine(info);
+  readbbsblock(usersinfo, info, user);
+  usersinfo.readLine(info);
+}
+
+}  // namespace
+
 void readfromanswerfile(App& app) {
   Console& crt = app.crt;
   UserStore& s = app.users;
@@ -44,25 +72,7 @@ void readfromanswerfile(App& app) {
     }
     // Without its separator the line is taken as the header itself, and the user is not counted.
     user.index.set(s.imported());
-    char date[12];
-    user.qcomplete = dateValue(info, date);
-    user.Name = nameValue(info);
-    // The eight labelled lines, known by their position alone; each value cut to its field.
-    auto next = [&](auto& field) {
-      usersinfo.readLine(info);
-      field = infoValue(info);
-    };
-    next(user.Alias);
-    next(user.Address);
-    next(user.Suburb);
-    next(user.Phone);
-    next(user.Computer);
-    next(user.Modem);
-    next(user.Comms);
-    next(user.Languages);
-    usersinfo.readLine(info);
-    readbbsblock(usersinfo, info, user);
-    usersinfo.readLine(info);
+    readanswerset(usersinfo, info, user);
     usersdata.write(&user, sizeof user);
   }
   usersinfo.close();
@@ -74,10 +84,7 @@ void readfromanswerfile(App& app) {
   if (usersdata.oldHadOtherLinks()) crt.WriteLn("KOVA.DAT had other links; they keep the old contents");
   // The new KOVA.DAT is in place: a signal that came after the rename ends the run as the signal,
   // but only once the pass has said what it did.
-  if (int sig = pendingSignal()) {
-    crt.WriteLn("Signal " + std::to_string(sig) + " arrived after KOVA.DAT was replaced; the pass had completed");
-    checkInterrupted();
-  }
+  reportLateSignal(crt, "KOVA.DAT was replaced");
 }
 
 }  // namespace kova

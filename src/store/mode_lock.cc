@@ -137,7 +137,7 @@ ModeLock::Opened ModeLock::open(bool create) {
   if (r != 0) {
     FileInfo there;
     if (fs_.lstat(path_, there) == 0 && there.kind != FileInfo::Kind::Regular)
-      refuse(display + " is " + describeKind(there.kind) + ", not a regular file");
+      refuse(notRegular(display, there.kind));
     if (r == EACCES || r == EPERM)
       refuse(display + " is there but may not be opened, so the run could not be kept from another's" +
              std::string(kRemoveIt));
@@ -152,7 +152,7 @@ ModeLock::Opened ModeLock::open(bool create) {
   const bool haveDat = fs_.stat(userFile_, dat) == 0 && dat.kind == FileInfo::Kind::Regular;
   std::string wrong;
   if (info.kind != FileInfo::Kind::Regular) {
-    wrong = display + " is " + describeKind(info.kind) + ", not a regular file";
+    wrong = notRegular(display, info.kind);
   } else if (info.links != 1) {
     wrong = display + " has other names (hard links), so it is some other file" + std::string(kRemoveIt);
   } else if (!created_ && info.uid != fs_.userId() && !(haveDat && info.uid == dat.uid)) {

@@ -19,7 +19,7 @@ cd "$1" || exit 2
 # group of a lower rank; groups of one rank know nothing of each other (the store never draws, one
 # mode never reaches into another). A pattern is a shell glob whose * also matches a /.
 layers=(
-  "runtime 0 platform/errors.* platform/signals.* platform/bstring.h platform/memory.*"
+  "runtime 0 platform/errors.* platform/signals.* platform/bstring.h platform/memory.* platform/ascii.h"
   "files 1 platform/files/*"
   "terminal 1 platform/terminal/*"
   "store 2 store/*"

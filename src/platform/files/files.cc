@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/errors.h"
 #include "platform/signals.h"
 
@@ -27,21 +28,12 @@ enum class Access { Reading, Writing };
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
   return true;
 }
 
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return r;
-}
+std::string upper(std::string_view s) { return upperAscii(s); }
 
 // The run-time stop for a failed system call: its errno turned into the DOS number.
 [[noreturn]] void throwRunError(int err, Access access, const std::string& name, std::string hint = {}) {
@@ -91,10 +83,14 @@ int createTempBeside(FileSystem& fs, const std::string& path, bool signalsStop, 
   }
 }
 
+}  // namespace
+
 std::string notRegular(const std::string& display, FileInfo::Kind kind) {
   if (kind == FileInfo::Kind::Directory) return display + " is a directory";
   return display + " is " + describeKind(kind) + ", not a regular file";
 }
+
+namespace {
 
 // Opens a regular file for reading. The open itself does not wait (a FIFO without a writer would
 // keep a plain open waiting for ever); the type is checked on what was opened, and only then is

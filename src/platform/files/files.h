@@ -15,6 +15,10 @@
 
 namespace kova {
 
+// Why a file of this kind is refused where a regular file is wanted: "KOVA.DAT is a FIFO, not a
+// regular file", or "KOVA.DAT is a directory".
+std::string notRegular(const std::string& display, FileInfo::Kind kind);
+
 // The directory entry that stands for `name`: the upper-case spelling if it exists, else the
 // first entry equal to it but for case in byte order of the names, else the upper-case spelling
 // (new files get upper-case names: KOVA.DAT, NEWUSER2.1, NEWUSER2.OLD). A directory part of
