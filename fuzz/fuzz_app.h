@@ -45,6 +45,7 @@
 #include "store/user_sort.h"
 #include "store/user_record.h"
 #include "video/video.h"
+#include "pretend_signal.h"
 
 namespace kova::fuzz {
 

@@ -28,8 +28,6 @@ void installTerminationHandlers() {
 
 int pendingSignal() { return gSignal; }
 
-void raiseForTest(int sig) { gSignal = sig; }
-
 void installJobControlHandlers() {
   struct sigaction sa {};
   sa.sa_handler = onJobControlSignal;

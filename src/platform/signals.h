@@ -42,8 +42,6 @@ int pendingSignal();
 inline void checkInterrupted() {
   if (detail::gSignal != 0) detail::throwInterrupted();
 }
-// Tests: pretend a signal arrived, or clear it again.
-void raiseForTest(int sig);
 
 // Installs handlers that only record SIGTSTP and SIGCONT. A stop asked for from outside is acted
 // on where the terminal can be handed back in one piece: the terminal back end does it.

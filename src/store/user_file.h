@@ -33,7 +33,7 @@ inline constexpr std::string_view kUserFileBackup = "KOVA.BAK";
 // Builds a new list from KOVA.DAT, in file order, with the first user current (an empty list for a
 // file with no records) and no change history; the record buffer holds a copy of the last record.
 // A file that cannot be opened is a run-time stop (RunError); a failed read is a UserFileReadError.
-void assigndatatolist(UserStore& s, FileSystem& fs = systemFileSystem());
+void assigndatatolist(UserStore& s, FileSystem& fs);
 
 // Writes the list from the first user, in list order, as the new KOVA.DAT and returns the number of records.
 // `progress` hears the count after each record. The bytes go to a temporary file that replaces the
@@ -42,12 +42,12 @@ void assigndatatolist(UserStore& s, FileSystem& fs = systemFileSystem());
 // list and current are not changed; once written, the list counts as unmodified. Where the old
 // file had other names (hard links), they keep its contents: `otherLinks`, when given, tells.
 // Where the old file could not take the backup's name, `backupLost` gets the line that says so.
-long writeuserdata(UserStore& s, ProgressReport& progress, FileSystem& fs = systemFileSystem(),
-                   bool* otherLinks = nullptr, std::string* backupLost = nullptr);
+long writeuserdata(UserStore& s, ProgressReport& progress, FileSystem& fs, bool* otherLinks = nullptr,
+                   std::string* backupLost = nullptr);
 
 // Whether KOVA.DAT is no longer the file the list was loaded from or last saved to (another
 // program replaced, changed or removed it, or made one where there was none): device, inode, size
 // and modification time compared.
-bool userfilechanged(const UserStore& s, FileSystem& fs = systemFileSystem());
+bool userfilechanged(const UserStore& s, FileSystem& fs);
 
 }  // namespace kova

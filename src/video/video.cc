@@ -7,13 +7,7 @@ namespace kova {
 int queryVideoMode(Console& crt) { return crt.terminalColors() >= 8 ? 3 : 7; }
 
 Video::Video(Console& crt, int videoMode) : crt_(crt) {
-  if (videoMode == 7) {
-    Stype = ScreenType::Mono;
-    VidSeg = 0xB000;
-  } else {
-    Stype = ScreenType::Color;
-    VidSeg = 0xB800;
-  }
+  Stype = videoMode == 7 ? ScreenType::Mono : ScreenType::Color;
 }
 
 void Video::ShowScreen(const ScreenChars* Source, std::size_t videoCell, std::uint16_t Length) {
@@ -34,9 +28,7 @@ void Video::XYstring(std::uint8_t x, std::uint8_t y, const Str255& s, std::uint8
   ShowScreen(SA, offset, static_cast<std::uint16_t>(n));
 }
 
-void Video::setCursor(std::uint8_t ch, std::uint8_t cl) {
-  ch_ = ch;
-  cl_ = cl;
+void Video::setCursor(std::uint8_t ch) {
   CursorShape shape;
   if (ch & 0x20) {
     shape = CursorShape::Hidden;
@@ -48,8 +40,8 @@ void Video::setCursor(std::uint8_t ch, std::uint8_t cl) {
   crt_.setCursorShape(shape);
 }
 
-void Video::CursorOff() { setCursor(0x20, 0x20); }
-void Video::CursorSmall() { Stype == ScreenType::Mono ? setCursor(0x0C, 0x0D) : setCursor(0x06, 0x07); }
-void Video::CursorBig() { Stype == ScreenType::Mono ? setCursor(0x00, 0x0D) : setCursor(0x00, 0x07); }
+void Video::CursorOff() { setCursor(0x20); }
+void Video::CursorSmall() { setCursor(Stype == ScreenType::Mono ? 0x0C : 0x06); }
+void Video::CursorBig() { setCursor(0x00); }
 
 }  // namespace kova

@@ -27,7 +27,6 @@ class Video {
   Video(Console& crt, int videoMode);
 
   ScreenType Stype = ScreenType::Color;
-  std::uint16_t VidSeg = 0xB800;
 
   // Copies `Length` cells from `Source` to the text screen from cell `videoCell` (0-based).
   // Cells past the last one of the screen are dropped.
@@ -39,14 +38,11 @@ class Video {
   void CursorOff();
   void CursorSmall();
   void CursorBig();
-  // The scan lines last set (CH, CL), as the cursor calls define them.
-  std::uint8_t scanStart() const { return ch_; }
-  std::uint8_t scanEnd() const { return cl_; }
 
  private:
-  void setCursor(std::uint8_t ch, std::uint8_t cl);
+  // The shape that the cursor start line `ch` gives: bit 5 hides the cursor, line 0 makes it a block.
+  void setCursor(std::uint8_t ch);
   Console& crt_;
-  std::uint8_t ch_ = 0, cl_ = 0;
 };
 
 }  // namespace kova

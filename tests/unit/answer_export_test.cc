@@ -17,6 +17,7 @@
 #include "expected_texts.h"
 #include "record_builder.h"
 #include "test_app.h"
+#include "pretend_signal.h"
 
 namespace kova {
 namespace {

@@ -18,6 +18,7 @@
 #include "shell/shell.h"
 #include "expected_texts.h"
 #include "test_app.h"
+#include "pretend_signal.h"
 
 namespace kova {
 namespace {

@@ -17,6 +17,7 @@
 #include "memory_file_system.h"
 #include "platform/signals.h"
 #include "test_app.h"
+#include "pretend_signal.h"
 
 namespace kova {
 namespace {

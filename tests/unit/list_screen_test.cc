@@ -14,6 +14,7 @@
 #include "screens/screens.h"
 #include "store/user_file.h"
 #include "test_app.h"
+#include "pretend_signal.h"
 
 namespace kova {
 namespace {
@@ -58,7 +59,7 @@ struct ListApp : harness::Program<RecordingTerminal, FakeServices> {
     std::string dat;
     for (const usersrec& u : records) dat.append(reinterpret_cast<const char*>(&u), sizeof u);
     testing::writeFile("KOVA.DAT", dat);
-    assigndatatolist(users);
+    assigndatatolist(users, systemFileSystem());
     crt->beginFullScreen();
   }
   ~ListApp() { crt->endFullScreen(); }

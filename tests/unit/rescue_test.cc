@@ -19,6 +19,7 @@
 #include "test_app.h"
 #include "user_list_check.h"
 #include "store/user_record.h"
+#include "pretend_signal.h"
 
 namespace kova {
 namespace {

@@ -12,6 +12,7 @@
 #include "record_builder.h"
 #include "store/mode_lock.h"
 #include "test_app.h"
+#include "pretend_signal.h"
 
 namespace kova {
 namespace {

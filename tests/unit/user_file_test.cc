@@ -68,7 +68,7 @@ TEST(AssignDataToList, BuildsTheListInFileOrder) {
     }
     writeFile("kova.dat", recordBytes(users));
     s.setImported(42);
-    assigndatatolist(s);
+    assigndatatolist(s, systemFileSystem());
     EXPECT_EQ(namesFrom(s.first()), names);
     ASSERT_NE(s.first(), nullptr);
     EXPECT_EQ(s.first()->prev(), nullptr);
@@ -87,7 +87,7 @@ TEST(AssignDataToList, OneRecordHasNoNeighbours) {
   ScratchDir dir;
   UserStore s;
   writeFile("KOVA.DAT", recordBytes({record("Solo", 1, 3)}));
-  assigndatatolist(s);
+  assigndatatolist(s, systemFileSystem());
   ASSERT_NE(s.first(), nullptr);
   EXPECT_EQ(s.first()->prev(), nullptr);
   EXPECT_EQ(s.first()->next(), nullptr);
@@ -101,7 +101,7 @@ TEST(AssignDataToList, AShortLastRecordIsReadErrorOneHundred) {
       std::string bytes = recordBytes(std::vector<usersrec>(static_cast<std::size_t>(whole), record("A", 1, 9)));
       writeFile("KOVA.DAT", bytes + std::string(extra, 'x'));
       try {
-        assigndatatolist(s);
+        assigndatatolist(s, systemFileSystem());
         ADD_FAILURE() << whole << " records + " << extra << " bytes loaded";
       } catch (const UserFileReadError& e) {
         EXPECT_EQ(e.code(), 100) << whole << " records + " << extra;
@@ -114,7 +114,7 @@ TEST(AssignDataToList, AMissingFileIsARunTimeStop) {
   ScratchDir dir;
   UserStore s;
   try {
-    assigndatatolist(s);
+    assigndatatolist(s, systemFileSystem());
     ADD_FAILURE() << "loaded without a file";
   } catch (const RunError& e) {
     EXPECT_EQ(e.code(), 2);
@@ -125,7 +125,7 @@ TEST(AssignDataToList, AnEmptyFileGivesNoFirstUser) {
   ScratchDir dir;
   UserStore s;
   writeFile("KOVA.DAT", "");
-  assigndatatolist(s);
+  assigndatatolist(s, systemFileSystem());
   EXPECT_TRUE(s.empty());
   EXPECT_EQ(s.first(), nullptr);
   EXPECT_EQ(s.current(), nullptr);
@@ -137,7 +137,7 @@ TEST(AssignDataToList, AnEmptyFileGivesNoFirstUser) {
 struct Loaded {
   void load(const std::string& bytes) {
     writeFile("KOVA.DAT", bytes);
-    assigndatatolist(s);
+    assigndatatolist(s, systemFileSystem());
     s.makeCurrent(s.first());
   }
   ScratchDir dir;
@@ -152,7 +152,7 @@ TEST(WriteUserData, LoadThenWriteIsIdenticalByteForByte) {
   l.load(original);
   writeFile("KOVA.DAT", "something else");  // the save must write the list, not copy the file
   ListPointer current = l.s.current();
-  EXPECT_EQ(writeuserdata(l.s, l.counts), 3);
+  EXPECT_EQ(writeuserdata(l.s, l.counts, systemFileSystem()), 3);
   EXPECT_EQ(readFile("KOVA.DAT"), original);
   EXPECT_EQ(l.counts.seen, (std::vector<long>{1, 2, 3}));
   EXPECT_EQ(l.s.current(), current) << "writing leaves current to the caller";
@@ -170,7 +170,7 @@ TEST(WriteUserData, WritesTheListInItsOrderWithoutUnlinkedUsers) {
   ListPointer ann = l.s.first(), cy = ann->next();
   const ListPointer reversed[] = {cy, ann};
   l.s.reorder(reversed);
-  EXPECT_EQ(writeuserdata(l.s, l.counts), 2);
+  EXPECT_EQ(writeuserdata(l.s, l.counts, systemFileSystem()), 2);
   EXPECT_EQ(readFile("KOVA.DAT"), recordBytes({users[2], users[0]}));
 }
 
@@ -184,7 +184,7 @@ TEST(WriteUserData, AFailedWriteLeavesTheOldFileAndTheList) {
   {
     FileSizeLimit limit(700);  // more than one record, less than two
     try {
-      writeuserdata(l.s, l.counts);
+      writeuserdata(l.s, l.counts, systemFileSystem());
     } catch (const RunError& e) {
       code = e.code();
     }
@@ -227,10 +227,10 @@ TEST(UserFileChanged, TellsAnotherProgramsWriteFromOurOwn) {
     Loaded l;
     l.load(recordBytes({record("Ann", 1, 1), record("Bo", 2, 2)}));
     c.meanwhile();
-    EXPECT_EQ(userfilechanged(l.s), c.changed);
+    EXPECT_EQ(userfilechanged(l.s, systemFileSystem()), c.changed);
     // What our own save leaves is the new reference.
-    writeuserdata(l.s, l.counts);
-    EXPECT_FALSE(userfilechanged(l.s));
+    writeuserdata(l.s, l.counts, systemFileSystem());
+    EXPECT_FALSE(userfilechanged(l.s, systemFileSystem()));
   }
 }
 

@@ -13,12 +13,10 @@ TEST(VideoStartup, ModeSevenIsMonochrome) {
   struct Case {
     int mode;
     ScreenType type;
-    std::uint16_t seg;
-  } cases[] = {{7, ScreenType::Mono, 0xB000}, {3, ScreenType::Color, 0xB800}, {0x13, ScreenType::Color, 0xB800}};
+  } cases[] = {{7, ScreenType::Mono}, {3, ScreenType::Color}, {0x13, ScreenType::Color}};
   for (const auto& c : cases) {
     TestApp t(c.mode);
     EXPECT_EQ(t.video->Stype, c.type) << "mode " << c.mode;
-    EXPECT_EQ(t.video->VidSeg, c.seg) << "mode " << c.mode;
   }
 }
 
@@ -56,22 +54,21 @@ TEST(XYstring, ARunPastTheLastCellIsDropped) {
   EXPECT_EQ(t.text(1, 1, 4), "    ");
 }
 
-TEST(Cursor, ScanLinesAndShapes) {
+TEST(Cursor, ShapesOnEitherAdapter) {
   struct Case {
     int mode;
     void (Video::*op)();
-    std::uint8_t ch, cl;
     CursorShape shape;
   } cases[] = {
-      {7, &Video::CursorSmall, 0x0C, 0x0D, CursorShape::Small}, {7, &Video::CursorBig, 0x00, 0x0D, CursorShape::Big},
-      {3, &Video::CursorSmall, 0x06, 0x07, CursorShape::Small}, {3, &Video::CursorBig, 0x00, 0x07, CursorShape::Big},
-      {7, &Video::CursorOff, 0x20, 0x20, CursorShape::Hidden},  {3, &Video::CursorOff, 0x20, 0x20, CursorShape::Hidden},
+      {7, &Video::CursorSmall, CursorShape::Small}, {7, &Video::CursorBig, CursorShape::Big},
+      {3, &Video::CursorSmall, CursorShape::Small}, {3, &Video::CursorBig, CursorShape::Big},
+      {7, &Video::CursorOff, CursorShape::Hidden},  {3, &Video::CursorOff, CursorShape::Hidden},
   };
   for (const auto& c : cases) {
     TestApp t(c.mode);
+    t.video->CursorBig();
+    if (c.op == &Video::CursorBig) t.video->CursorOff();  // a change to see
     (t.video.get()->*c.op)();
-    EXPECT_EQ(t.video->scanStart(), c.ch) << "mode " << c.mode;
-    EXPECT_EQ(t.video->scanEnd(), c.cl) << "mode " << c.mode;
     EXPECT_EQ(t.screen.shape, c.shape) << "mode " << c.mode;
   }
 }
