@@ -1,12 +1,14 @@
 // The record editor (/EDIT) of the real binary on a pseudo-terminal, on a file imported from the examples.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +64,25 @@ class EditorE2E : public ::testing::Test {
   static void type(PtySession& p, const std::string& bytes) {
     p.send(bytes);
     p.settle();
+  }
+  // Runs `press` (F2, or the y of a question) and waits until a save has replaced KOVA.DAT: on a
+  // loaded machine a save can outlast the quiet spell settle() waits for, and the file read next
+  // would then be the old one. The new file is made before the old one goes, so its inode differs.
+  void sendAndWaitForSave(PtySession& p, const std::function<void()>& press) {
+    const std::string dat = dir.path() + "/KOVA.DAT";
+    struct stat before {};
+    ASSERT_EQ(::stat(dat.c_str(), &before), 0);
+    press();
+    struct stat now = before;
+    for (int i = 0; i < 100 && now.st_ino == before.st_ino; ++i) {
+      p.settle(50, 100);
+      ASSERT_EQ(::stat(dat.c_str(), &now), 0);
+    }
+    ASSERT_NE(now.st_ino, before.st_ino) << "no save within ten seconds: " << p.screenText();
+    p.settle();
+  }
+  void save(PtySession& p) {
+    sendAndWaitForSave(p, [&] { p.sendKey(kF2); });
   }
   // Leaves the editor without saving and expects a clean end.
   static void quitWithoutSaving(PtySession& p) {
@@ -148,7 +169,7 @@ TEST_F(EditorE2E, TypingStopsAtTheFieldsLimit) {
   const std::string stored = typed.substr(0, 24) + typed.back();
   EXPECT_EQ(rtrim(at(*p, 14, 8, 40)), stored);
   EXPECT_EQ(p->cell(14, 8).bg, ansi(0));
-  key(*p, kF2);
+  save(*p);
   std::string saved = readFile("KOVA.DAT");
   ASSERT_EQ(saved.size(), original.size());
   EXPECT_EQ(field(saved, 0, kSuburbAt), stored);
@@ -177,7 +198,7 @@ TEST_F(EditorE2E, AnInsertionIntoALongNameKeepsEveryCharacter) {
   key(*p, VTERM_KEY_INS);  // back to overwrite for the next edit
   key(*p, VTERM_KEY_ENTER);
   key(*p, VTERM_KEY_ENTER);
-  key(*p, kF2);
+  save(*p);
   EXPECT_EQ(field(readFile("KOVA.DAT"), 0, kNameAt), "S" + name);
   quitWithoutSaving(*p);
 }
@@ -192,7 +213,7 @@ TEST_F(EditorE2E, DeleteYesUndoThenF2GivesTheFileBack) {
   type(*p, "\x1a");  // Ctrl-Z
   EXPECT_EQ(rtrim(p->row(25)), " Undone: delete of " + second);
   EXPECT_EQ(at(*p, 14, 6, second.size()), second) << "the user is back and current";
-  key(*p, kF2);
+  save(*p);
   EXPECT_EQ(readFile("KOVA.DAT"), original);
   quitWithoutSaving(*p);
 }
@@ -209,10 +230,10 @@ TEST_F(EditorE2E, ASaveAsksBeforeWritingOverAFileAnotherProgramReplaced) {
   EXPECT_EQ(readFile("KOVA.DAT"), theirs);
   key(*p, kF2);
   ASSERT_TRUE(p->waitForText("KOVA.DAT changed since it was loaded - overwrite (Y/N)?")) << p->screenText();
-  type(*p, "y");
+  sendAndWaitForSave(*p, [&] { p->send("y"); });
   EXPECT_EQ(readFile("KOVA.DAT"), original);
   // Our own save is the file now: the next save asks nothing (F2 leaves a blank status line).
-  key(*p, kF2);
+  save(*p);
   EXPECT_EQ(rtrim(p->row(25)), "") << p->screenText();
   quitWithoutSaving(*p);
 }
@@ -279,7 +300,7 @@ TEST_F(EditorE2E, DeleteThenYesAndF2) {
   EXPECT_EQ(rtrim(p->row(23)), "    Delete " + second + " (Y/N)?");
   type(*p, "y");
   EXPECT_EQ(at(*p, 14, 6, third.size()), third);
-  key(*p, kF2);
+  save(*p);
   // F2: no question, the file written, the first user back with a blank status line.
   EXPECT_EQ(readFile("KOVA.DAT"), original.substr(0, kRec) + original.substr(2 * kRec));
   EXPECT_EQ(at(*p, 14, 6, first.size()), first);
@@ -293,7 +314,7 @@ TEST_F(EditorE2E, DeleteThenYesAndF2) {
 
 TEST_F(EditorE2E, F2WritesTheSameBytesBack) {
   auto p = edit();
-  key(*p, kF2);
+  save(*p);
   EXPECT_EQ(readFile("KOVA.DAT"), original);
   quitWithoutSaving(*p);
 }
@@ -348,7 +369,7 @@ TEST_F(EditorE2E, CodePage437Values) {
   key(*p, VTERM_KEY_END);
   type(*p, "\u00e9");
   key(*p, VTERM_KEY_ENTER);
-  key(*p, kF2);
+  save(*p);
   EXPECT_EQ(field(readFile("KOVA.DAT"), 0, kNameAt), name + "\x82");
   quitWithoutSaving(*p);
 }
