@@ -233,7 +233,9 @@ TEST(SortUsers, TheLongSortOrdersKeysThatAgreeInTheirFirstSixteenBytes) {
   unsigned r = 7;
   for (int i = 0; i < 3000; ++i) {
     r = r * 1103515245u + 12345u;
-    names.push_back("N" + std::to_string(i) + " " + keys[(r >> 8) % keys.size()]);
+    std::string name = "N";
+    name.append(std::to_string(i)).append(" ").append(keys[(r >> 8) % keys.size()]);
+    names.push_back(name);
   }
   // What the order must be: by key in byte order, equal keys as they stood.
   std::vector<std::string> want = names;
