@@ -290,11 +290,6 @@ TEST(KeyDecoderTest, EscapeAlone) {
   d.timeout(out);
   EXPECT_EQ(hex(out), hex(kEsc));
   EXPECT_FALSE(d.pending());
-  // Once the watch for the rest of a split key is over, what follows is read on its own.
-  d.escapeWindowOver();
-  d.feed("[A", out);
-  EXPECT_EQ(hex(out), hex(kEsc + "[A"));
-  EXPECT_FALSE(d.pending());
 }
 
 // An arrow key whose ESC came apart from its "[A" over a slow link: the ESC has been given out as

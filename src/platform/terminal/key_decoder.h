@@ -60,8 +60,7 @@ namespace kova {
 // is held: when it goes on into a complete sequence, all of it is dropped, not read as keys;
 // otherwise (or at the next `timeout()`) the bytes count as typed. `holdingSplitRest()` tells the
 // caller that such bytes are held, since a line that split the key once may split its rest too:
-// the caller gives them longer than the escape delay. The caller may end the watch with
-// `escapeWindowOver()`.
+// the caller gives them longer than the escape delay.
 //
 // Escape on its own cannot be told from the start of a sequence, so it comes out only at
 // `timeout()`, or when a second ESC arrives (ESC ESC gives 27 and leaves the second ESC pending).
@@ -112,11 +111,6 @@ class KeyDecoder {
   // Forgets the events of mouse markers that were thrown away unread.
   void clearMice();
 
-  // A lone Escape was given out at `timeout()` and the next byte may be the rest of its key.
-  bool afterLoneEscape() const { return state_ == State::AfterEscape; }
-  void escapeWindowOver() {
-    if (state_ == State::AfterEscape) state_ = State::Ground;
-  }
   // The bytes held are what followed a lone Escape: perhaps the rest of its key, still arriving.
   bool holdingSplitRest() const { return state_ == State::SplitRest; }
 
