@@ -1,4 +1,5 @@
 #include "platform/files/files.h"
+#include "platform/files/files_internal.h"
 
 #include <fcntl.h>
 
@@ -17,14 +18,7 @@
 
 namespace kova {
 
-namespace {
-
-constexpr std::size_t kBufSize = 1 << 16;
-constexpr std::uint64_t kWritebackChunk = 8u << 20;
-constexpr int kMaxLinkHops = 40;
-constexpr int kTempNameTries = 100;
-
-enum class Access { Reading, Writing };
+namespace fileparts {
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -36,7 +30,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 std::string upper(std::string_view s) { return upperAscii(s); }
 
 // The run-time stop for a failed system call: its errno turned into the DOS number.
-[[noreturn]] void throwRunError(int err, Access access, const std::string& name, std::string hint = {}) {
+[[noreturn]] void throwRunError(int err, Access access, const std::string& name, std::string hint) {
   throw RunError(dosError(err, access == Access::Writing), name, std::move(hint));
 }
 
@@ -83,14 +77,14 @@ int createTempBeside(FileSystem& fs, const std::string& path, bool signalsStop, 
   }
 }
 
-}  // namespace
+}  // namespace fileparts
 
 std::string notRegular(const std::string& display, FileInfo::Kind kind) {
   if (kind == FileInfo::Kind::Directory) return display + " is a directory";
   return display + " is " + describeKind(kind) + ", not a regular file";
 }
 
-namespace {
+namespace fileparts {
 
 // Opens a regular file for reading. The open itself does not wait (a FIFO without a writer would
 // keep a plain open waiting for ever); the type is checked on what was opened, and only then is
@@ -98,7 +92,7 @@ namespace {
 // the number alone does not.
 // `sysErr`, where given, receives the errno of a failed open.
 int openRegularForReading(FileSystem& fs, const std::string& path, const std::string& display, int& fd,
-                          FileInfo& info, std::string& why, int* sysErr = nullptr) {
+                          FileInfo& info, std::string& why, int* sysErr) {
   {
     std::string final;
     RefusedLink refused;
@@ -160,7 +154,9 @@ std::size_t lineEnd(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::u
   return i;
 }
 
-}  // namespace
+}  // namespace fileparts
+
+using namespace fileparts;
 
 // ---------------------------------------------------------------- names, links, attributes
 
@@ -334,304 +330,6 @@ void RecordReader::close() {
     fd_ = -1;
     if (r != 0 && r != EINTR) throwRunError(r, Access::Reading, name_);
   }
-}
-
-// ---------------------------------------------------------------- ReplacingWriter
-
-ReplacingWriter::ReplacingWriter(FileSystem& fs, std::string_view name, ReplaceOptions options)
-    : fs_(fs), options_(std::move(options)), display_(upper(name)), buf_(kBufSize) {
-  locateTarget(name);
-  inspectTarget();
-  // From here on there is a temporary file; a failure must take it away, as no destructor runs.
-  try {
-    createTemporary();
-    takeAttributes();
-  } catch (...) {
-    discard();
-    throw;
-  }
-}
-
-// The name is matched whatever its case; a chain of links is followed to the file it ends at,
-// which is the one to replace. A chain that ends nowhere is refused as a missing file: creating
-// what a stray link names would put a file wherever that link points.
-void ReplacingWriter::locateTarget(std::string_view name) {
-  target_ = options_.exactName ? std::string(name) : resolveName(fs_, name);
-  if (!options_.mayReplace || !options_.followLinks) return;  // a name that must be new is never followed
-  std::string final;
-  RefusedLink refused;
-  int r = followLinks(fs_, target_, final, &refused);
-  if (r == EACCES && !refused.path.empty()) throw RunError(5, display_, refusedLinkReason(fs_, refused));
-  if (r == ENOENT && final != target_) throw RunError(2, display_, display_ + " is a symbolic link to the missing " + final);
-  if (r != 0 && r != ENOENT) throwRunError(r, Access::Writing, display_);
-  target_ = final;
-}
-
-// Only a regular file is replaced: a device, FIFO or socket under the name is refused before
-// anything is written, and so is a file we may not write.
-void ReplacingWriter::inspectTarget() {
-  FileInfo info;
-  int r = fs_.lstat(target_, info);
-  if (r == ENOENT) return;
-  if (r != 0) throwRunError(r, Access::Writing, display_);
-  if (!options_.mayReplace) throw RunError(5, display_, display_ + " already exists");
-  if (!options_.followLinks && info.kind == FileInfo::Kind::SymbolicLink) return;  // the link goes, nothing it leads to
-  if (info.kind != FileInfo::Kind::Regular) throw RunError(5, display_, notRegular(display_, info.kind));
-  // Replacing the name itself takes only the directory, as a rename does.
-  if (options_.followLinks)
-    if (int w = fs_.mayWrite(target_)) throwRunError(w, Access::Writing, display_);
-  old_ = info;
-  std::uint64_t links = info.links;
-  if (!options_.backupName.empty()) {
-    // An older backup that is another name of this same file is about to be replaced anyway.
-    FileInfo bak;
-    if (fs_.lstat(resolveName(fs_, directoryPart(target_) + options_.backupName), bak) == 0 && bak.device == info.device &&
-        bak.inode == info.inode)
-      --links;
-  }
-  otherLinks_ = links > 1;
-}
-
-void ReplacingWriter::createTemporary() {
-  if (int r = createTempBeside(fs_, target_, options_.signalCancels, fd_, temp_)) throwRunError(r, Access::Writing, display_);
-}
-
-// The new file is the old one's successor: its mode, owner and group, or those of the file the
-// options name. A file that replaces nothing gets the usual mode of a new file.
-void ReplacingWriter::takeAttributes() {
-  std::optional<FileInfo> from = old_;
-  if (!options_.attributesFrom.empty()) {
-    // Missing, it has none to give; present but not to be looked at, the new file would take the
-    // usual mode where the old one may have kept others out: that is a failure.
-    FileInfo other;
-    const int r = fs_.stat(resolveName(fs_, options_.attributesFrom), other);
-    if (r != 0 && r != ENOENT) throwRunError(r, Access::Writing, display_);
-    if (r == 0 && other.kind == FileInfo::Kind::Regular) from = other;
-  }
-  int r = from ? copyAttributes(fs_, fd_, *from) : fs_.fchmod(fd_, 0666 & ~fs_.creationMask());
-  if (r != 0) throwRunError(r, Access::Writing, display_);
-}
-
-ReplacingWriter::~ReplacingWriter() {
-  if (!done_) discard();
-}
-
-void ReplacingWriter::discard() noexcept {
-  if (fd_ >= 0) {
-    fs_.close(fd_);
-    fd_ = -1;
-  }
-  if (!temp_.empty()) {
-    fs_.unlink(temp_);
-    temp_.clear();
-  }
-}
-
-void ReplacingWriter::fail(int err, const std::string& file) {
-  discard();
-  throwRunError(err, Access::Writing, file);
-}
-
-void ReplacingWriter::checkCancelled() {
-  if (!options_.signalCancels || pendingSignal() == 0) return;
-  discard();
-  checkInterrupted();
-}
-
-void ReplacingWriter::flushBuffer() {
-  std::size_t off = 0;
-  while (off < bufLen_) {
-    std::size_t put = 0;
-    int r = fs_.write(fd_, buf_.data() + off, bufLen_ - off, put);
-    if (r == EINTR) {
-      // A signal during a write ends the program as that signal; the old file stays.
-      checkCancelled();
-      continue;
-    }
-    if (r != 0) fail(r, display_);
-    if (put == 0) {
-      discard();
-      throw RunError(101, display_);
-    }
-    off += put;
-  }
-  written_ += bufLen_;
-  // A big file is written back to disk while the rest of it is still being made, so that the
-  // flush in commit() finds little left to do. A failure here shows again at that flush.
-  if (options_.flushToDisk && written_ - writeback_ >= kWritebackChunk) {
-    fs_.startWriteback(fd_, writeback_, written_ - writeback_);
-    writeback_ = written_;
-  }
-  bufLen_ = 0;
-}
-
-void ReplacingWriter::write(const void* src, std::size_t n) {
-  if (fd_ < 0) throw RunError(103, display_);
-  const auto* p = static_cast<const std::uint8_t*>(src);
-  while (n > 0) {
-    if (bufLen_ == buf_.size()) flushBuffer();
-    std::size_t take = std::min(n, buf_.size() - bufLen_);
-    std::memcpy(buf_.data() + bufLen_, p, take);
-    bufLen_ += take;
-    p += take;
-    n -= take;
-  }
-}
-
-void ReplacingWriter::commit() {
-  if (fd_ < 0) throw RunError(103, display_);
-  flushBuffer();
-  int r = 0;
-  while (options_.flushToDisk && (r = fs_.fsync(fd_)) == EINTR) checkCancelled();
-  // File systems that cannot flush (a pipe-like mount, a read-only one) say so; nothing is lost.
-  if (r != 0 && r != EINVAL && r != EROFS) fail(r, display_);
-  FileInfo mine;
-  if ((r = fs_.fstat(fd_, mine)) != 0) fail(r, display_);
-  committed_ = identityOf(mine);
-  r = fs_.close(fd_);
-  fd_ = -1;
-  // EINTR: the descriptor is gone and the data were flushed above.
-  if (r != 0 && r != EINTR) fail(r, display_);
-  checkCancelled();
-  Backup backup;
-  if (old_ && !options_.backupName.empty()) {
-    backup.kept = prepareBackup();
-    placeBackup(backup);
-  }
-  // The last moment a signal leaves the old file in place.
-  if (options_.signalCancels && pendingSignal() != 0) {
-    undoBackup(backup);
-    checkCancelled();
-  }
-  r = options_.mayReplace ? fs_.rename(temp_, target_) : fs_.renameNoReplace(temp_, target_);
-  if (r != 0) {
-    undoBackup(backup);
-    if (r == EEXIST) {
-      discard();
-      throw RunError(5, display_, display_ + " already exists");
-    }
-    fail(r, display_);
-  }
-  temp_.clear();
-  done_ = true;
-  // The rename itself sets the file's change time on most file systems: what a later check for a
-  // change compares with is the file as it stands under its name now.
-  FileInfo placed;
-  if (fs_.lstat(target_, placed) == 0 && placed.device == mine.device && placed.inode == mine.inode)
-    committed_ = identityOf(placed);
-  if (!backup.older.empty()) fs_.unlink(backup.older);  // the older backup, replaced now
-  if (options_.flushToDisk) fs_.syncDirectory(directoryOf(target_));  // the rename on disk; a failure loses nothing
-}
-
-// The old file is made reachable under a temporary name beside the backup: a hard link, so nothing
-// is copied, or a copy where the file system has no hard links (or will not link a file of another
-// owner). Only once the new file is in place does it take the backup's name, replacing an older
-// backup; a replace that fails before that takes it away again, so the directory is as it was.
-std::string ReplacingWriter::prepareBackup() {
-  const std::string bakDisplay = upper(options_.backupName);
-  const std::string bak = resolveName(fs_, directoryPart(target_) + options_.backupName);
-  FileInfo there;
-  if (fs_.lstat(bak, there) == 0 && there.kind == FileInfo::Kind::Directory) {
-    discard();
-    throw RunError(5, bakDisplay, notRegular(bakDisplay, there.kind));
-  }
-  std::string temp;
-  int r = 0;
-  for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
-    temp = tempNameBeside(fs_, bak);
-    r = fs_.link(target_, temp);
-    if (r != EEXIST) break;
-  }
-  if (r == EPERM || r == EXDEV || r == EMLINK || r == ENOTSUP || r == EOPNOTSUPP) {
-    int fd = -1;
-    if ((r = createTempBeside(fs_, bak, options_.signalCancels, fd, temp)) != 0) fail(r, bakDisplay);
-    copyOldFileTo(fd, temp);
-  } else if (r != 0) {
-    fail(r, bakDisplay);
-  }
-  return temp;
-}
-
-// The old file takes the backup's name before the replace: an older backup is first moved aside
-// (so that a replace that fails can put it back), then the old file's second name takes its place.
-// Where the backup's name cannot be taken (a KOVA.BAK of another account in a sticky directory,
-// say), the replace still goes ahead, but only after saying so through the options' hook: the
-// replaced file is then kept nowhere.
-void ReplacingWriter::placeBackup(Backup& b) {
-  const std::string bak = resolveName(fs_, directoryPart(target_) + options_.backupName);
-  FileInfo there;
-  int r = 0;
-  if (fs_.lstat(bak, there) == 0) {
-    for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
-      b.older = tempNameBeside(fs_, bak);
-      if ((r = fs_.renameNoReplace(bak, b.older)) != EEXIST) break;
-    }
-    if (r != 0) b.older.clear();
-  }
-  if (r == 0) {
-    r = fs_.renameNoReplace(b.kept, bak);
-    if (r == 0) {
-      b.placed = bak;
-      return;
-    }
-    if (!b.older.empty()) fs_.renameNoReplace(b.older, bak);
-    b.older.clear();
-  }
-  fs_.unlink(b.kept);
-  b.kept.clear();
-  std::string why = errorMeaning(dosError(r, true));
-  if ((r == EPERM || r == EACCES) && there.uid != fs_.userId()) {
-    const std::string owner = fs_.accountName(there.uid);
-    why = "it belongs to " + (owner.empty() ? "uid " + std::to_string(there.uid) : owner);
-  }
-  backupLost_ = upper(options_.backupName) + " could not be replaced (" + why + "); the replaced " + display_ +
-                " is not kept";
-  if (options_.onBackupLost) options_.onBackupLost(backupLost_);
-}
-
-// A replace that did not happen puts the older backup back (over the old file's second name).
-void ReplacingWriter::undoBackup(Backup& b) {
-  if (b.placed.empty()) return;  // nothing placed: placeBackup left the directory as it found it
-  if (!b.older.empty() && fs_.rename(b.older, b.placed) == 0) return;
-  fs_.unlink(b.placed);
-}
-
-// Copies the file being replaced into the empty file `path`, open as `out` (made by us a moment
-// ago), with its mode, owner and group; closes it, and on any failure `path` goes again.
-void ReplacingWriter::copyOldFileTo(int out, const std::string& path) {
-  const std::string bakDisplay = upper(options_.backupName);
-  int in = -1;
-  FileInfo info;
-  std::string why;
-  auto cleanUp = [&] {
-    if (in >= 0) fs_.close(in);
-    if (out >= 0) fs_.close(out);
-    fs_.unlink(path);
-  };
-  if (int dos = openRegularForReading(fs_, target_, display_, in, info, why)) {
-    cleanUp();
-    discard();
-    throw RunError(dos, display_, why);
-  }
-  int r = copyAttributes(fs_, out, *old_);
-  std::vector<std::uint8_t> chunk(kBufSize);
-  while (r == 0) {
-    std::size_t got = 0, put = 0;
-    if ((r = fs_.read(in, chunk.data(), chunk.size(), got)) != 0 || got == 0) break;
-    for (std::size_t off = 0; r == 0 && off < got; off += put)
-      if ((r = fs_.write(out, chunk.data() + off, got - off, put)) == 0 && put == 0) r = ENOSPC;
-  }
-  if (r == 0) r = fs_.fsync(out);
-  if (r == EINVAL || r == EROFS) r = 0;
-  if (r == 0) {
-    r = fs_.close(out);
-    out = -1;
-  }
-  if (r != 0) {
-    cleanUp();
-    fail(r, bakDisplay);
-  }
-  fs_.close(in);
 }
 
 // ---------------------------------------------------------------- TextReader
