@@ -429,7 +429,9 @@ inline std::string listFault(const UserStore& s, const std::set<const ListBit*>&
   std::set<const ListBit*> seen;
   bool currentSeen = false;
   for (const ListBit* p = s.first(); p != nullptr; p = p->next()) {
-    if (!members.count(p)) return "a node that the load did not make is linked";
+    // The loaded nodes, or ones the store handed out since (the list's Insert adds users).
+    const bool handedOut = p->number() < s.nodesAllocated() && s.nodeOf(p->number()) == p;
+    if (!members.count(p) && !handedOut) return "a node the store did not make is linked";
     if (!seen.insert(p).second) return "a node is linked twice";
     if (p->next() != nullptr && p->next()->prev() != p) return "a node's next does not point back";
     if (p == s.current()) currentSeen = true;
@@ -447,13 +449,17 @@ inline std::string listBytes(const UserStore& s) {
   return out;
 }
 
-// Input: a byte, then key bytes for /EDIT; Escape and "n" by turns follow them until the editor
-// ends. The byte's low two bits choose 1 to 4 users; its top five bits, when not 0, the key at
-// which a hang-up (bit 2 clear) or SIGTERM (bit 2 set) arrives, as the terminal back end reports
-// it: the next progress step or key read throws. The list rules hold at every
-// key the program asks for and at the end; the file is always a whole number of records with no
-// temporary file beside it; after a signal, KOVA.SAV holds the list as it stands when it differs
-// from the file, and there is no KOVA.SAV when it does not.
+// Input: a byte, then key bytes for /EDIT; three Escapes and an "n", over and over, follow them
+// until the editor ends. Three, because in the list with a find text an Escape only clears the
+// text and "n" starts a new one: one Escape clears it, the next goes back to the record screen,
+// the third asks whether to save, and "n" leaves. Where fewer Escapes reach the question, the
+// third one takes it back and the next turn gets there. The byte's low two bits choose 1 to 4
+// users; its top five bits, when not 0, the key at which a hang-up (bit 2 clear) or SIGTERM
+// (bit 2 set) arrives, as the terminal back end reports it: the next progress step or key read
+// throws. The list rules hold at every key the program asks for and at the end; the file is
+// always a whole number of records with no temporary file beside it; after a signal, KOVA.SAV
+// holds the list as it stands when it differs from the file, and there is no KOVA.SAV when it
+// does not.
 inline std::string checkRecordScreen(std::string_view input) {
   if (input.empty()) return "";
   const auto control = static_cast<std::uint8_t>(input[0]);
@@ -485,7 +491,7 @@ inline std::string checkRecordScreen(std::string_view input) {
     }
     ++keys;
   };
-  FuzzApp a(std::string(input.substr(1)), std::string("\x1bn", 2), 200, onRead);
+  FuzzApp a(std::string(input.substr(1)), std::string("\x1b\x1b\x1bn", 4), 200, onRead);
   store = &a.users;
   int caught = 0;
   try {

@@ -1,4 +1,4 @@
-// Fuzz target for the record screen's key loop on a small list - arbitrary key bytes, then Escape and n.
+// Fuzz target for the record screen's key loop on a small list - arbitrary key bytes, then Escapes and n until it ends.
 #include <cstddef>
 #include <cstdint>
 

@@ -91,7 +91,7 @@ void UserStore::keep(ListChange c) {
 void UserStore::exchangeOrder(std::vector<std::uint32_t>& order) {
   std::vector<std::uint32_t> now;
   now.reserve(static_cast<std::size_t>(count_));
-  for (ListPointer p = first_; p != nullptr; p = p->next_) now.push_back(p->number_);
+  for (ListPointer p = first_; p != nullptr; p = p->next_) now.push_back(p->number());  // by value: the field is packed
   ListPointer prev = nullptr;
   for (std::uint32_t n : order) {
     ListPointer p = nodeOf(n);
