@@ -79,6 +79,16 @@ struct ByteBits {
 template <bool Json>
 inline void classify(const std::uint8_t* p, std::size_t len, std::size_t avail, ByteBits& quote, ByteBits& change) {
   std::uint64_t c0 = 0, c1 = 0, k0 = 0, k1 = 0;
+  // The bits of the bytes from `at` on (at most 64 of them, all in one word or the other).
+  auto mark = [&](std::size_t at, std::uint64_t c, std::uint64_t k) {
+    if (at < 64) {
+      c0 |= c << at;
+      k0 |= k << at;
+    } else {
+      c1 |= c << (at - 64);
+      k1 |= k << (at - 64);
+    }
+  };
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i low = _mm_set1_epi8(0x20), zero = _mm_setzero_si128(), del = _mm_set1_epi8(0x7F),
@@ -97,13 +107,7 @@ inline void classify(const std::uint8_t* p, std::size_t len, std::size_t avail, 
       c = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(q, high)));
       k = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ctl, d), _mm_or_si128(q, o))));
     }
-    if (i < 64) {
-      c0 |= c << i;
-      k0 |= k << i;
-    } else {
-      c1 |= c << (i - 64);
-      k1 |= k << (i - 64);
-    }
+    mark(i, c, k);
   }
 #endif
   for (; i < len; ++i) {
@@ -111,13 +115,7 @@ inline void classify(const std::uint8_t* p, std::size_t len, std::size_t avail, 
     const bool ctl = b < 0x20 || b == 0x7F;
     const std::uint64_t c = Json ? (ctl || b >= 0x80 || b == '"' || b == '\\') : (b == '"' || b >= 0x80);
     const std::uint64_t k = !Json && (ctl || b == '"' || b == ',');
-    if (i < 64) {
-      c0 |= c << i;
-      k0 |= k << i;
-    } else {
-      c1 |= c << (i - 64);
-      k1 |= k << (i - 64);
-    }
+    mark(i, c, k);
   }
   // Bits past the value came from bytes behind it, which mean nothing.
   if (len < 64) {

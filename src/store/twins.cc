@@ -50,26 +50,26 @@ std::size_t digitsOf(std::string_view phone, Put&& put) {
   return n;
 }
 
-// The fields of a record fit whole (40 and 20 bytes); a longer text is cut, which only the tests'
-// strings could be.
-void nameKey(std::string_view name, Key& k) {
+// A key of the characters `fold` puts, cut at the key's room. The fields of a record fit whole
+// (40 and 20 bytes); a longer text is cut, which only the tests' strings could be.
+template <class Fold>
+void keyOf(Key& k, Fold&& fold) {
   std::memset(k.w, 0, sizeof k.w);
   char* out = k.bytes();
   std::size_t n = 0;
-  foldName(name, [&](char c) {
+  fold([&](char c) {
     if (n < sizeof k.w) out[n++] = c;
   });
   k.len = n;
 }
 
+void nameKey(std::string_view name, Key& k) {
+  keyOf(k, [&](auto&& put) { foldName(name, put); });
+}
+
 void phoneKey(std::string_view phone, Key& k) {
-  std::memset(k.w, 0, sizeof k.w);
-  char* out = k.bytes();
-  std::size_t n = 0;
-  digitsOf(phone, [&](char c) {
-    if (n < sizeof k.w) out[n++] = c;
-  });
-  k.len = n >= kTwinPhoneDigits ? n : 0;
+  keyOf(k, [&](auto&& put) { digitsOf(phone, put); });
+  if (k.len < kTwinPhoneDigits) k.len = 0;  // too few digits to tell one caller from another
 }
 
 inline std::uint64_t mix(std::uint64_t h) {
