@@ -85,9 +85,9 @@ TEST(Twins, BothFieldsShared) {
 }
 
 // Users as "name/phone" and the groups findTwins makes of them, as "position:N|P|B ..." per group.
-std::vector<std::string> groupsOf(const std::vector<std::pair<std::string, std::string>>& spec) {
+std::vector<std::string> groupsOf(const std::vector<std::pair<std::string, std::string>>& namesAndPhones) {
   std::vector<usersrec> users;
-  for (const auto& [name, phone] : spec) users.push_back(RecordBuilder().name(name).phone(phone));
+  for (const auto& [name, phone] : namesAndPhones) users.push_back(RecordBuilder().name(name).phone(phone));
   std::vector<const usersrec*> nodes;
   for (const auto& u : users) nodes.push_back(&u);
   Twins byRecords = findTwins(std::span<const usersrec>(users));
