@@ -29,8 +29,8 @@
 
 #include "app/app.h"
 #include "editor/editor.h"
-#include "keybrd2/keybrd2.h"
-#include "keybrd2/line_editor.h"
+#include "line_edit/keyboard.h"
+#include "line_edit/line_editor.h"
 #include "platform/terminal/console.h"
 #include "platform/errors.h"
 #include "platform/terminal/key_decoder.h"

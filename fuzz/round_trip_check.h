@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "export/answer_export.h"
+#include "convert/answer_export.h"
 #include "fuzz_app.h"
 #include "import/answer_import.h"
 #include "memory_file_system.h"

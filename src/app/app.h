@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "keybrd2/keybrd2.h"
+#include "line_edit/keyboard.h"
 #include "platform/files/file_system.h"
 #include "platform/terminal/console.h"
 #include "store/user_store.h"

@@ -3,7 +3,7 @@
 
 #include "editor/editor.h"
 #include "editor/hint_line.h"
-#include "keybrd2/line_editor.h"
+#include "line_edit/line_editor.h"
 #include "platform/terminal/key_turn.h"
 #include "platform/terminal/scan_codes.h"
 

@@ -5,14 +5,14 @@
 #include <new>
 
 #include "check/file_check.h"
-#include "export/answer_export.h"
+#include "convert/answer_export.h"
 #include "import/answer_import.h"
 #include "app/console_util.h"
 #include "editor/record_screen.h"
 #include "platform/errors.h"
-#include "store/mode_lock.h"
+#include "platform/files/mode_lock.h"
 #include "platform/signals.h"
-#include "report/user_report.h"
+#include "csv_json/user_report.h"
 
 namespace kova {
 

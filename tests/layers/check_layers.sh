@@ -23,12 +23,12 @@ layers=(
   "files 1 platform/files/*"
   "terminal 1 platform/terminal/*"
   "store 2 store/*"
-  "units 2 video/* keybrd2/* screens/*"
+  "units 2 video/* line_edit/* screens/*"
   "answers 3 answers/*"
   "app 4 app/*"
   "import 5 import/*"
-  "export 5 export/*"
-  "report 5 report/*"
+  "convert 5 convert/*"
+  "csv_json 5 csv_json/*"
   "check 5 check/*"
   "editor 5 editor/*"
   "shell 6 shell/*"
@@ -138,7 +138,7 @@ fi
 if [ -f shell/shell.h ]; then
   while IFS= read -r hit; do
     breaches+=("shell/shell.h:$hit: a mode declared or included in the shell's header")
-  done < <(grep -nE '\b(displayrecord|readfromanswerfile|converttotext)\b|#[[:space:]]*include[[:space:]]*"(editor/|import/|export/)' shell/shell.h)
+  done < <(grep -nE '\b(displayrecord|readfromanswerfile|converttotext)\b|#[[:space:]]*include[[:space:]]*"(editor/|import/|convert/)' shell/shell.h)
 fi
 
 if [ ${#breaches[@]} -gt 0 ]; then

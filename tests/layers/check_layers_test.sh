@@ -28,7 +28,7 @@ cases=(
   "platform/files/files.cc|#include \"platform/terminal/console.h\"|platform/files/files.cc: includes platform/terminal/console.h"
   "store/user_file.cc|#include <editor/frame.h>|store/user_file.cc: includes editor/frame.h"
   "store/user_file.cc|#include \"answers/answer_file.h\"|store/user_file.cc: includes answers/answer_file.h"
-  "keybrd2/keybrd2.cc|#include \"app/app.h\"|keybrd2/keybrd2.cc: includes app/app.h"
+  "line_edit/keyboard.cc|#include \"app/app.h\"|line_edit/keyboard.cc: includes app/app.h"
   "editor/frame.cc|#include \"import/answer_import.h\"|editor/frame.cc: includes import/answer_import.h"
   "editor/search.cc|#include \"shell/shell.h\"|editor/search.cc: includes shell/shell.h"
   "editor/frame.cc|#include \"platform/terminal/curses_terminal.h\"|editor/frame.cc: includes the terminal back end"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/app.h"
-#include "keybrd2/keybrd2.h"
+#include "line_edit/keyboard.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/text_screen.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "export/answer_export.h"
+#include "convert/answer_export.h"
 #include "import/answer_import.h"
 #include "memory_file_system.h"
 #include "platform/signals.h"

@@ -13,7 +13,7 @@
 #include "memory_file_system.h"
 #include "platform/errors.h"
 #include "platform/signals.h"
-#include "export/answer_export.h"
+#include "convert/answer_export.h"
 #include "import/answer_import.h"
 #include "shell/shell.h"
 #include "expected_texts.h"

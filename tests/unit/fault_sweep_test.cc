@@ -19,7 +19,7 @@
 #include "memory_file_system.h"
 #include "platform/errors.h"
 #include "record_builder.h"
-#include "store/mode_lock.h"
+#include "platform/files/mode_lock.h"
 #include "store/user_file.h"
 #include "store/user_history.h"
 #include "test_app.h"

@@ -1,5 +1,5 @@
 // What reaches the line editor besides keys: mouse clicks on and off the field, and pasted text.
-#include "keybrd2/line_editor.h"
+#include "line_edit/line_editor.h"
 
 #include <gtest/gtest.h>
 

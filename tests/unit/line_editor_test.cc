@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "keybrd2/line_editor.h"
+#include "line_edit/line_editor.h"
 #include "test_app.h"
 #include "video/video.h"
 

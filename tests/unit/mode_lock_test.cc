@@ -1,5 +1,5 @@
 // The lock each mode run holds on the user file, against another run simulated in the fake.
-#include "store/mode_lock.h"
+#include "platform/files/mode_lock.h"
 
 #include <gtest/gtest.h>
 

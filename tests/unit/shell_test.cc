@@ -10,7 +10,7 @@
 #include "platform/errors.h"
 #include "platform/signals.h"
 #include "record_builder.h"
-#include "store/mode_lock.h"
+#include "platform/files/mode_lock.h"
 #include "test_app.h"
 #include "pretend_signal.h"
 

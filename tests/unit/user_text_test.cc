@@ -1,6 +1,6 @@
 // Users as CSV rows and JSON lines: quoting, escapes, code page 437 to UTF-8, users without a board,
 // the bytes behind each length, and the vector paths against a byte-by-byte reading of the rules.
-#include "report/user_text.h"
+#include "csv_json/user_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "keybrd2/keybrd2.h"
+#include "line_edit/keyboard.h"
 
 #include "platform/terminal/scan_codes.h"
 

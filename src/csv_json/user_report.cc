@@ -4,7 +4,7 @@
 // and turn it into text, while this thread writes the finished pieces in file order. The workers
 // write to no file and no terminal, and take no signal: every signal stays with this thread, which
 // looks for them between pieces as every other pass does.
-#include "report/user_report.h"
+#include "csv_json/user_report.h"
 
 #include <pthread.h>
 
@@ -19,7 +19,7 @@
 #include "platform/errors.h"
 #include "platform/files/files.h"
 #include "platform/signals.h"
-#include "report/user_text.h"
+#include "csv_json/user_text.h"
 
 namespace kova {
 

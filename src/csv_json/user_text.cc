@@ -1,7 +1,7 @@
 // CSV rows and JSON lines of users. A million users go out at close to the speed of reading their
 // file, so each value is looked at sixteen bytes a step for the few bytes that need care, and the
 // runs between them are copied sixteen bytes a step too.
-#include "report/user_text.h"
+#include "csv_json/user_text.h"
 
 #include <array>
 #include <cstdint>

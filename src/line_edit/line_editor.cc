@@ -1,5 +1,5 @@
 // The one-line field editor of the keyboard unit.
-#include "keybrd2/line_editor.h"
+#include "line_edit/line_editor.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/bstring.h"
-#include "keybrd2/keybrd2.h"
+#include "line_edit/keyboard.h"
 #include "platform/terminal/console.h"
 #include "video/video.h"
 

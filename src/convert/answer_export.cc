@@ -1,5 +1,5 @@
 // /CONVERT: KOVA.DAT written back out as answer text in a new NEWUSER2.1, the old one kept.
-#include "export/answer_export.h"
+#include "convert/answer_export.h"
 
 #include <cerrno>
 #include <string>

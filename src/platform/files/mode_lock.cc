@@ -1,4 +1,4 @@
-#include "store/mode_lock.h"
+#include "platform/files/mode_lock.h"
 
 #include <fcntl.h>
 
