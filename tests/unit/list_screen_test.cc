@@ -258,6 +258,18 @@ TEST(ListScreen, TheMouseSelectsARowAndASecondClickOpensIt) {
   EXPECT_EQ(a.current(), "User 10");
 }
 
+TEST(ListScreen, AClickBelowTheLastUserSelectsNobody) {
+  ListApp a(numbered(3));
+  // Rows 4 and 5 of the panel hold no user: clicking there twice neither moves nor opens.
+  a.term->mouse({MouseEvent::Press, 0, 40, kListTop + 3});
+  a.term->mouse({MouseEvent::Press, 0, 40, kListTop + 3});
+  a.term->mouse({MouseEvent::Press, 0, 40, kListTop + 4});
+  a.term->type(kEnter);
+  EXPECT_EQ(listscreen(*a.app, a.state), ListExit::Open);
+  EXPECT_EQ(a.current(), "User 1");
+  EXPECT_EQ(a.barRow(a.frame(6)), 0);
+}
+
 TEST(ListScreen, EscapeGoesBackToTheUserCurrentBefore) {
   ListApp a(numbered(5));
   a.users.toNext();
@@ -321,6 +333,27 @@ TEST(ListFilter, EveryTextFieldIsSearchedLettersIgnoringCase) {
   // Escape clears the text and shows everyone again; a second one leaves.
   EXPECT_EQ(a.nameAt(a.frame(7), 15), "x");
   EXPECT_EQ(cells(a.frame(7), 1, 25, 8), " Find:  ");
+}
+
+TEST(ListFilter, TheTextHoldsThirtyCharactersWithTheCursorAfterIt) {
+  const std::string thirty(kListFilterMax, 'a');
+  ListApp a({RecordBuilder().name(thirty + "b"), RecordBuilder().name("other")});
+  a.run({"ab" + std::string(kListFilterMax, 'a'), kEsc + kEsc});
+  // The cursor stands after the text as it grows: at column 8 before any, 10 after "ab".
+  for (std::size_t k : {0u, 1u, 2u}) {
+    EXPECT_EQ(a.frame(k).cursorX, 8 + static_cast<int>(k)) << k;
+    EXPECT_EQ(a.frame(k).cursorY, 25) << k;
+  }
+  // "ab" then thirty more: the text stops at thirty characters, and the last one typed
+  // is dropped, not the first ones; a thirty-first "a" would have found nobody.
+  const TextScreen& full = a.frame(kListFilterMax + 2);
+  EXPECT_EQ(cells(full, 1, 25, 38), " Find: ab" + std::string(kListFilterMax - 2, 'a') + " ");
+  EXPECT_EQ(full.cursorX, 8 + static_cast<int>(kListFilterMax));
+  ListApp b({RecordBuilder().name(thirty + "b"), RecordBuilder().name("other")});
+  b.run({std::string(kListFilterMax + 1, 'a'), kEsc + kEsc});
+  const TextScreen& found = b.frame(kListFilterMax + 1);
+  EXPECT_EQ(cells(found, 1, 25, 38), " Find: " + thirty + " ");
+  EXPECT_EQ(cells(found, 68, 25, 12), "1 of 2 users");
 }
 
 TEST(ListFilter, CaseIsFoldedForAToZOnly) {
@@ -523,6 +556,57 @@ TEST(ListTwins, F5ShowsTwinsTogetherWithWhatTheyShare) {
   EXPECT_EQ(a.nameAt(a.frame(6), 5), "Eve Doe");
   EXPECT_EQ(a.barRow(a.frame(6)), 4);
   EXPECT_EQ(a.current(), "Dan Moe");
+}
+
+TEST(ListTwins, F5KeepsTheSelectionOnTheCurrentTwin) {
+  ListApp a({RecordBuilder().name("Ann Lee").phone("111"), RecordBuilder().name("Bob Roe").phone("(02) 9555 1234"),
+             RecordBuilder().name("Cid Poe").phone("777"), RecordBuilder().name("ann  LEE").phone("222"),
+             RecordBuilder().name("Dan Moe").phone("02 9555-1234")});
+  for (int i = 0; i < 4; ++i) a.users.toNext();  // Dan Moe, the fourth of the twins
+  EXPECT_EQ(a.run({kF5, kEnter}), ListExit::Open);
+  EXPECT_EQ(a.barRow(a.frame(2)), 3);
+  EXPECT_EQ(a.nameAt(a.frame(2), 3), "Dan Moe");
+  EXPECT_EQ(a.current(), "Dan Moe");
+}
+
+TEST(ListTwins, TheTextFindsAmongTheTwinsOnly) {
+  // Of the twins, Ann Lee and Bob Roe live in Perth; Cid Poe does too but has no twin. However
+  // the text and the twins come together (text first, twins first, a text shortened again), the
+  // list holds those two.
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;  // the last batch leaves the screen
+    std::size_t shown;              // the frame to look at
+  } cases[] = {
+      {"twins, then the text", {kF5, "perth", kEsc + kEsc}, 7},
+      {"the text, then twins", {"perth", kF5, kEsc + kEsc}, 7},
+      {"twins, a longer text, then Backspace", {kF5, "perths", kBack, kEsc + kEsc}, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListApp a({RecordBuilder().name("Ann Lee").phone("111").suburb("Perth"),
+               RecordBuilder().name("Bob Roe").phone("(02) 9555 1234").suburb("Perth"),
+               RecordBuilder().name("Cid Poe").phone("777").suburb("Perth"), RecordBuilder().name("ann  LEE").phone("222"),
+               RecordBuilder().name("Dan Moe").phone("02 9555-1234")});
+    a.run(c.keys);
+    const TextScreen& s = a.frame(c.shown);
+    EXPECT_EQ(a.nameAt(s, 0), "Ann Lee");
+    EXPECT_EQ(a.nameAt(s, 1), "Bob Roe");
+    EXPECT_EQ(a.nameAt(s, 2), "");
+    EXPECT_NE(trimmed(cells(s, 1, 25, 80)).find("2 of 5 users, twins only"), std::string::npos);
+  }
+}
+
+TEST(ListTwins, TwinsSharingNameAndPhoneShowBothInYellow) {
+  ListApp a({RecordBuilder().name("Eve Doe").phone("123"), RecordBuilder().name("Ann Lee").phone("555 0101"),
+             RecordBuilder().name("ann lee").phone("5550101")});
+  a.run({kF5, kEsc});
+  const TextScreen& s = a.frame(2);
+  const ListLayout l = listlayout(3);
+  EXPECT_EQ(trimmed(cells(s, l.alias.first, kListTop + 1, l.alias.width)), "Name+Phone");
+  EXPECT_EQ(s.attr(l.name.first, kListTop + 1), 0x0E);
+  EXPECT_EQ(s.attr(l.phone.first, kListTop + 1), 0x0E);
+  EXPECT_EQ(s.attr(l.suburb.first, kListTop + 1), 0x03);
 }
 
 // ---------------------------------------------------------------- the record screen

@@ -44,6 +44,10 @@ TEST(Twins, NamesThatAreAndAreNotTwins) {
       {"Ann Lee", "Ann Le", false},
       {"\x8e" "mil", "\x84" "mil", false},  // only ASCII letters fold: code page 437 A and a umlaut differ
       {"Jos\x82", "JOS\x82", true},
+      {"Zoe Zed", "zoe ZED", true},         // the ends of the alphabet fold too
+      {"Al Ayz", "al ayz", true},
+      // These two hash alike (the whole 64 bits): a shared hash is not a shared name.
+      {"User 0020001", "User 0080000", false},
       {"", "", false},                      // no name is nobody's twin
       {"   ", " ", false},
   };
