@@ -95,6 +95,13 @@ void ListView::refresh() {
   find();
 }
 
+void ListView::refreshAt(long pos) {
+  refresh();
+  // The rows found anew may no longer hold the current user (a twin whose pair is gone): the
+  // selection stays on its row, on whoever follows.
+  if (!all() && pos >= 0) select(static_cast<std::size_t>(pos));
+}
+
 void ListView::type(char c) {
   if (state_.filter.size() >= kListFilterMax) return;
   const bool wasAll = all();
@@ -148,6 +155,27 @@ void ListView::move(long delta) {
     select(static_cast<std::size_t>(to));
   }
   selRow_ = static_cast<int>(std::clamp<long>(selRow_ + moved, 0, kListRows - 1));
+}
+
+void ListView::page(int direction) {
+  if (!selected()) return;
+  // The rows turn by a whole page and the selection keeps its row on the screen; at either end
+  // the page stops at the list's edge and the selection goes on to the first or last row.
+  const long n = size(), pos = selPos();
+  const long top = pos - selRow_;
+  const long maxTop = std::max(0L, n - kListRows);
+  const long newTop = std::clamp(top + direction * static_cast<long>(kListRows), 0L, maxTop);
+  long to = newTop + selRow_;
+  if (newTop == top) to = direction > 0 ? n - 1 : 0;
+  to = std::clamp(to, 0L, n - 1);
+  const int row = static_cast<int>(to - newTop);
+  move(to - pos);
+  selRow_ = row;
+}
+
+void ListView::opening() {
+  // The current user on its own page: the pages as PgDn turns them from the top.
+  selRow_ = selected() ? static_cast<int>(selPos() % kListRows) : 0;
 }
 
 void ListView::tofirst() {
@@ -281,6 +309,8 @@ struct RowColours {
 };
 constexpr RowColours kPlain{0, 7, 3, 14};
 constexpr RowColours kSelected{7, 1, 0, 4};
+// Code page 437's triangles, pointing up and down.
+constexpr std::uint8_t kMoreAbove = 0x1E, kMoreBelow = 0x1F;
 
 void writecell(Console& crt, const ListColumn& c, int row, std::string_view text, int colour) {
   crt.GotoXY(c.first, row);
@@ -344,6 +374,17 @@ void paintrows(App& app, ListView& view, bool twins) {
     const char mark = boardmark(u);
     writecell(crt, l.mark, row, std::string_view(&mark, 1), c.value);
   }
+  // On the frame's right edge: rows lie above the first one shown, or below the last.
+  crt.TextBackground(1);
+  crt.TextColor(15);
+  if (view.top() > 0) {
+    crt.GotoXY(79, kListTop);
+    crt.Write(static_cast<char>(kMoreAbove));
+  }
+  if (view.top() + static_cast<long>(rows.size()) < view.size()) {
+    crt.GotoXY(79, kListTop + kListRows - 1);
+    crt.Write(static_cast<char>(kMoreBelow));
+  }
 }
 
 // "Find: <text>" on the status line, how many users are shown on its right, and the cursor after
@@ -390,8 +431,10 @@ ListKey readlistkey(Console& crt) {
   return k;
 }
 
-// F4: the selected user's Alias in its column, scrolling sideways within it.
-void editalias(App& app, const ListView& view) {
+// F4: the selected user's Alias in its column, scrolling sideways within it. The twins view shows
+// what twins share in that column: the Alias comes back there while it is edited.
+void editalias(App& app, ListView& view, bool twins) {
+  if (twins) paintrows(app, view, false);
   const ListLayout l = listlayout(app.users.count());
   ListPointer node = app.users.current();
   const usersrec before = node->user;
@@ -450,8 +493,8 @@ std::optional<ListExit> listkey(App& app, ListView& view, ListState& state, List
   switch (k.key) {
     case Keytype::UpArrow: view.move(-1); break;
     case Keytype::DownArrow: view.move(1); break;
-    case Keytype::PgUp: view.move(-kListRows); break;
-    case Keytype::PgDn: view.move(kListRows); break;
+    case Keytype::PgUp: view.page(-1); break;
+    case Keytype::PgDn: view.page(1); break;
     case Keytype::HomeKey: view.tofirst(); break;
     case Keytype::EndKey: view.tolast(); break;
     case Keytype::CarriageReturn:
@@ -468,17 +511,26 @@ std::optional<ListExit> listkey(App& app, ListView& view, ListState& state, List
     case Keytype::F2: saveuserdata(app, true); break;
     case Keytype::F4:
       if (!view.selected()) break;
-      editalias(app, view);
+      editalias(app, view, state.twinsOnly);
       view.refresh();
       break;
     case Keytype::F5: view.toggletwins(); break;
     case Keytype::InsertKey:
       adduser(app);
+      // The added user is empty: no text finds it and it has no twin. It is shown, and the list
+      // opens on it next time, with the filter gone.
+      if (!view.all()) {
+        state.filter.clear();
+        state.twinsOnly = false;
+        statusbar(app, "Filter cleared to show the added user");
+      } else {
+        randomstatus(app);
+      }
       return ListExit::OpenNew;
     case Keytype::DelKey:
       if (!view.selected()) break;
       deleteuser(app);
-      view.refresh();
+      view.refreshAt(view.selPos());
       break;
     case Keytype::BackSpaceKey: view.backspace(); break;
     case Keytype::TextKey:
@@ -504,6 +556,7 @@ ListExit listscreen(App& app, ListState& state) {
   const ListPointer before = app.users.current();
   ListView view(app.users, state);
   view.refresh();
+  view.opening();
   bool keepStatus = false;  // an action's message stands on the status line until the next key
   StatusRow status;
   for (;;) {

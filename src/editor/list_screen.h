@@ -57,6 +57,9 @@ class ListView {
 
   // Finds the rows anew from the whole list: on entering, and after every change of the list.
   void refresh();
+  // The same after a user was taken away: the selection stays at row `pos` of the rows found (the
+  // last row when fewer are left).
+  void refreshAt(long pos);
 
   // A character typed: the text grows, so the rows found can only become fewer.
   void type(char c);
@@ -66,6 +69,10 @@ class ListView {
 
   // Moves the selection by `delta` rows (down for positive), stopping at the ends.
   void move(long delta);
+  // PgDn (1) and PgUp (-1): a whole page on.
+  void page(int direction);
+  // Where the list opens: the selection on the row of its own page.
+  void opening();
   void tofirst();
   void tolast();
   // Selects the row shown on screen row `r` (from 0); false when no user stands there.

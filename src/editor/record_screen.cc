@@ -123,12 +123,17 @@ struct RecordScreen {
   ListState list;           // the list's text to find and twins view, from one F3 to the next
 };
 
-// F3: the list, and back on the user it leaves current. An added user comes back with its Name
-// in the line editor.
+// F3: the list, and back on the user it leaves current. The list's find line is no state of this
+// screen: a random message takes its place, as on a first turn. An added user comes back with its
+// Name in the line editor, the strip, the status line and the hint row already this screen's.
 void openlist(App& app, RecordScreen& r) {
-  if (listscreen(app, r.list) != ListExit::OpenNew) return;
+  if (listscreen(app, r.list) != ListExit::OpenNew) {
+    randomstatus(app);
+    return;
+  }
   r.currentfield = 1;
   showuser(app, r.currentfield);
+  showhint(app, HintScreen::Record);
   edit(app, r.currentfield);
 }
 

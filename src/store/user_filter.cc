@@ -6,6 +6,10 @@ namespace kova {
 
 namespace {
 
+// A caller without a board has "none" as its name, and what the other four fields hold is neither
+// shown nor exported: none of the five is his text to be found by.
+bool hasBoard(const usersrec& u) { return u.bbs.name.view() != "none"; }
+
 constexpr std::uint8_t fold(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c; }
 
 }  // namespace
@@ -35,10 +39,11 @@ bool UserFilter::matches(const usersrec& u) const {
          in(u.Suburb.chars, u.Suburb.length()) || in(u.Phone.chars, u.Phone.length()) ||
          in(u.Address.chars, u.Address.length()) || in(u.Computer.chars, u.Computer.length()) ||
          in(u.Modem.chars, u.Modem.length()) || in(u.Comms.chars, u.Comms.length()) ||
-         in(u.Languages.chars, u.Languages.length()) || in(u.bbs.name.chars, u.bbs.name.length()) ||
-         in(u.bbs.hours.chars, u.bbs.hours.length()) || in(u.bbs.min.chars, u.bbs.min.length()) ||
-         in(u.bbs.max.chars, u.bbs.max.length()) || in(u.bbs.phone.chars, u.bbs.phone.length()) ||
-         in(u.qcomplete.chars, u.qcomplete.length());
+         in(u.Languages.chars, u.Languages.length()) || in(u.qcomplete.chars, u.qcomplete.length()) ||
+         (hasBoard(u) &&
+          (in(u.bbs.name.chars, u.bbs.name.length()) || in(u.bbs.hours.chars, u.bbs.hours.length()) ||
+           in(u.bbs.min.chars, u.bbs.min.length()) || in(u.bbs.max.chars, u.bbs.max.length()) ||
+           in(u.bbs.phone.chars, u.bbs.phone.length())));
 }
 
 std::vector<std::uint32_t> filterUsers(const UserStore& s, const UserFilter& f, ListPointer from,

@@ -13,7 +13,8 @@
 namespace kova {
 
 // A text to look for in every text of a record: Name, Alias, Address, Suburb, Phone, Computer,
-// Modem, Comms, Languages, the five BBS details and the questionnaire date. Letters a to z match
+// Modem, Comms, Languages, the questionnaire date and, for a caller who runs a board, the five BBS
+// details (a caller without one has only the marker "none" there, which is no text of his). Letters a to z match
 // their capitals and the other way round, as the search compares them; every other byte must be
 // equal. The empty text is in every record.
 class UserFilter {

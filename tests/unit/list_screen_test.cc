@@ -215,10 +215,15 @@ TEST(ListScreen, KeysMoveTheSelectionAndTheRowsFollow) {
       {kDown, "User 2", 1, "User 1"},
       {kUp, "User 1", 0, "User 1"},  // no wrap at the top
       {kDown + kDown + kUp, "User 2", 1, "User 1"},
-      {kPgDn, "User 17", 15, "User 2"},
-      {kPgDn + kPgDn, "User 33", 15, "User 18"},
-      {kPgDn + kPgDn + kPgDn, "User 40", 15, "User 25"},  // stops at the last
+      // PgDn and PgUp turn a whole page, the selection keeping its row; the last page ends at
+      // the last user, and one more PgDn goes on to it.
+      {kPgDn, "User 17", 0, "User 17"},
+      {kDown + kDown + kDown + kPgDn, "User 20", 3, "User 17"},
+      {kPgDn + kPgDn, "User 25", 0, "User 25"},
+      {kPgDn + kPgDn + kPgDn, "User 40", 15, "User 25"},
       {kPgDn + kPgUp, "User 1", 0, "User 1"},
+      {kCtrlEnd + kPgUp, "User 24", 15, "User 9"},
+      {kCtrlEnd + kPgUp + kPgUp + kPgUp, "User 1", 0, "User 1"},
       {kCtrlEnd, "User 40", 15, "User 25"},
       {kCtrlEnd + kUp, "User 39", 14, "User 25"},
       {kCtrlEnd + kDown, "User 40", 15, "User 25"},  // no wrap at the end
@@ -281,6 +286,35 @@ TEST(ListScreen, EscapeGoesBackToTheUserCurrentBefore) {
   EXPECT_EQ(a.current(), "User 2");
 }
 
+TEST(ListScreen, TheListOpensOnTheCurrentUsersPageAndTheFrameShowsRowsBeyond) {
+  struct Case {
+    int current;       // from 1
+    std::string top;   // the first row shown
+    int bar;
+    bool above, below;  // ▲ at the top of the frame's right edge, ▼ at its bottom
+  };
+  const Case cases[] = {
+      {1, "User 1", 0, false, true},
+      {20, "User 17", 3, true, true},
+      {33, "User 25", 8, true, false},  // the last page ends at the last user
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current);
+    ListApp a(numbered(40));
+    a.users.makeCurrent(a.users.at(c.current - 1));
+    a.run({kEsc});
+    const TextScreen& s = a.frame(0);
+    EXPECT_EQ(a.nameAt(s, 0), c.top);
+    EXPECT_EQ(a.barRow(s), c.bar);
+    EXPECT_EQ(s.ch(79, kListTop), c.above ? 0x1E : 0xB3);
+    EXPECT_EQ(s.ch(79, kListTop + kListRows - 1), c.below ? 0x1F : 0xB3);
+  }
+  ListApp few(numbered(3));
+  few.run({kEsc});
+  EXPECT_EQ(few.frame(0).ch(79, kListTop), 0xB3);
+  EXPECT_EQ(few.frame(0).ch(79, kListTop + kListRows - 1), 0xB3);
+}
+
 TEST(ListScreen, HelpSaveUndoAndTheHintLine) {
   ListApp a(numbered(3));
   a.run({kF1, kEsc + kF2 + kEsc});
@@ -317,17 +351,19 @@ TEST(ListFilter, EveryTextFieldIsSearchedLettersIgnoringCase) {
       with([](RecordBuilder& b) { b.comms("needle"); }),
       with([](RecordBuilder& b) { b.languages("C, needle"); }),
       with([](RecordBuilder& b) { b.bbs("Needle BBS", "", "", "", ""); }),
-      with([](RecordBuilder& b) { b.bbs("none", "needle hours", "", "", ""); }),
-      with([](RecordBuilder& b) { b.bbs("none", "", "needle", "", ""); }),
-      with([](RecordBuilder& b) { b.bbs("none", "", "", "needle", ""); }),
-      with([](RecordBuilder& b) { b.bbs("none", "", "", "", "needle"); }),
+      with([](RecordBuilder& b) { b.bbs("Board", "needle hours", "", "", ""); }),
+      with([](RecordBuilder& b) { b.bbs("Board", "", "needle", "", ""); }),
+      with([](RecordBuilder& b) { b.bbs("Board", "", "", "needle", ""); }),
+      with([](RecordBuilder& b) { b.bbs("Board", "", "", "", "needle"); }),
       with([](RecordBuilder& b) { b.date("needle-1994"); }),
       with([](RecordBuilder& b) { b.address("ne edle"); }),  // not the text
+      // Without a board the four other BBS fields are not his texts, whatever they hold.
+      with([](RecordBuilder& b) { b.bbs("none", "needle", "needle", "needle", "needle"); }),
   };
   ListApp a(users);
   a.run({"nEEDLE", kEsc + kEsc});
   EXPECT_EQ(cells(a.frame(6), 1, 25, 13), " Find: nEEDLE");
-  EXPECT_EQ(cells(a.frame(6), 66, 25, 14), "15 of 16 users");
+  EXPECT_EQ(cells(a.frame(6), 66, 25, 14), "15 of 17 users");
   for (int r = 0; r < 15; ++r) EXPECT_EQ(a.nameAt(a.frame(6), r), r == 0 ? "Needle Name" : "x") << r;
   EXPECT_EQ(a.nameAt(a.frame(6), 15), "");
   // Escape clears the text and shows everyone again; a second one leaves.
@@ -354,6 +390,19 @@ TEST(ListFilter, TheTextHoldsThirtyCharactersWithTheCursorAfterIt) {
   const TextScreen& found = b.frame(kListFilterMax + 1);
   EXPECT_EQ(cells(found, 1, 25, 38), " Find: " + thirty + " ");
   EXPECT_EQ(cells(found, 68, 25, 12), "1 of 2 users");
+}
+
+TEST(ListFilter, TheNoBoardMarkerIsFoundByNoText) {
+  // As the import leaves a caller without a board: "none" in all five fields.
+  for (const std::string text : {"one", "on", "ne", "none"}) {
+    SCOPED_TRACE(text);
+    ListApp a({RecordBuilder().name("No Board").bbs("none", "none", "none", "none", "none"),
+               RecordBuilder().name("Has Board").bbs("Phone Zone", "", "", "", "")});
+    a.run({text, kEsc + kEsc});
+    const TextScreen& found = a.frame(text.size());
+    EXPECT_EQ(a.nameAt(found, 0), text == "none" ? "" : "Has Board");
+    EXPECT_EQ(a.nameAt(found, 1), "");
+  }
 }
 
 TEST(ListFilter, CaseIsFoldedForAToZOnly) {
@@ -609,6 +658,44 @@ TEST(ListTwins, TwinsSharingNameAndPhoneShowBothInYellow) {
   EXPECT_EQ(s.attr(l.suburb.first, kListTop + 1), 0x03);
 }
 
+TEST(ListTwins, F4ShowsTheAliasColumnWhileTheAliasIsEdited) {
+  ListApp a({RecordBuilder().name("Ann Lee").alias("A1"), RecordBuilder().name("ann lee").alias("A2"),
+             RecordBuilder().name("Bob")});
+  const ListLayout l = listlayout(3);
+  a.run({kF5 + kF4, "Z", kEnter, kEsc});
+  // Frame 4: the line editor waits for "Z", the column headed Alias and every row's alias in it.
+  const TextScreen& editing = a.frame(4);
+  EXPECT_EQ(cells(editing, l.alias.first, 3, 5), "Alias");
+  EXPECT_EQ(cells(editing, l.alias.first, kListTop, 2), "A1");  // in the line editor
+  EXPECT_EQ(trimmed(cells(editing, l.alias.first, kListTop + 1, l.alias.width)), "A2");
+  EXPECT_EQ(a.users.first()->user.Alias.view(), "Z1");
+  // Once edited, the twins view as it was.
+  EXPECT_EQ(cells(a.frame(6), l.alias.first, 3, 4), "Same");
+  EXPECT_EQ(trimmed(cells(a.frame(6), l.alias.first, kListTop, l.alias.width)), "Name");
+}
+
+TEST(ListTwins, ADeleteKeepsTheSelectionOnTheRowAfterIt) {
+  // Deleting Bob leaves "bob" without a twin: both rows go, and Cid, who followed them, is selected.
+  ListApp a({RecordBuilder().name("Ann"), RecordBuilder().name("ann"), RecordBuilder().name("Bob"),
+             RecordBuilder().name("bob"), RecordBuilder().name("Cid"), RecordBuilder().name("cid"),
+             RecordBuilder().name("Dan")});
+  a.run({kF5 + kDown + kDown + kDel, "y", kEnter});
+  EXPECT_EQ(a.current(), "Cid");
+  EXPECT_EQ(a.nameAt(a.last(), 2), "Cid");
+  EXPECT_EQ(a.barRow(a.last()), 2);
+}
+
+TEST(ListChanges, InsertUnderAFilterClearsItAndSaysSo) {
+  ListApp a(numbered(3));
+  EXPECT_EQ(a.run({"qqq", kIns}), ListExit::OpenNew);
+  EXPECT_EQ(a.state.filter, "");
+  EXPECT_EQ(cells(a.crt->screen(), 1, 25, 80), statusRow("Filter cleared to show the added user"));
+  // The next visit shows everyone, the added user selected.
+  a.run({kEnter});
+  EXPECT_EQ(cells(a.last(), 68, 25, 12), "4 of 4 users");
+  EXPECT_EQ(a.barRow(a.last()), 1);
+}
+
 // ---------------------------------------------------------------- the record screen
 
 TEST(ListFromRecordScreen, F3OrItsByteOpensTheListAndEnterShowsTheUser) {
@@ -618,10 +705,12 @@ TEST(ListFromRecordScreen, F3OrItsByteOpensTheListAndEnterShowsTheUser) {
     for (const std::string& b : {f3 + kDown + kDown + kEnter, kEsc, std::string("n")}) a.term->type(b);
     displayrecord(*a.app);
     EXPECT_TRUE(a.term->scriptDone());
-    // The list, then the record screen on the user chosen.
+    // The list, then the record screen on the user chosen, with a status line of its own.
     const TextScreen& list = a.frame(f3.size() == 1 ? 1 : 2);
     EXPECT_EQ(cells(list, listlayout(3).name.first, 3, 4), "Name");
     EXPECT_EQ(cells(a.last(), 14, 6, 3), "Cid");
+    EXPECT_EQ(cells(a.last(), 1, 25, 6), " Save ");  // the exit question, not the find line
+    EXPECT_EQ(cells(a.frame(a.term->frames.size() - 2), 1, 25, 80).find("Find"), std::string::npos);
   }
 }
 
