@@ -313,26 +313,26 @@ void answerSetRules(benchmark::State& state, Dataset& data) {
     if (i + 16 > lines.size()) i = 0;
     if (lines[i] == newrecord) ++i;
     char date[12];
-    u.qcomplete = dateValue(lines[i], date);
-    u.Name = nameValue(lines[i]);
-    u.Alias = infoValue(lines[i + 1]);
-    u.Address = infoValue(lines[i + 2]);
-    u.Suburb = infoValue(lines[i + 3]);
-    u.Phone = infoValue(lines[i + 4]);
-    u.Computer = infoValue(lines[i + 5]);
-    u.Modem = infoValue(lines[i + 6]);
-    u.Comms = infoValue(lines[i + 7]);
-    u.Languages = infoValue(lines[i + 8]);
+    u.qcomplete = grabdate(lines[i], date);
+    u.Name = getname(lines[i]);
+    u.Alias = getinfo(lines[i + 1]);
+    u.Address = getinfo(lines[i + 2]);
+    u.Suburb = getinfo(lines[i + 3]);
+    u.Phone = getinfo(lines[i + 4]);
+    u.Computer = getinfo(lines[i + 5]);
+    u.Modem = getinfo(lines[i + 6]);
+    u.Comms = getinfo(lines[i + 7]);
+    u.Languages = getinfo(lines[i + 8]);
     const Str255& first = lines[i + 9];
     if (bbsform(first) == BbsForm::NoBbs) {
       u.bbs.name = "none";
       i += 10;
     } else {
-      u.bbs.name = infoValue(first);
-      u.bbs.hours = infoValue(lines[i + 10]);
-      u.bbs.min = infoValue(lines[i + 11]);
-      u.bbs.max = infoValue(lines[i + 12]);
-      u.bbs.phone = infoValue(lines[i + 13]);
+      u.bbs.name = getinfo(first);
+      u.bbs.hours = getinfo(lines[i + 10]);
+      u.bbs.min = getinfo(lines[i + 11]);
+      u.bbs.max = getinfo(lines[i + 12]);
+      u.bbs.phone = getinfo(lines[i + 13]);
       i += 14;
     }
     benchmark::DoNotOptimize(u);

@@ -54,14 +54,14 @@ std::string_view dateRest(std::string_view line) {
 
 }  // namespace
 
-std::string_view infoValue(const Str255& info) {
+std::string_view getinfo(const Str255& info) {
   std::string_view v = info.view();
   std::size_t drop = labelLength(v);
   return v.substr(drop < v.size() ? drop : v.size());
 }
 
-std::string_view nameValue(const Str255& header) {
-  std::string_view v = header.view();
+std::string_view getname(const Str255& name) {
+  std::string_view v = name.view();
   // The export's own header: the name is all that stands between the stars and the middle text.
   if (std::size_t m = headerMiddle(v); m != std::string_view::npos) return m < 4 ? std::string_view() : v.substr(4, m - 4);
   v = v.substr(v.size() < 4 ? v.size() : 4);
@@ -71,8 +71,8 @@ std::string_view nameValue(const Str255& header) {
   return v;
 }
 
-std::string_view dateValue(const Str255& header, char (&buf)[12]) {
-  std::string_view r = dateRest(header.view());
+std::string_view grabdate(const Str255& date, char (&buf)[12]) {
+  std::string_view r = dateRest(date.view());
   if (r.size() < 12) return r;
   // Characters 12 to 16 go; of the rest the field keeps one more, the 17th.
   std::memcpy(buf, r.data(), 11);
@@ -81,28 +81,16 @@ std::string_view dateValue(const Str255& header, char (&buf)[12]) {
   return std::string_view(buf, 12);
 }
 
-Str255 getinfo(Str255 info) {
-  info.erase(1, labelLength(info.view()));
-  return info;
-}
-
-Str255 getname(Str255 name) { return Str255(nameValue(name)); }
-
-Str255 grabdate(Str255 date) {
-  std::string_view r = dateRest(date.view());
-  Str255 out(r.substr(0, 11));
-  if (r.size() > 16) out.append(r.substr(16));
-  return out;
-}
-
 BbsForm bbsform(const Str255& first) {
   if (!first.empty() && first.at(1) == '+') return BbsForm::Kestro;
   // The label "BBS Name" opens a board's five lines whatever the name, "None" included: only the
   // one-line form is labelled "BBS".
-  constexpr std::string_view kLabel = kBbsNameLabel.substr(0, kBbsNameLabel.size() - 1);  // with the colon
-  if (first.view().substr(0, kLabel.size()) == kLabel) return BbsForm::Plain;
+  constexpr std::string_view kLabel = userField(UserFieldId::BbsName).answer;
+  const std::string_view line = first.view();
+  if (line.size() > kLabel.size() && line.substr(0, kLabel.size()) == kLabel && line[kLabel.size()] == ':')
+    return BbsForm::Plain;
   // The questionnaire writes "None"; the export writes "none" and must read back the same way.
-  std::string_view v = infoValue(first);
+  std::string_view v = getinfo(first);
   if (v == "None" || v == "none") return BbsForm::NoBbs;
   return BbsForm::Plain;
 }
@@ -111,23 +99,17 @@ void readbbsblock(TextReader& in, Str255& info, usersrec& u) {
   BbsForm form = bbsform(info);
   if (form == BbsForm::NoBbs) {
     u.KestroBBS = 0;
-    u.bbs.name = "none";
-    u.bbs.hours = "none";
-    u.bbs.min = "none";
-    u.bbs.max = "none";
-    u.bbs.phone = "none";
+    for (const UserField& f : kBoardFields) setFieldText(u, f, "none");
     return;
   }
   u.KestroBBS = form == BbsForm::Kestro ? 1 : 0;
-  u.bbs.name = infoValue(info);
-  in.readLine(info);
-  u.bbs.hours = infoValue(info);
-  in.readLine(info);
-  u.bbs.min = infoValue(info);
-  in.readLine(info);
-  u.bbs.max = infoValue(info);
-  in.readLine(info);
-  u.bbs.phone = infoValue(info);
+  // The first line is read already; each of the other four is read in turn.
+  bool first = true;
+  for (const UserField& f : kBoardFields) {
+    if (!first) in.readLine(info);
+    first = false;
+    setFieldText(u, f, getinfo(info));
+  }
 }
 
 namespace {
@@ -148,9 +130,12 @@ class AnswerSetText {
     if (values_ < kMaxValues) spans_[values_++] = Span{n_, v.size(), field};
     add(v);
   }
-  void line(std::string_view label, std::string_view field, std::string_view v) {
+  // A labelled line: `mark`, the field's label and the writer's blank, then the value.
+  void line(std::string_view mark, std::string_view label, std::string_view v) {
+    add(mark);
     add(label);
-    value(field, v);
+    add(": ");
+    value(label, v);
     endLine();
   }
   // Writes every carriage return, line feed and Ctrl-Z inside a value as a blank: such a byte
@@ -218,35 +203,19 @@ std::string writeanswerset(TextWriter& out, const usersrec& u) {
   t.add(newrecord);
   t.endLine();
   t.add("*** ");
-  t.value("Name", u.Name.view());
-  t.add(" completed questionnaire on ");
-  t.value("Date", u.qcomplete.view());
+  t.value(userField(UserFieldId::Name).answer, u.Name.view());
+  t.add(kHeaderMiddle);
+  t.value(userField(UserFieldId::Completed).answer, u.qcomplete.view());
   t.add(" ***");
   t.endLine();
-  t.line("Alias: ", "Alias", u.Alias);
-  t.line("Address: ", "Address", u.Address);
-  t.line("Suburb: ", "Suburb", u.Suburb);
-  t.line("Voice: ", "Voice", u.Phone);
-  t.line("Computer: ", "Computer", u.Computer);
-  t.line("Modem: ", "Modem", u.Modem);
-  t.line("Comms Program: ", "Comms Program", u.Comms);
-  t.line("Languages: ", "Languages", u.Languages);
+  for (const UserField& f : kAnswerLineFields) t.line("", f.answer, fieldText(u, f));
   if (u.bbs.name == "none") {
     t.add("BBS: none");
     t.endLine();
   } else {
     // Every line of a Kestro board's block carries the mark, though the reader looks at the first.
-    std::string_view mark = u.KestroBBS ? "+" : "";
-    t.add(mark);
-    t.line(kBbsNameLabel, "BBS Name", u.bbs.name);
-    t.add(mark);
-    t.line("BBS Hours: ", "BBS Hours", u.bbs.hours);
-    t.add(mark);
-    t.line("BBS Min Speed: ", "BBS Min Speed", u.bbs.min);
-    t.add(mark);
-    t.line("BBS Max Speed: ", "BBS Max Speed", u.bbs.max);
-    t.add(mark);
-    t.line("BBS Phone: ", "BBS Phone", u.bbs.phone);
+    const std::string_view mark = u.KestroBBS ? "+" : "";
+    for (const UserField& f : kBoardFields) t.line(mark, f.answer, fieldText(u, f));
   }
   std::string blanked = t.blankControlBytes(u.bbs.name == "none" ? 11 : 15);
   out.write(t.text());

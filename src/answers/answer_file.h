@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/bstring.h"
-#include "store/user_record.h"
+#include "store/user_fields.h"
 
 namespace kova {
 
@@ -15,34 +15,27 @@ class TextWriter;
 // The line that opens every answer set.
 inline constexpr std::string_view newrecord = "<---New User--->";
 
+// The three line rules, read in place: each returns a view into the line, so that an import of
+// many answer sets copies no line, and the caller cuts it to the width of the field it stores it in.
+//
 // The value of a labelled line: everything after the first colon and the one character behind it
 // (the writer's blank). A line without a colon loses only its first character. The label itself is
 // never looked at: the reader knows each line by its position.
-Str255 getinfo(Str255 info);
+std::string_view getinfo(const Str255& info);
 
 // The name in a header line ("*** " name " completed questionnaire on " date " ***"): the text
 // after the first four characters up to the last " completed questionnaire on ", so that a name
 // holding " on " or "completed" comes back whole. A header without that text (written by hand,
 // say "*** Bob completed on 12/12/93 ***") is cut just before the blank in front of the first
 // "completed".
-Str255 getname(Str255 name);
+std::string_view getname(const Str255& name);
 
-// The date in a header line: what follows the last " completed questionnaire on ", else the first
-// " on " (or the line less its first three characters when there is neither), without the
-// characters at positions 12 to 16. So an 11-character date followed by " ***" comes back as it
-// was written.
-Str255 grabdate(Str255 date);
-
-// The same three rules read in place, as views into the line, so that an import of many answer
-// sets copies no line: the value of a labelled line (getinfo), the name of a header line (getname)
-// and its date as the 12-character field keeps it (grabdate, cut to 12). The date joins two pieces
+// The date in a header line as the 12-character field keeps it: what follows the last
+// " completed questionnaire on ", else the first " on " (or the line less its first three
+// characters when there is neither), without the characters at positions 12 to 16, cut to 12. So
+// an 11-character date followed by " ***" comes back as it was written. The date joins two pieces
 // of the line, so it is put together in `buf`.
-std::string_view infoValue(const Str255& info);
-std::string_view nameValue(const Str255& header);
-std::string_view dateValue(const Str255& header, char (&buf)[12]);
-
-// The label of the first line of a board's five-line block, blank included.
-inline constexpr std::string_view kBbsNameLabel = "BBS Name: ";
+std::string_view grabdate(const Str255& date, char (&buf)[12]);
 
 // How the BBS block that starts with `first` is laid out.
 enum class BbsForm {

@@ -15,7 +15,7 @@
 #include "platform/files/files.h"
 #include "platform/signals.h"
 #include "store/twins.h"
-#include "store/user_record.h"
+#include "store/user_fields.h"
 
 namespace kova {
 
@@ -44,20 +44,6 @@ std::string listed(const std::vector<std::string>& items) {
 
 // ---------------------------------------------------------------- KOVA.DAT
 
-struct TextField {
-  const char* name;  // as /CONVERT names it
-  std::size_t at;    // offset of the length byte
-  std::size_t room;
-  bool board;        // written only for a user with a board
-};
-constexpr TextField kTextFields[] = {
-    {"Date", 2, 12, false},          {"Name", 15, 40, false},          {"Alias", 56, 40, false},
-    {"Address", 97, 40, false},      {"Suburb", 138, 25, false},       {"Voice", 164, 20, false},
-    {"Computer", 185, 40, false},    {"Modem", 226, 40, false},        {"Comms Program", 267, 30, false},
-    {"Languages", 298, 80, false},   {"BBS Name", 380, 80, false},     {"BBS Hours", 461, 40, true},
-    {"BBS Min Speed", 502, 10, true}, {"BBS Max Speed", 513, 10, true}, {"BBS Phone", 524, 20, true},
-};
-
 std::string userLabel(long position, const usersrec& u) {
   return "user " + std::to_string(position) + " (" + shown(u.Name.view()) + ")";
 }
@@ -81,17 +67,19 @@ CheckReport checkUsers(std::span<const usersrec> users, std::size_t cutOff) {
     const auto* raw = reinterpret_cast<const std::uint8_t*>(&u);
     const long position = static_cast<long>(k + 1);
     const bool board = u.bbs.name.view() != "none";
-    for (const TextField& f : kTextFields) {
+    for (const UserField& f : kUserFields) {
+      if (!f.isText()) continue;
       const std::uint8_t len = raw[f.at];
-      if (len > f.room) {
-        r.findings.push_back(file + userLabel(position, u) + ": " + f.name + " has the length " + std::to_string(len) +
-                             ", over its " + std::to_string(f.room) + " characters");
+      if (len > f.capacity) {
+        r.findings.push_back(file + userLabel(position, u) + ": " + std::string(f.answer) + " has the length " +
+                             std::to_string(len) + ", over its " + std::to_string(f.capacity) + " characters");
       }
-      if (f.board && !board) continue;  // not written, so nothing of it can go wrong
-      const std::size_t n = std::min<std::size_t>(len, f.room);
+      // Not written, so nothing of it can go wrong (a board's name of "none" holds no line end).
+      if (f.board && !board) continue;
+      const std::size_t n = std::min<std::size_t>(len, f.capacity);
       const auto* v = raw + f.at + 1;
       if (std::any_of(v, v + n, [](std::uint8_t c) { return c == 13 || c == 10 || c == 26; })) {
-        r.findings.push_back(file + userLabel(position, u) + ": " + f.name +
+        r.findings.push_back(file + userLabel(position, u) + ": " + std::string(f.answer) +
                              " holds a line end or Ctrl-Z, which /CONVERT writes as a blank");
       }
     }
@@ -222,16 +210,6 @@ std::string quotedLine(std::string_view line) {
   return s;
 }
 
-struct LabelledLine {
-  const char* label;
-  std::size_t room;
-};
-constexpr LabelledLine kAnswerLines[] = {{"Alias", 40},    {"Address", 40},       {"Suburb", 25},
-                                         {"Voice", 20},    {"Computer", 40},      {"Modem", 40},
-                                         {"Comms Program", 30}, {"Languages", 80}};
-constexpr LabelledLine kBbsLines[] = {{"BBS Name", 80}, {"BBS Hours", 40}, {"BBS Min Speed", 10},
-                                      {"BBS Max Speed", 10}, {"BBS Phone", 20}};
-
 }  // namespace
 
 CheckReport checkAnswerFile(std::string_view bytes) {
@@ -280,12 +258,13 @@ CheckReport checkAnswerFile(std::string_view bytes) {
       inStep = false;
     };
     // A labelled line: its label where the position wants it, its value within the field.
-    auto labelledLine = [&](const LabelledLine& want) {
-      if (line == newrecord || !labelled(line, want.label)) return lost(std::string("\"") + want.label + ":\"");
-      const std::size_t n = infoValue(Str255(line.substr(0, 255))).size();
-      if (n > want.room) {
-        r.findings.push_back(where + ", line " + std::to_string(in.number()) + ": " + want.label + " is " +
-                             std::to_string(n) + " characters; the import keeps " + std::to_string(want.room));
+    auto labelledLine = [&](const UserField& want) {
+      const std::string label(want.answer);
+      if (line == newrecord || !labelled(line, want.answer)) return lost(std::string("\"") + label + ":\"");
+      const std::size_t n = getinfo(Str255(line.substr(0, 255))).size();
+      if (n > want.capacity) {
+        r.findings.push_back(where + ", line " + std::to_string(in.number()) + ": " + label + " is " +
+                             std::to_string(n) + " characters; the import keeps " + std::to_string(want.capacity));
       }
     };
 
@@ -295,16 +274,16 @@ CheckReport checkAnswerFile(std::string_view bytes) {
       lost("the header line (*** name completed questionnaire on date ***)");
     } else {
       const Str255 header(line.substr(0, 255));
-      where = file + "answer set " + std::to_string(set) + " (" + shown(nameValue(header)) + ", line " +
+      where = file + "answer set " + std::to_string(set) + " (" + shown(getname(header)) + ", line " +
               std::to_string(startLine) + ")";
-      if (nameValue(header).size() > 40) {
-        r.findings.push_back(where + ": the name is " + std::to_string(nameValue(header).size()) +
+      if (getname(header).size() > 40) {
+        r.findings.push_back(where + ": the name is " + std::to_string(getname(header).size()) +
                              " characters; the import keeps 40");
       }
     }
-    for (std::size_t i = 0; inStep && i < std::size(kAnswerLines); ++i) {
+    for (std::size_t i = 0; inStep && i < kAnswerLineFields.size(); ++i) {
       take();
-      labelledLine(kAnswerLines[i]);
+      labelledLine(kAnswerLineFields[i]);
     }
     if (inStep) {
       take();
@@ -313,16 +292,16 @@ CheckReport checkAnswerFile(std::string_view bytes) {
       } else if (line == newrecord || !labelled(line, "BBS Name")) {
         lost("the BBS block (\"BBS Name:\" or \"BBS: None\")");
       } else {
-        labelledLine(kBbsLines[0]);
-        for (std::size_t i = 1; inStep && i < std::size(kBbsLines); ++i) {
+        labelledLine(kBoardFields[0]);
+        for (std::size_t i = 1; inStep && i < kBoardFields.size(); ++i) {
           take();
           if (line == newrecord) {
             r.findings.push_back(where + " is out of step at line " + std::to_string(in.number()) +
-                                 ": the BBS block is cut short (the separator where \"" + kBbsLines[i].label +
+                                 ": the BBS block is cut short (the separator where \"" + std::string(kBoardFields[i].answer) +
                                  ":\" was expected)");
             inStep = false;
           } else {
-            labelledLine(kBbsLines[i]);
+            labelledLine(kBoardFields[i]);
           }
         }
       }

@@ -18,17 +18,18 @@ namespace kova {
 
 namespace {
 
-// A string field of the record: where its length byte stands and how many characters it holds.
+// A text field of the record as the writers below are specialised for it: where its length byte
+// stands and how many characters it holds (the table's entry, reduced to what a template takes).
 struct Field {
   std::size_t at;
   std::size_t room;
 };
-constexpr Field kDate{2, 12}, kName{15, 40}, kAlias{56, 40}, kAddress{97, 40}, kSuburb{138, 25},
-    kPhone{164, 20}, kComputer{185, 40}, kModem{226, 40}, kComms{267, 30}, kLanguages{298, 80},
-    kBbsName{380, 80}, kBbsHours{461, 40}, kBbsMin{502, 10}, kBbsMax{513, 10}, kBbsPhone{524, 20};
-static_assert(offsetof(usersrec, qcomplete) == kDate.at && offsetof(usersrec, Languages) == kLanguages.at);
-static_assert(offsetof(usersrec, bbs) + offsetof(bbsrec, phone) == kBbsPhone.at);
-constexpr std::size_t kKestro = offsetof(usersrec, KestroBBS);
+
+// Every board field comes after every other: a user without a board ends his row or line with
+// the rest of the table left out at once.
+constexpr std::size_t kFirstBoardColumn = static_cast<std::size_t>(UserFieldId::BbsName);
+static_assert(kBoardFields.data() == kUserFields.data() + kFirstBoardColumn &&
+              kFirstBoardColumn + kBoardFields.size() == kUserFields.size());
 
 // Bytes 128-255 in UTF-8, as the screens show them.
 struct Utf8 {
@@ -310,91 +311,89 @@ inline const std::uint8_t* bytesOf(const usersrec& u) { return reinterpret_cast<
 
 }  // namespace
 
+namespace {
+
+// What stands in front of the JSON member K: the brace that opens the line or the "bbs" object,
+// or a comma, then the key and its colon.
+template <std::size_t K>
+struct JsonKey {
+  static constexpr std::string_view open = K == 0 ? "{\"" : K == kFirstBoardColumn ? ",\"bbs\":{\"" : ",\"";
+  static constexpr std::string_view key = kUserFields[K].jsonKey();
+  static constexpr std::array<char, open.size() + key.size() + 2> text = [] {
+    std::array<char, open.size() + key.size() + 2> a{};
+    std::size_t n = 0;
+    for (char c : open) a[n++] = c;
+    for (char c : key) a[n++] = c;
+    a[n++] = '"';
+    a[n] = ':';
+    return a;
+  }();
+};
+
+// Column K of a CSV row (its comma, but for the first, and its value) or member K of a JSON line
+// (what stands in front of it, and its value).
+template <bool Json, std::size_t K>
+inline char* putColumn(char* out, const usersrec& u, const std::uint8_t* r) {
+  constexpr const UserField& f = kUserFields[K];
+  if constexpr (Json) {
+    constexpr const auto& key = JsonKey<K>::text;
+    std::memcpy(out, key.data(), key.size());
+    out += key.size();
+  } else if constexpr (K > 0) {
+    *out++ = ',';
+  }
+  if constexpr (f.kind == UserField::Kind::Number) {
+    return putIndex(out, u);
+  } else if constexpr (f.kind == UserField::Kind::Flag) {
+    if constexpr (Json) return r[f.at] ? putLiteral(out, "true") : putLiteral(out, "false");
+    return r[f.at] ? putLiteral(out, "yes") : putLiteral(out, "no");
+  } else if constexpr (Json) {
+    return putJsonString<Field{f.at, f.capacity}>(out, r);
+  } else {
+    return putCsvField<Field{f.at, f.capacity}>(out, r);
+  }
+}
+
+template <bool Json, std::size_t... K>
+inline char* putColumns(char* out, const usersrec& u, const std::uint8_t* r, std::index_sequence<K...>) {
+  ((out = putColumn<Json, K>(out, u, r)), ...);
+  return out;
+}
+
+template <std::size_t From, std::size_t... K>
+constexpr std::index_sequence<(From + K)...> columnsFrom(std::index_sequence<K...>) {
+  return {};
+}
+constexpr auto kOwnColumns = std::make_index_sequence<kFirstBoardColumn>{};
+constexpr auto kBoardColumns = columnsFrom<kFirstBoardColumn>(std::make_index_sequence<kBoardFields.size()>{});
+
+}  // namespace
+
 char* putCsvHeader(char* out) {
   bool first = true;
-  for (std::string_view c : kUserColumns) {
+  for (const UserField& f : kUserFields) {
     if (!first) *out++ = ',';
     first = false;
-    std::memcpy(out, c.data(), c.size());
-    out += c.size();
+    std::memcpy(out, f.column.data(), f.column.size());
+    out += f.column.size();
   }
   return putLiteral(out, "\r\n");
 }
 
 char* putCsvRow(char* out, const usersrec& u) {
   const std::uint8_t* r = bytesOf(u);
-  out = putIndex(out, u);
-  *out++ = ',';
-  out = putCsvField<kDate>(out, r);
-  *out++ = ',';
-  out = putCsvField<kName>(out, r);
-  *out++ = ',';
-  out = putCsvField<kAlias>(out, r);
-  *out++ = ',';
-  out = putCsvField<kAddress>(out, r);
-  *out++ = ',';
-  out = putCsvField<kSuburb>(out, r);
-  *out++ = ',';
-  out = putCsvField<kPhone>(out, r);
-  *out++ = ',';
-  out = putCsvField<kComputer>(out, r);
-  *out++ = ',';
-  out = putCsvField<kModem>(out, r);
-  *out++ = ',';
-  out = putCsvField<kComms>(out, r);
-  *out++ = ',';
-  out = putCsvField<kLanguages>(out, r);
-  out = r[kKestro] ? putLiteral(out, ",yes") : putLiteral(out, ",no");
+  out = putColumns<false>(out, u, r, kOwnColumns);
+  static_assert(kBoardFields.size() == 5);
   if (!hasBoard(u)) return putLiteral(out, ",,,,,\r\n");
-  *out++ = ',';
-  out = putCsvField<kBbsName>(out, r);
-  *out++ = ',';
-  out = putCsvField<kBbsHours>(out, r);
-  *out++ = ',';
-  out = putCsvField<kBbsMin>(out, r);
-  *out++ = ',';
-  out = putCsvField<kBbsMax>(out, r);
-  *out++ = ',';
-  out = putCsvField<kBbsPhone>(out, r);
+  out = putColumns<false>(out, u, r, kBoardColumns);
   return putLiteral(out, "\r\n");
 }
 
 char* putJsonLine(char* out, const usersrec& u) {
   const std::uint8_t* r = bytesOf(u);
-  out = putLiteral(out, "{\"index\":");
-  out = putIndex(out, u);
-  out = putLiteral(out, ",\"completed\":");
-  out = putJsonString<kDate>(out, r);
-  out = putLiteral(out, ",\"name\":");
-  out = putJsonString<kName>(out, r);
-  out = putLiteral(out, ",\"alias\":");
-  out = putJsonString<kAlias>(out, r);
-  out = putLiteral(out, ",\"address\":");
-  out = putJsonString<kAddress>(out, r);
-  out = putLiteral(out, ",\"suburb\":");
-  out = putJsonString<kSuburb>(out, r);
-  out = putLiteral(out, ",\"phone\":");
-  out = putJsonString<kPhone>(out, r);
-  out = putLiteral(out, ",\"computer\":");
-  out = putJsonString<kComputer>(out, r);
-  out = putLiteral(out, ",\"modem\":");
-  out = putJsonString<kModem>(out, r);
-  out = putLiteral(out, ",\"comms\":");
-  out = putJsonString<kComms>(out, r);
-  out = putLiteral(out, ",\"languages\":");
-  out = putJsonString<kLanguages>(out, r);
-  out = r[kKestro] ? putLiteral(out, ",\"kestro\":true") : putLiteral(out, ",\"kestro\":false");
+  out = putColumns<true>(out, u, r, kOwnColumns);
   if (!hasBoard(u)) return putLiteral(out, ",\"bbs\":null}\n");
-  out = putLiteral(out, ",\"bbs\":{\"name\":");
-  out = putJsonString<kBbsName>(out, r);
-  out = putLiteral(out, ",\"hours\":");
-  out = putJsonString<kBbsHours>(out, r);
-  out = putLiteral(out, ",\"min_speed\":");
-  out = putJsonString<kBbsMin>(out, r);
-  out = putLiteral(out, ",\"max_speed\":");
-  out = putJsonString<kBbsMax>(out, r);
-  out = putLiteral(out, ",\"phone\":");
-  out = putJsonString<kBbsPhone>(out, r);
+  out = putColumns<true>(out, u, r, kBoardColumns);
   return putLiteral(out, "}}\n");
 }
 

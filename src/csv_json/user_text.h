@@ -11,16 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "store/user_record.h"
+#include "store/user_fields.h"
 
 namespace kova {
 
-// The column names, as the header row has them and as the JSON keys are named (the five bbs_
-// columns become the keys name, hours, min_speed, max_speed and phone of the "bbs" object).
-inline constexpr std::string_view kUserColumns[] = {
-    "index",    "completed", "name",     "alias",         "address",       "suburb",
-    "phone",    "computer",  "modem",    "comms",         "languages",     "kestro",
-    "bbs_name", "bbs_hours", "bbs_min_speed", "bbs_max_speed", "bbs_phone"};
+// The column names of the header row are those of the user fields' table (user_fields.h), in its
+// order; the JSON keys are the same, but that the five bbs_ columns become the keys name, hours,
+// min_speed, max_speed and phone of the "bbs" object.
 
 // The most bytes one user's row or line can take (every byte a six-character JSON escape), with
 // room to spare: a writer with this much room left needs no check per field.

@@ -17,21 +17,13 @@ namespace {
 // assigned anew; `info` is left holding the line after the set.
 void readanswerset(TextReader& usersinfo, Str255& info, usersrec& user) {
   char date[12];
-  user.qcomplete = dateValue(info, date);
-  user.Name = nameValue(info);
+  user.qcomplete = grabdate(info, date);
+  user.Name = getname(info);
   // The eight labelled lines, known by their position alone; each value cut to its field.
-  auto next = [&](auto& field) {
+  for (const UserField& f : kAnswerLineFields) {
     usersinfo.readLine(info);
-    field = infoValue(info);
-  };
-  next(user.Alias);
-  next(user.Address);
-  next(user.Suburb);
-  next(user.Phone);
-  next(user.Computer);
-  next(user.Modem);
-  next(user.Comms);
-  next(user.Languages);
+    setFieldText(user, f, getinfo(info));
+  }
   usersinfo.readLine(info);
   readbbsblock(usersinfo, info, user);
   usersinfo.readLine(info);

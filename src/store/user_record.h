@@ -49,22 +49,7 @@ struct usersrec {
 
 inline constexpr std::size_t kRecordSize = 545;
 static_assert(sizeof(usersrec) == kRecordSize);
-static_assert(offsetof(usersrec, qcomplete) == 2);
-static_assert(offsetof(usersrec, Name) == 15);
-static_assert(offsetof(usersrec, Alias) == 56);
-static_assert(offsetof(usersrec, Address) == 97);
-static_assert(offsetof(usersrec, Suburb) == 138);
-static_assert(offsetof(usersrec, Phone) == 164);
-static_assert(offsetof(usersrec, Computer) == 185);
-static_assert(offsetof(usersrec, Modem) == 226);
-static_assert(offsetof(usersrec, Comms) == 267);
-static_assert(offsetof(usersrec, Languages) == 298);
-static_assert(offsetof(usersrec, KestroBBS) == 379);
-static_assert(offsetof(usersrec, bbs) == 380);
-static_assert(offsetof(usersrec, bbs) + offsetof(bbsrec, hours) == 461);
-static_assert(offsetof(usersrec, bbs) + offsetof(bbsrec, min) == 502);
-static_assert(offsetof(usersrec, bbs) + offsetof(bbsrec, max) == 513);
-static_assert(offsetof(usersrec, bbs) + offsetof(bbsrec, phone) == 524);
+// Where each field stands is held, with what the program calls it, in the table of user_fields.h.
 
 class ListBit;
 using ListPointer = ListBit*;

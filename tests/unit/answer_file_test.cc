@@ -27,7 +27,7 @@ TEST(GetInfo, ValueAfterTheFirstColonAndOneCharacter) {
       {"+BBS Name: None", "None"},
       {"Suburb: Caf\x82", "Caf\x82"},
   };
-  for (const auto& c : cases) EXPECT_EQ(getinfo(Str255(c.line)).view(), c.want) << "line: " << c.line;
+  for (const auto& c : cases) EXPECT_EQ(getinfo(Str255(c.line)), c.want) << "line: " << c.line;
 }
 
 TEST(GetName, TextAfterTheStarsUpToTheBlankBeforeCompleted) {
@@ -51,7 +51,7 @@ TEST(GetName, TextAfterTheStarsUpToTheBlankBeforeCompleted) {
       {"", ""},
       {"*** Bob on Top completed questionnaire on 01-Jan-1994 ***", "Bob on Top"},
   };
-  for (const auto& c : cases) EXPECT_EQ(getname(Str255(c.line)).view(), c.want) << "line: " << c.line;
+  for (const auto& c : cases) EXPECT_EQ(getname(Str255(c.line)), c.want) << "line: " << c.line;
 }
 
 TEST(GrabDate, ElevenCharactersAfterOnThenTheSeventeenth) {
@@ -77,15 +77,9 @@ TEST(GrabDate, ElevenCharactersAfterOnThenTheSeventeenth) {
       {"x  on  y", " y"},
   };
   for (const auto& c : cases) {
-    Str255 got = grabdate(Str255(c.line));
-    got.truncate(12);  // as the import stores it
-    EXPECT_EQ(got.view(), c.want) << "line: " << c.line;
+    char buf[12];
+    EXPECT_EQ(grabdate(Str255(c.line), buf), c.want) << "line: " << c.line;
   }
-}
-
-TEST(GrabDate, ResultBeforeTheFieldCut) {
-  // The function itself keeps everything past the 17th character; only the field cuts to 12.
-  EXPECT_EQ(grabdate(Str255("x on 0123456789ABCDEFGHIJ")).view(), "0123456789AGHIJ");
 }
 
 TEST(BbsForm, DecidedOnTheFirstLineOfTheBlock) {
