@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -242,6 +243,44 @@ void plainExchangeSort(userarray& A, int N) {
   }
 }
 
+// The same exchange sort on keys made beforehand: each key moves with its entry.
+void precomputedExchangeSort(userarray& A, std::vector<std::string_view>& keys, int N) {
+  for (int I = 1; I <= N - 1; ++I) {
+    for (int J = I + 1; J <= N; ++J) {
+      if (compareBytes(keys[static_cast<std::size_t>(I)], keys[static_cast<std::size_t>(J)]) > 0) {
+        Swap(A[I], A[J]);
+        std::swap(keys[static_cast<std::size_t>(I)], keys[static_cast<std::size_t>(J)]);
+      }
+    }
+  }
+}
+
+// A sort key's first 16 bytes as two big-endian numbers (zero bytes after a short key), the node
+// and the whole key: the entry of a sort that compares the heads first.
+struct HeadEntry {
+  std::uint64_t hi = 0, lo = 0;
+  ListPointer node = nullptr;
+  std::string_view key;
+};
+
+HeadEntry headEntry(ListPointer node) {
+  HeadEntry e;
+  e.node = node;
+  e.key = plainKey(node);
+  unsigned char b[16] = {};
+  std::memcpy(b, e.key.data(), std::min<std::size_t>(e.key.size(), sizeof b));
+  for (int i = 0; i < 8; ++i) e.hi = e.hi << 8 | b[i];
+  for (int i = 8; i < 16; ++i) e.lo = e.lo << 8 | b[i];
+  return e;
+}
+
+bool headLess(const HeadEntry& a, const HeadEntry& b) {
+  if (a.hi != b.hi) return a.hi < b.hi;
+  if (a.lo != b.lo) return a.lo < b.lo;
+  if (a.key.size() <= 16 && b.key.size() <= 16) return a.key.size() < b.key.size();
+  return compareBytes(a.key, b.key) < 0;
+}
+
 // ---------------------------------------------------------------- benchmarks
 
 void lineReaderKova(benchmark::State& state, Dataset& data) {
@@ -388,6 +427,23 @@ void exchangeSortPlain(benchmark::State& state, Dataset& data) {
   }
 }
 
+// The same exchange sort with every key made beforehand, outside the timing.
+void exchangeSortPrecomputed(benchmark::State& state, Dataset& data) {
+  const userarray original = firstUsers(data, maxusers);
+  std::vector<std::string_view> originalKeys(original.size());
+  for (std::size_t k = 1; k < original.size(); ++k) originalKeys[k] = plainKey(original[k]);
+  userarray A;
+  std::vector<std::string_view> keys;
+  for (auto _ : state) {
+    state.PauseTiming();
+    A = original;
+    keys = originalKeys;
+    state.ResumeTiming();
+    precomputedExchangeSort(A, keys, maxusers);
+    benchmark::DoNotOptimize(A.data());
+  }
+}
+
 // F6 on the whole list (above maxusers): walk, sort, relink, against std::stable_sort of the same
 // pointers by the same key.
 void bigSortKova(benchmark::State& state, Dataset& data) {
@@ -413,6 +469,24 @@ void bigSortStable(benchmark::State& state, Dataset& data) {
     state.ResumeTiming();
     std::stable_sort(v.begin(), v.end(),
                      [](const ListBit* a, const ListBit* b) { return compareBytes(plainKey(a), plainKey(b)) < 0; });
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.counters["users"] = static_cast<double>(order.size());
+}
+
+// std::stable_sort of the same 16-byte key heads (the node and the whole key beside each, for the
+// keys that agree in them), made beforehand outside the timing: the sort alone.
+void bigSortPrecomputed(benchmark::State& state, Dataset& data) {
+  const auto& order = data.order();
+  std::vector<HeadEntry> made;
+  made.reserve(order.size());
+  for (ListPointer p : order) made.push_back(headEntry(p));
+  std::vector<HeadEntry> v;
+  for (auto _ : state) {
+    state.PauseTiming();
+    v = made;
+    state.ResumeTiming();
+    std::stable_sort(v.begin(), v.end(), headLess);
     benchmark::DoNotOptimize(v.data());
   }
   state.counters["users"] = static_cast<double>(order.size());
@@ -571,6 +645,31 @@ void listFindPlain(benchmark::State& state, Dataset& data) {
   }
 }
 
+// The fifteen texts of every user laid end to end, a to z made lower case, made beforehand: one
+// memmem over them for the character (also folded), which nobody has.
+void listFindMemmem(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  data.restoreOrder();
+  std::string text;
+  for (ListPointer p = s.first(); p != nullptr; p = p->next()) {
+    const usersrec& u = p->user;
+    for (std::string_view f : {u.Name.view(), u.Alias.view(), u.Address.view(), u.Suburb.view(), u.Phone.view(),
+                               u.Computer.view(), u.Modem.view(), u.Comms.view(), u.Languages.view(),
+                               u.bbs.name.view(), u.bbs.hours.view(), u.bbs.min.view(), u.bbs.max.view(),
+                               u.bbs.phone.view(), u.qcomplete.view()})
+      text += f;
+  }
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  const char needle = kListAbsent;  // no letter: the same folded
+  for (auto _ : state) {
+    const void* at = ::memmem(text.data(), text.size(), &needle, 1);
+    if (at != nullptr) state.SkipWithError("the character was found");
+    benchmark::DoNotOptimize(at);
+  }
+  state.counters["text_bytes"] = static_cast<double>(text.size());
+}
+
 // F5 in the list over every user: the twins found, their rows painted and shown. Against one plain
 // hashing pass over the same nodes doing the same finding: each name's and phone's key built as the
 // twins rule has it (case and runs of blanks aside; the digits, six or more) and looked up in a
@@ -615,32 +714,79 @@ std::size_t plainPhoneKey(std::string_view phone, char* out) {
   return n >= 6 ? n : 0;
 }
 
-void twinsPlain(benchmark::State& state, Dataset& data) {
+// The first user met with each key, in a standard hash map of strings: an allocation a new key.
+class StringKeyTable {
+ public:
+  explicit StringKeyTable(std::size_t users) { first_.reserve(users); }
+  std::uint32_t firstWith(const char* key, std::size_t len, std::uint32_t user) {
+    return first_.try_emplace(std::string(key, len), user).first->second;
+  }
+
+ private:
+  std::unordered_map<std::string, std::uint32_t> first_;
+};
+
+// The same in open-addressed slots of fixed-size keys, each key copied into its slot's own room.
+class FixedKeyTable {
+ public:
+  explicit FixedKeyTable(std::size_t users)
+      : mask_(std::bit_ceil(std::max<std::size_t>(16, users * 2)) - 1), slots_(new Slot[mask_ + 1]()) {}
+  std::uint32_t firstWith(const char* key, std::size_t len, std::uint32_t user) {
+    for (std::size_t i = std::hash<std::string_view>{}(std::string_view(key, len)) & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (s.first1 == 0) {
+        std::memcpy(s.key, key, len);
+        s.len = static_cast<std::uint32_t>(len);
+        s.first1 = user + 1;
+        return user;
+      }
+      if (s.len == len && std::memcmp(s.key, key, len) == 0) return s.first1 - 1;
+    }
+  }
+
+ private:
+  struct Slot {
+    char key[48];
+    std::uint32_t len = 0;
+    std::uint32_t first1 = 0;  // the first user with the key, plus one; 0 for an empty slot
+  };
+  std::size_t mask_;
+  std::unique_ptr<Slot[]> slots_;
+};
+
+// One plain pass over the nodes: each name's and phone's key built by the twins rule and looked up
+// in a table of the first user met with each key (made for every user at the start of the pass,
+// as F5 makes its own), a user whose key is there marked a twin with that first one.
+template <class Table>
+void twinsPass(benchmark::State& state, Dataset& data) {
   UserStore& s = data.store();
   data.restoreOrder();
   const auto n = static_cast<std::size_t>(s.count());
   long twins = 0;
   char key[80];
   for (auto _ : state) {
-    std::unordered_map<std::string, std::uint32_t> names, phones;
-    names.reserve(n);
-    phones.reserve(n);
+    Table names(n), phones(n);
     std::vector<std::uint8_t> twin(n, 0);
+    auto meet = [&twin](Table& table, std::size_t len, const char* k, std::uint32_t i) {
+      if (len == 0) return;
+      const std::uint32_t first = table.firstWith(k, len, i);
+      if (first != i) twin[first] = twin[i] = 1;
+    };
     std::uint32_t i = 0;
     for (ListPointer p = s.first(); p != nullptr; p = p->next(), ++i) {
-      for (auto* seen : {&names, &phones}) {
-        const std::size_t len =
-            seen == &names ? plainNameKey(p->user.Name.view(), key) : plainPhoneKey(p->user.Phone.view(), key);
-        if (len == 0) continue;
-        auto [at, fresh] = seen->try_emplace(std::string(key, len), i);
-        if (!fresh) twin[at->second] = twin[i] = 1;
-      }
+      meet(names, plainNameKey(p->user.Name.view(), key), key, i);
+      meet(phones, plainPhoneKey(p->user.Phone.view(), key), key, i);
     }
     twins = std::count(twin.begin(), twin.end(), std::uint8_t{1});
     benchmark::DoNotOptimize(twins);
   }
   state.counters["twins"] = static_cast<double>(twins);
 }
+
+// Through a standard hash map of strings, and (the row that holds the target) through tables of
+// fixed-size keys with no allocation a key.
+void twinsPlain(benchmark::State& state, Dataset& data) { twinsPass<StringKeyTable>(state, data); }
+void twinsFixedHash(benchmark::State& state, Dataset& data) { twinsPass<FixedKeyTable>(state, data); }
 
 // The hashing alone, for comparison: the same keys built and hashed, nothing looked up or kept.
 void twinsKeysOnly(benchmark::State& state, Dataset& data) {
@@ -733,17 +879,21 @@ int main(int argc, char** argv) {
   reg("BM_ImportPass", kova::bench::importPass)->Unit(kMillisecond)->UseRealTime();
   reg("BM_ExchangeSort/kova", kova::bench::exchangeSortKova)->Unit(kMillisecond)->UseRealTime();
   reg("BM_ExchangeSort/plain", kova::bench::exchangeSortPlain)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_ExchangeSort/precomputed", kova::bench::exchangeSortPrecomputed)->Unit(kMillisecond)->UseRealTime();
   reg("BM_BigSort/kova", kova::bench::bigSortKova)->Unit(kMillisecond)->UseRealTime();
   reg("BM_BigSort/stable_sort", kova::bench::bigSortStable)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_BigSort/precomputed", kova::bench::bigSortPrecomputed)->Unit(kMillisecond)->UseRealTime();
   reg("BM_Search/kova", kova::bench::searchKova)->Unit(kMillisecond)->UseRealTime();
   reg("BM_Search/plain", kova::bench::searchPlain)->Unit(kMillisecond)->UseRealTime();
   reg("BM_ListOpen/kova", kova::bench::listOpenKova)->Unit(kMicrosecond)->UseRealTime();
   reg("BM_ListOpen/record", kova::bench::listOpenRecord)->Unit(kMicrosecond)->UseRealTime();
   reg("BM_ListFind/kova", kova::bench::listFindKova)->Unit(kMillisecond)->UseRealTime();
   reg("BM_ListFind/plain", kova::bench::listFindPlain)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_ListFind/memmem", kova::bench::listFindMemmem)->Unit(kMillisecond)->UseRealTime();
   reg("BM_Twins/kova", kova::bench::twinsKova)->Unit(kMillisecond)->UseRealTime();
   reg("BM_Twins/plain", kova::bench::twinsPlain)->Unit(kMillisecond)->UseRealTime();
   reg("BM_Twins/keys_only", kova::bench::twinsKeysOnly)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_Twins/fixed_hash", kova::bench::twinsFixedHash)->Unit(kMillisecond)->UseRealTime();
   reg("BM_FramePaint/next_field", kova::bench::framePaintNextField)->Unit(kMicrosecond)->UseRealTime();
   reg("BM_FramePaint/next_user", kova::bench::framePaintNextUser)->Unit(kMicrosecond)->UseRealTime();
 

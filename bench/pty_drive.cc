@@ -144,6 +144,23 @@ long PtyChild::peakRssKb() const {
   return std::strtol(s.c_str() + p + 6, nullptr, 10);
 }
 
+double PtyChild::cpuSeconds() const {
+  const std::string tasks = "/proc/" + std::to_string(pid()) + "/task";
+  DIR* d = ::opendir(tasks.c_str());
+  if (d == nullptr) return -1;
+  double total = 0;
+  bool any = false;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string s = readSmallFile(tasks + "/" + e->d_name + "/schedstat");
+    if (s.empty()) continue;
+    total += static_cast<double>(std::strtoull(s.c_str(), nullptr, 10)) / 1e9;
+    any = true;
+  }
+  ::closedir(d);
+  return any ? total : -1;
+}
+
 TimedRun runTimed(const std::vector<std::vector<std::string>>& commands, const std::string& cwd) {
   TimedRun result;
   double start = nowSeconds();
@@ -168,6 +185,8 @@ TimedRun runTimed(const std::vector<std::vector<std::string>>& commands, const s
       if (errno != EINTR) throw std::runtime_error(std::string("wait4: ") + std::strerror(errno));
     }
     if (ru.ru_maxrss > result.maxRssKb) result.maxRssKb = ru.ru_maxrss;
+    result.cpuSeconds += static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     int code = pty::decodeStatus(st);
     if (code != 0) {
       result.exitCode = code;

@@ -64,6 +64,9 @@ class PtyChild {
   // The child's peak resident set (VmHWM) in kB, 0 when unknown.
   long peakRssKb() const;
   pid_t pid() const { return proc_->pid(); }
+  // The seconds the child has spent on a processor so far, every thread of it
+  // (/proc/PID/task/*/schedstat, in nanoseconds there); -1 when the kernel does not say.
+  double cpuSeconds() const;
 
  private:
   void take(std::string_view bytes);
@@ -81,6 +84,7 @@ class PtyChild {
 struct TimedRun {
   double seconds = 0;
   long maxRssKb = 0;  // the largest of the commands' peak resident sets
+  double cpuSeconds = 0;  // user and system time of the commands, all their threads
   int exitCode = 0;   // the first non-zero one
 };
 
