@@ -13,6 +13,7 @@
 #include "answers/answer_file.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
+#include "platform/files/line_splitter.h"
 #include "platform/signals.h"
 #include "store/twins.h"
 #include "store/user_fields.h"
@@ -128,30 +129,28 @@ CheckReport checkUsers(std::span<const usersrec> users, std::size_t cutOff) {
 
 namespace {
 
-// The text split into lines as the import splits it: the first line end decides whether a line
-// ends at a CR (one LF right after it skipped) or at an LF (a CR right before it dropped); a
-// Ctrl-Z or the end of the file ends the text. Each line keeps its whole length; the import keeps
-// its first 255 bytes.
+// The text split into lines as the import splits it (line_splitter.h), with a count of each kind
+// of line end for the findings about them. Each line keeps its whole length; the import keeps its
+// first 255 bytes.
 class AnswerLines {
  public:
-  explicit AnswerLines(std::string_view bytes) : text_(bytes.substr(0, bytes.find('\x1a'))) {
-    for (std::size_t i = 0; i < text_.size(); ++i) {
-      if (text_[i] == '\r') {
-        if (i + 1 < text_.size() && text_[i + 1] == '\n') {
+  explicit AnswerLines(std::string_view bytes) : lines_(bytes) {
+    const std::string_view text = lines_.text();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r') {
+        if (i + 1 < text.size() && text[i + 1] == '\n') {
           ++crlf_;
           ++i;
         } else {
           ++cr_;
         }
-      } else if (text_[i] == '\n') {
+      } else if (text[i] == '\n') {
         ++lf_;
       }
     }
-    const std::size_t first = text_.find_first_of("\r\n");
-    byCR_ = first != std::string_view::npos && text_[first] == '\r';
   }
 
-  bool atEnd() const { return pos_ >= text_.size(); }
+  bool atEnd() const { return lines_.atEnd(); }
   long number() const { return number_; }  // of the line last taken, from 1
   std::size_t crlf() const { return crlf_; }
   std::size_t lf() const { return lf_; }
@@ -160,29 +159,12 @@ class AnswerLines {
   // The next line, empty past the end (as the import reads it).
   std::string_view next() {
     ++number_;
-    if (atEnd()) return {};
-    const std::size_t start = pos_;
-    std::size_t end;
-    if (byCR_) {
-      end = text_.find('\r', start);
-      if (end == std::string_view::npos) end = text_.size();
-      pos_ = end + 1;
-      if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-    } else {
-      end = text_.find('\n', start);
-      if (end == std::string_view::npos) end = text_.size();
-      pos_ = end + 1;
-      if (end > start && text_[end - 1] == '\r') --end;
-    }
-    if (pos_ > text_.size()) pos_ = text_.size();
-    return text_.substr(start, end - start);
+    return lines_.next();
   }
 
  private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
+  TextLines lines_;
   long number_ = 0;
-  bool byCR_ = true;
   std::size_t crlf_ = 0, lf_ = 0, cr_ = 0;
 };
 

@@ -62,7 +62,11 @@ TEST(FileCheck, BrokenAnswerFiles) {
          return t.replace(t.find("\r\n"), 2, "\n").replace(t.rfind("\r\n"), 2, "\r");
        },
        20,
-       {"NEWUSER2.1: mixed line ends: 254 CR LF, 1 LF alone, 1 CR alone (the import goes by the first)"}},
+       // Line feeds end the lines (the first end is one), so the last line keeps its lone CR, as
+       // the import reads it: "None\r" is no "None", and the import takes it for a board's name.
+       {"NEWUSER2.1: mixed line ends: 254 CR LF, 1 LF alone, 1 CR alone (the import goes by the first)",
+        "NEWUSER2.1: answer set 20 (Last Testcase, line 246) is out of step at line 256: \"BBS: None\r\" where the "
+        "BBS block (\"BBS Name:\" or \"BBS: None\") was expected"}},
       {"a set without its separator",
        [](Lines l) {
          l.erase(l.begin() + 15);

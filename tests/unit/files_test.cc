@@ -705,8 +705,19 @@ TEST(TextReader, LineRules) {
       {"a\n" + std::string(254, 'y') + "\r\nb\n", {"a", std::string(254, 'y'), "b"}},
       {"a\n" + std::string(255, 'y') + "\r\nb\n", {"a", std::string(255, 'y'), "b"}},
       {"a\n" + x300 + "\r\nb\n", {"a", std::string(255, 'x'), "b"}},
+      {"a\nb\r", {"a", "b\r"}},  // a carriage return with no line feed behind it is the line's own
+      {"a\nb\rc\n", {"a", "b\rc"}},
+      {"a\rb\nc\r", {"a", "b\nc"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(linesOf(c.bytes), c.lines) << "input: " << printable(c.bytes);
+  for (const auto& c : cases) {
+    EXPECT_EQ(linesOf(c.bytes), c.lines) << "input: " << printable(c.bytes);
+    // /CHECK cuts the text held whole by the same rule, keeping each line's whole length.
+    TextLines whole(c.bytes);
+    std::vector<std::string> lines;
+    while (!whole.atEnd()) lines.emplace_back(whole.next().substr(0, 255));
+    EXPECT_EQ(lines, c.lines) << "whole, input: " << printable(c.bytes);
+    EXPECT_EQ(whole.next(), "");
+  }
 }
 
 TEST(TextReader, AReadAtTheEndGivesTheEmptyLine) {

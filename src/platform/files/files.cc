@@ -12,10 +12,6 @@
 #include "platform/errors.h"
 #include "platform/signals.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace kova {
 
 namespace fileparts {
@@ -133,25 +129,6 @@ int openRegularForReading(FileSystem& fs, const std::string& path, const std::st
     return dosError(r, false);
   }
   return 0;
-}
-
-// Where the text of a line ends in the n bytes at p: the first byte equal to a, b or c, or n.
-// Sixteen bytes a step where the processor has the vector instructions for it.
-std::size_t lineEnd(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8(static_cast<char>(a));
-  const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
-  const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
-  for (; i + 16 <= n; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
-    auto hits = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(hits));
-  }
-#endif
-  while (i < n && p[i] != a && p[i] != b && p[i] != c) ++i;
-  return i;
 }
 
 }  // namespace fileparts
@@ -353,7 +330,7 @@ int TextReader::open(std::string_view name) {
   buf_.resize(kBufSize);
   bufPos_ = bufLen_ = 0;
   atEnd_ = false;
-  ends_ = LineEnds::Undecided;
+  lines_ = LineSplitter();
   return 0;
 }
 
@@ -399,9 +376,7 @@ void TextReader::readLine(Str255& line) {
     // is seen, either kind of end ends the line.
     const std::uint8_t* start = buf_.data() + bufPos_;
     std::size_t avail = bufLen_ - bufPos_;
-    std::size_t i = ends_ == LineEnds::CarriageReturn ? lineEnd(start, avail, '\r', 26, 26)
-                    : ends_ == LineEnds::LineFeed     ? lineEnd(start, avail, '\n', 26, 26)
-                                                      : lineEnd(start, avail, '\r', '\n', 26);
+    std::size_t i = lines_.lineLength(start, avail);
     std::size_t room = 255 - line.len;
     std::size_t keep = i < room ? i : room;
     if (keep) {
@@ -423,10 +398,9 @@ void TextReader::readLine(Str255& line) {
     bufPos_ += i;
     if (i == avail) continue;  // the line goes on in the next buffer
     const std::uint8_t end = buf_[bufPos_];
-    if (end == 26) return;  // Ctrl-Z ends the text; it stays, so eof() holds
+    if (end == LineSplitter::kEndOfText) return;  // it stays, so eof() holds
     ++bufPos_;
-    if (ends_ == LineEnds::Undecided) ends_ = end == '\r' ? LineEnds::CarriageReturn : LineEnds::LineFeed;
-    if (end == '\r') {
+    if (lines_.ended(end) == LineSplitter::EndAlso::LineFeedAfter) {
       if (peek() == '\n') ++bufPos_;
     } else if (lastWasCR && lineBytes <= 255) {
       --line.len;  // the carriage return of a CR LF pair in a file of line feeds

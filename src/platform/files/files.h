@@ -12,6 +12,7 @@
 
 #include "platform/bstring.h"
 #include "platform/files/file_system.h"
+#include "platform/files/line_splitter.h"
 
 namespace kova {
 
@@ -237,7 +238,6 @@ class TextReader {
   void close();
 
  private:
-  enum class LineEnds { Undecided, CarriageReturn, LineFeed };
   int peek();  // next byte or -1 at the physical end
   void refill();
   FileSystem& fs_;
@@ -247,7 +247,7 @@ class TextReader {
   std::vector<std::uint8_t> buf_;
   std::size_t bufPos_ = 0, bufLen_ = 0;
   bool atEnd_ = false;
-  LineEnds ends_ = LineEnds::Undecided;
+  LineSplitter lines_;
 };
 
 // Writes a text file, every line ended by carriage return and line feed; buffered. The file

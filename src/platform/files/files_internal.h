@@ -39,7 +39,4 @@ int createTempBeside(FileSystem& fs, const std::string& path, bool signalsStop, 
 int openRegularForReading(FileSystem& fs, const std::string& path, const std::string& display, int& fd,
                           FileInfo& info, std::string& why, int* sysErr = nullptr);
 
-// Where the text of a line ends in the n bytes at p: the first byte equal to a, b or c, or n.
-std::size_t lineEnd(const std::uint8_t* p, std::size_t n, std::uint8_t a, std::uint8_t b, std::uint8_t c);
-
 }  // namespace kova::fileparts
