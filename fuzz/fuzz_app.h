@@ -21,6 +21,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -36,7 +37,9 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/signals.h"
 #include "platform/terminal/terminal.h"
+#include "answers/merge_note.h"
 #include "import/answer_import.h"
+#include "platform/files/content_hash.h"
 #include "program_harness.h"
 #include "record_builder.h"
 #include "test_files.h"
@@ -213,7 +216,7 @@ inline std::string checkImport(std::string_view input) {
   } catch (const std::exception& e) {
     return std::string("the import stopped: ") + e.what();
   }
-  if (std::string bad = unexpectedFiles({"KOVA.DAT", "NEWUSER2.1"}); !bad.empty()) return bad;
+  if (std::string bad = unexpectedFiles({"KOVA.DAT", "KOVA.MRG", "NEWUSER2.1"}); !bad.empty()) return bad;
   if (readFile("NEWUSER2.1") != input) return "the import changed NEWUSER2.1";
   const std::string dat = readFile("KOVA.DAT");
   if (dat.size() % kRecordSize != 0) return "KOVA.DAT has " + std::to_string(dat.size()) + " bytes";
@@ -221,6 +224,12 @@ inline std::string checkImport(std::string_view input) {
   const long counted = a.users.imported();
   if (static_cast<long>(n) < counted)
     return std::to_string(n) + " records for " + std::to_string(counted) + " users counted";
+  // The note covers whole answer sets of the text only, each a record made.
+  const std::optional<MergeNote> note = parseNote(readFile("KOVA.MRG"));
+  if (!note) return "KOVA.MRG is no note";
+  if (note->bytes > input.size() || note->hash != contentHash(input.substr(0, note->bytes)))
+    return "the note's bytes are not the start of the text";
+  if (note->sets > static_cast<long>(n) || note->count > counted) return "the note counts more than the import made";
   long last = 0;
   for (std::size_t k = 0; k < n; ++k) {
     usersrec u = recordAt(dat, k);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "answers/answer_file.h"
+#include "answers/merge_note.h"
 #include "app/console_util.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
@@ -58,6 +59,7 @@ void converttotext(App& app) {
   const bool madeBackup = backUpAnswers(app, answers, backup);
 
   long users = 0;
+  ContentHash written;
   try {
     // The new answers are written under a temporary name and renamed over NEWUSER2.1 whole, with
     // the mode, owner and group of the file they follow, so the board can go on appending to it.
@@ -65,6 +67,7 @@ void converttotext(App& app) {
     // KOVA.DAT is only read.
     TextWriter textfile(app.fs, answers,
                         ReplaceOptions().replacingTheNameItself().underExactName().takingAttributesOf(backup).cancelledBySignal().withoutFlush());
+    textfile.hashInto(written);
     RecordReader binfile(app.fs, "KOVA.DAT");
     // End of file by byte position: a cut-off last record still counts, and its read stops the
     // pass.
@@ -88,8 +91,12 @@ void converttotext(App& app) {
     throw;
   }
 
+  // NEWUSER2.1 is now KOVA.DAT's users, each one answer set: a merge takes only what follows.
+  const std::string noteLost = writeMergeNote(app.fs, MergeNote{written.length(), written.digest(), users, users});
+
   crt.WriteLn();
   crt.WriteLn(std::to_string(users) + " users saved to NEWUSER2.1");
+  if (!noteLost.empty()) crt.WriteLn(noteLost);
   // The new answers are in place: a signal that came after that ends the run as the signal, but
   // only once the pass has said what it did.
   reportLateSignal(crt, "NEWUSER2.1 was written");

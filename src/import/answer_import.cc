@@ -3,33 +3,14 @@
 
 #include "import/answer_import.h"
 
-#include "answers/answer_file.h"
+#include "answers/merge_note.h"
+#include "import/answer_sets.h"
 #include "app/console_util.h"
 #include "platform/files/files.h"
 #include "platform/signals.h"
 #include "store/user_file.h"
 
 namespace kova {
-
-namespace {
-
-// One answer set from its header line (in `info`) to its BBS block into `user`, every field
-// assigned anew; `info` is left holding the line after the set.
-void readanswerset(TextReader& usersinfo, Str255& info, usersrec& user) {
-  char date[12];
-  user.qcomplete = grabdate(info, date);
-  user.Name = getname(info);
-  // The eight labelled lines, known by their position alone; each value cut to its field.
-  for (const UserField& f : kAnswerLineFields) {
-    usersinfo.readLine(info);
-    setFieldText(user, f, getinfo(info));
-  }
-  usersinfo.readLine(info);
-  readbbsblock(usersinfo, info, user);
-  usersinfo.readLine(info);
-}
-
-}  // namespace
 
 void readfromanswerfile(App& app) {
   Console& crt = app.crt;
@@ -52,27 +33,26 @@ void readfromanswerfile(App& app) {
                                   crt.WriteLn(line);
                                 }));
 
-  // One line of look-ahead: at the top of each turn `info` holds the line that should start the
-  // next answer set. The record buffer is never cleared, only every field assigned anew.
-  Str255 info;
-  usersinfo.readLine(info);
-  while (!(usersinfo.eof() && info.empty())) {
+  // The record buffer is never cleared, only every field assigned anew.
+  ContentHash taken;
+  usersinfo.hashInto(taken);
+  AnswerSets sets(usersinfo, s, &taken);
+  while (sets.more()) {
     working(crt, "Processing User Information", s.imported());
-    if (info == newrecord) {
-      s.countImported();
-      usersinfo.readLine(info);
-    }
-    // Without its separator the line is taken as the header itself, and the user is not counted.
-    user.index.set(s.imported());
-    readanswerset(usersinfo, info, user);
+    sets.next(user);
     usersdata.write(&user, sizeof user);
   }
   usersinfo.close();
+  // The note goes before the replace: a stale one would make a later merge skip answer sets of
+  // the new file, none makes it compare users.
+  const std::string noteStuck = removeMergeNote(app.fs);
   usersdata.commit();
+  const std::string noteLost = noteStuck.empty() ? writeMergeNote(app.fs, sets.taken()) : noteStuck;
 
   crt.WriteLn();
   crt.WriteLn();
   crt.WriteLn(std::to_string(s.imported()) + " users processed");
+  if (!noteLost.empty()) crt.WriteLn(noteLost);
   if (usersdata.oldHadOtherLinks()) crt.WriteLn("KOVA.DAT had other links; they keep the old contents");
   // The new KOVA.DAT is in place: a signal that came after the rename ends the run as the signal,
   // but only once the pass has said what it did.

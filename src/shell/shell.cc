@@ -7,6 +7,7 @@
 #include "check/file_check.h"
 #include "convert/answer_export.h"
 #include "import/answer_import.h"
+#include "import/answer_merge.h"
 #include "app/console_util.h"
 #include "editor/record_screen.h"
 #include "platform/errors.h"
@@ -69,6 +70,7 @@ constexpr Switch kSwitches[] = {
     {"CSV", "", Switch::Lock::Look, true, [](App& app) { writeusers(app, UserTextFormat::Csv); }},
     {"JSON", "", Switch::Lock::Look, true, [](App& app) { writeusers(app, UserTextFormat::Json); }},
     {"CHECK", "", Switch::Lock::Look, false, [](App& app) { checkfiles(app); }},
+    {"MERGE", "", Switch::Lock::Exclusive, false, [](App& app) { mergeanswers(app); }},
 };
 
 // The switch a parameter names, or null: too short, without the "/" or "-", or a word of none.

@@ -307,9 +307,10 @@ TEST_F(EditorE2E, DeleteThenYesAndF2) {
   EXPECT_EQ(rtrim(p->row(25)), "");
   // While the editor runs, its lock file stands beside the user file.
   EXPECT_EQ(readFile("KOVA.BAK"), original) << "the file the save replaced";
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "KOVA.LCK", "NEWUSER2.1"}));
+  // The save leaves the merge note of the import alone.
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "KOVA.LCK", "KOVA.MRG", "NEWUSER2.1"}));
   quitWithoutSaving(*p);
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "NEWUSER2.1"}));
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "KOVA.MRG", "NEWUSER2.1"}));
 }
 
 TEST_F(EditorE2E, F2WritesTheSameBytesBack) {
@@ -420,7 +421,7 @@ TEST_F(EditorE2E, AFailingSaveKeepsTheEditorTheFileAndTheTerminal) {
   EXPECT_TRUE(p->altScreen()) << "the editor goes on";
   EXPECT_EQ(readFile("KOVA.DAT"), original);
   // Only the lock file of the running editor beside the old file.
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "KOVA.LCK", "NEWUSER2.1"})) << "no temporary file left";
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "KOVA.LCK", "KOVA.MRG", "NEWUSER2.1"})) << "no temporary file left";
   key(*p, VTERM_KEY_ESCAPE);
   ASSERT_TRUE(p->waitForText("Save User Data (Y/N)?")) << p->screenText();
   p->send("n");

@@ -132,7 +132,7 @@ TEST(DiskFullE2E, ImportKeepsTheOldUserFile) {
   EXPECT_EQ(r.exitCode, 101) << r.out << r.err;
   EXPECT_EQ(r.err, "Runtime error 101: disk write error (KOVA.DAT)\n");
   EXPECT_EQ(readFile("KOVA.DAT"), old);
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"})) << "no temporary file left";
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "KOVA.MRG", "NEWUSER2.1"})) << "no temporary file left";
 }
 
 TEST(DiskFullE2E, ExportKeepsTheBackupAndTheUserFile) {
@@ -145,7 +145,7 @@ TEST(DiskFullE2E, ExportKeepsTheBackupAndTheUserFile) {
   EXPECT_EQ(r.err, "Runtime error 101: disk write error (NEWUSER2.1)\n");
   EXPECT_EQ(readFile("NEWUSER2.1"), oldAnswers) << "the answers are back under their name";
   EXPECT_EQ(readFile("KOVA.DAT"), dat);
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"})) << "no temporary file left";
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "KOVA.MRG", "NEWUSER2.1"})) << "no temporary file left";
 }
 
 TEST(DiskFullE2E, SaveKeepsTheOldUserFileAndRestoresTheTerminal) {
@@ -157,7 +157,7 @@ TEST(DiskFullE2E, SaveKeepsTheOldUserFileAndRestoresTheTerminal) {
   p.sendKey(kF2);
   ASSERT_TRUE(p.waitForText("Save failed: disk write error (101) - edits kept")) << p.screenText();
   // Only the lock file of the running editor beside the old file.
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "KOVA.LCK", "NEWUSER2.1"})) << "no temporary file left";
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "KOVA.LCK", "KOVA.MRG", "NEWUSER2.1"})) << "no temporary file left";
   p.sendKey(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(p.waitForText("Save User Data (Y/N)?")) << p.screenText();
   p.send("n");
@@ -165,7 +165,7 @@ TEST(DiskFullE2E, SaveKeepsTheOldUserFileAndRestoresTheTerminal) {
   EXPECT_TRUE(leftAlternateScreen(p.rawOutput()));
   EXPECT_EQ(lastCursorVisibility(p.rawOutput()), "\x1b[?25h");
   EXPECT_EQ(readFile("KOVA.DAT"), old);
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"})) << "no temporary file left";
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "KOVA.MRG", "NEWUSER2.1"})) << "no temporary file left";
 }
 
 // ---------------------------------------------------------------------------------------------- permissions
@@ -370,8 +370,10 @@ TEST(KillE2E, KovaDatIsAlwaysTheWholeOldOrTheWholeNewFile) {
     // A kill can leave the half-written temporary file; it never has the target's name. The lock
     // file of the killed run stays too; the kernel let go of its lock, so the next run takes it.
     for (const std::string& n : listDir()) {
-      if (n != "KOVA.DAT" && n != "NEWUSER2.1" && n != "KOVA.LCK" && n != "KOVA.BAK") {
-        EXPECT_TRUE(n.rfind(".KOVA.DAT.tmp", 0) == 0 || n.rfind(".KOVA.BAK.tmp", 0) == 0) << n;
+      if (n != "KOVA.DAT" && n != "NEWUSER2.1" && n != "KOVA.LCK" && n != "KOVA.BAK" && n != "KOVA.MRG") {
+        EXPECT_TRUE(n.rfind(".KOVA.DAT.tmp", 0) == 0 || n.rfind(".KOVA.BAK.tmp", 0) == 0 ||
+                    n.rfind(".KOVA.MRG.tmp", 0) == 0)
+            << n;
         ++leftovers;
         ::unlink(n.c_str());
       }
@@ -612,7 +614,7 @@ TEST_P(SignalE2E, TerminalBackNoHalfWrittenFileExitCode128PlusSignal) {
   SideDir side;
   const std::string oldDat = importUsers(3);
   const std::string oldAnswers = readFile("NEWUSER2.1");
-  std::vector<std::string> files = {"KOVA.DAT", "NEWUSER2.1"};
+  std::vector<std::string> files = {"KOVA.DAT", "KOVA.MRG", "NEWUSER2.1"};  // the note of the import above
   std::string expectedSav;
 
   std::string args;
@@ -728,7 +730,7 @@ TEST(SignalE2E, ASignalJustAfterTheReplaceLetsTheImportSayItCompleted) {
             std::string::npos)
       << p.screenText();
   EXPECT_EQ(readFile("KOVA.BAK"), oldDat);
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "NEWUSER2.1"}));
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "KOVA.MRG", "NEWUSER2.1"}));
 }
 
 // A signal that comes while the program is busy elsewhere (here: held up writing its banner to a
@@ -851,7 +853,7 @@ TEST(RescueCopyE2E, AHangUpKeepsTheEditsInKovaSav) {
     expected[kNameAt + 1] = 'Z';
     ASSERT_TRUE(fileExists("KOVA.SAV"));
     EXPECT_EQ(readFile("KOVA.SAV"), expected);
-    EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "KOVA.SAV", "NEWUSER2.1"}));
+    EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "KOVA.MRG", "KOVA.SAV", "NEWUSER2.1"}));
 
     p = std::make_unique<PtySession>(kKova, PtySession::Options{{"/EDIT"}, dir.path(), {}});
     EXPECT_TRUE(p->waitForText(kRescueNotice)) << p->screenText();
@@ -887,7 +889,7 @@ TEST(RescueCopyE2E, AHangUpWithoutChangesLeavesNoRescueCopy) {
     ASSERT_EQ(::kill(p->pid(), SIGHUP), 0);
     EXPECT_EQ(p->waitExit(), 128 + SIGHUP);
     EXPECT_EQ(readFile("KOVA.DAT"), old);
-    EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1"})) << "no KOVA.SAV";
+    EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.DAT", "KOVA.MRG", "NEWUSER2.1"})) << "no KOVA.SAV";
 
     p = std::make_unique<PtySession>(kKova, PtySession::Options{{"/EDIT"}, dir.path(), {}});
     EXPECT_TRUE(p->waitForText("Press F1 for Help")) << p->screenText();

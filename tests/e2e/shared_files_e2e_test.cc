@@ -314,10 +314,13 @@ TEST(PlantedE2E, AKovaBakOfAnotherAccountIsSaidBeforeTheReplace) {
   EXPECT_NE(r.out.find("\nKOVA.BAK could not be replaced (it belongs to nobody); the replaced KOVA.DAT is not kept\n"),
             std::string::npos)
       << r.out;
-  EXPECT_TRUE(endsWith(r.out, "1 users processed\n")) << r.out;
+  // The note of the first import is not the board's to remove either: the operator is told.
+  EXPECT_TRUE(endsWith(r.out, "1 users processed\nKOVA.MRG could not be removed (access denied): remove it by hand "
+                              "before kova /MERGE, which would go by it\n"))
+      << r.out;
   EXPECT_EQ(readFile("KOVA.DAT").size(), kRec);
   EXPECT_EQ(readFile("KOVA.BAK"), "older backup");
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "NEWUSER2.1"}));
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "KOVA.MRG", "NEWUSER2.1"}));
 }
 
 // The temporary files a killed run left: the next run removes its own account's whose process

@@ -303,7 +303,7 @@ TEST(Export, NewUser21IsThereAtEveryMomentOfThePass) {
     EXPECT_EQ(fs.contents("NEWUSER2.OLD"), kOldAnswers);
     EXPECT_EQ(fs.info("NEWUSER2.OLD").mode, 0600u);
     EXPECT_EQ(fs.info("NEWUSER2.OLD").uid, 65534u);
-    EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "NEWUSER2.1", "NEWUSER2.OLD"}));
+    EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "KOVA.MRG", "NEWUSER2.1", "NEWUSER2.OLD"}));
   }
 }
 

@@ -356,7 +356,7 @@ TEST(Import, AnEmptyAnswerFileLeavesAnEmptyUserFile) {
   EXPECT_EQ(importOf("", t), "\n\n0 users processed\n");
   EXPECT_EQ(readFile("KOVA.DAT"), "");
   EXPECT_EQ(readFile("KOVA.BAK"), std::string(545, 'x')) << "the file replaced is kept";
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "NEWUSER2.1"}));
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "KOVA.MRG", "NEWUSER2.1"}));
 }
 
 TEST(Import, TheExampleFileUnderAnyCaseOfItsName) {
@@ -365,7 +365,7 @@ TEST(Import, TheExampleFileUnderAnyCaseOfItsName) {
   writeFile("newuser2.1", readFile(KOVA_SOURCE_DIR "/examples/NEWUSER2.1"));
   writeFile("Kova.Dat", "old");
   readfromanswerfile(*t.app);
-  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "Kova.Dat", "newuser2.1"}));  // the old name stays
+  EXPECT_EQ(listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.MRG", "Kova.Dat", "newuser2.1"}));  // the old name stays
   std::string bytes = readFile("Kova.Dat");
   ASSERT_EQ(bytes.size(), 20 * sizeof(usersrec));
   std::vector<usersrec> recs(20);
@@ -493,7 +493,7 @@ TEST(ImportSignal, DecidedAtTheRename) {
       const std::string closing = "\n\n20 users processed\n" + completed;
       ASSERT_GE(t.out.size(), closing.size());
       EXPECT_EQ(t.out.substr(t.out.size() - closing.size()), closing);
-      EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "NEWUSER2.1"}));
+      EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "KOVA.MRG", "NEWUSER2.1"}));
     } else {
       EXPECT_EQ(fs.contents("KOVA.DAT"), kOldUsers);
       EXPECT_EQ(t.out.find("users processed"), std::string::npos);

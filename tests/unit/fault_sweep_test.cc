@@ -133,7 +133,7 @@ std::string importAnswers(FaultedRun& r) {
   const testing::GuardedRun run = runGuardedCapturing(app, {"/MAINT"});
   const bool replaced = run.code == 0;
   if (fs.openFiles() != 0) return "a file left open";
-  if (std::string bad = strayNames(r, {"NEWUSER2.1", "KOVA.DAT", "KOVA.BAK"}); !bad.empty()) return bad;
+  if (std::string bad = strayNames(r, {"NEWUSER2.1", "KOVA.DAT", "KOVA.BAK", "KOVA.MRG"}); !bad.empty()) return bad;
   if (fs.contents("NEWUSER2.1") != answers) return "the answers changed";
   if (!backupAsPromised(r, replaced, run.err + t.out)) return "KOVA.BAK is neither the file replaced nor the older backup said to stay";
   if (replaced) {
@@ -144,6 +144,33 @@ std::string importAnswers(FaultedRun& r) {
   }
   if (fs.contents("KOVA.DAT") != kOriginal) return "the import failed and KOVA.DAT is not the old file";
   if (!failureSaid(run, t.out)) return "the import failed (" + std::to_string(run.code) + ") without saying why";
+  return "";
+}
+
+std::string mergeAnswers(FaultedRun& r) {
+  static const std::string answers = readFile(KOVA_SOURCE_DIR "/examples/NEWUSER2.1");
+  MemoryFileSystem& fs = r.fs;
+  fs.addFile("NEWUSER2.1", answers);
+  fs.addFile("KOVA.DAT", kOriginal);
+  fs.addFile("KOVA.BAK", kOlderBackup);
+  TestApp t;
+  App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
+  r.start();
+  const testing::GuardedRun run = runGuardedCapturing(app, {"/MERGE"});
+  const bool merged = run.code == 0;
+  if (fs.openFiles() != 0) return "a file left open";
+  if (std::string bad = strayNames(r, {"NEWUSER2.1", "KOVA.DAT", "KOVA.BAK", "KOVA.MRG"}); !bad.empty()) return bad;
+  if (fs.contents("NEWUSER2.1") != answers) return "the answers changed";
+  if (!backupAsPromised(r, merged, run.err + t.out)) return "KOVA.BAK is neither the file replaced nor the older backup said to stay";
+  if (merged) {
+    const std::string dat = fs.contents("KOVA.DAT");
+    if (dat.size() != kOriginal.size() + 20 * kRecordSize || dat.compare(0, kOriginal.size(), kOriginal) != 0)
+      return "the merge ended well, but KOVA.DAT is not the old users and the 20 new ones";
+    return "";
+  }
+  if (fs.contents("KOVA.DAT") != kOriginal) return "the merge failed and KOVA.DAT is not the old file";
+  if (fs.exists("KOVA.MRG")) return "the merge failed and left a note";
+  if (!failureSaid(run, t.out)) return "the merge failed (" + std::to_string(run.code) + ") without saying why";
   return "";
 }
 
@@ -159,7 +186,7 @@ std::string exportAnswers(FaultedRun& r) {
   if (fs.openFiles() != 0) return "a file left open";
   if (fs.contents("KOVA.DAT") != kOriginal) return "KOVA.DAT changed";
   if (run.code == 0) {
-    if (std::string bad = strayNames(r, {"KOVA.DAT", "NEWUSER2.1", "NEWUSER2.OLD"}); !bad.empty()) return bad;
+    if (std::string bad = strayNames(r, {"KOVA.DAT", "NEWUSER2.1", "NEWUSER2.OLD", "KOVA.MRG"}); !bad.empty()) return bad;
     if (fs.contents("NEWUSER2.OLD") != oldAnswers) return "the export ended well, but the old answers are not kept";
     if (fs.contents("NEWUSER2.1").find("Ann Lee") == std::string::npos) return "the export ended well without the users";
     if (fs.info("NEWUSER2.1").mode != 0600u) return "the new answers lost the old file's mode";
@@ -258,6 +285,7 @@ TEST_P(FaultSweep, EveryCallFailingInTurnKeepsThePromises) {
 INSTANTIATE_TEST_SUITE_P(FileOperations, FaultSweep,
                          ::testing::Values(Swept{"save", saveInTheEditor}, Swept{"saveCopyingTheBackup", saveInTheEditor, false},
                                            Swept{"import", importAnswers}, Swept{"importCopyingTheBackup", importAnswers, false},
+                                           Swept{"merge", mergeAnswers},
                                            Swept{"export", exportAnswers}, Swept{"rescue", writeRescue},
                                            Swept{"lock", takeTheLock}),
                          [](const ::testing::TestParamInfo<Swept>& info) { return std::string(info.param.what); });

@@ -331,10 +331,50 @@ int TextReader::open(std::string_view name) {
   bufPos_ = bufLen_ = 0;
   atEnd_ = false;
   lines_ = LineSplitter();
+  lastEnded_ = false;
+  filePos_ = 0;
+  hash_ = nullptr;
+  hashedTo_ = 0;
+  unhashed_.clear();
   return 0;
 }
 
+bool TextReader::skip(std::uint64_t n) {
+  bool decided = false;  // the first line end among the bytes decides the rule, as a line read would
+  while (n > 0) {
+    if (bufPos_ == bufLen_) {
+      refill();
+      if (bufLen_ == 0) return false;
+    }
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, bufLen_ - bufPos_));
+    if (!decided) {
+      const std::uint8_t* start = buf_.data() + bufPos_;
+      const std::size_t i = line_splitter_detail::firstOf(start, take, '\r', '\n', '\n');
+      if (i < take) {
+        lines_.ended(start[i]);
+        decided = true;
+      }
+    }
+    bufPos_ += take;
+    n -= take;
+  }
+  return true;
+}
+
+void TextReader::hashConsumed() {
+  if (!hash_) return;
+  if (!unhashed_.empty()) {
+    hash_->update(unhashed_.data(), unhashed_.size());
+    unhashed_.clear();
+  }
+  hash_->update(buf_.data() + hashedTo_, bufPos_ - hashedTo_);
+  hashedTo_ = bufPos_;
+}
+
 void TextReader::refill() {
+  // The buffer is all taken: what of it is not hashed yet waits for the next hashConsumed().
+  if (hash_ && hashedTo_ < bufLen_) unhashed_.insert(unhashed_.end(), buf_.begin() + static_cast<std::ptrdiff_t>(hashedTo_), buf_.begin() + static_cast<std::ptrdiff_t>(bufLen_));
+  hashedTo_ = 0;
   bufPos_ = 0;
   bufLen_ = 0;
   if (atEnd_ || fd_ < 0) return;
@@ -346,6 +386,7 @@ void TextReader::refill() {
     }
     if (r != 0) throwRunError(r, Access::Reading, name_);
     if (bufLen_ == 0) atEnd_ = true;
+    filePos_ += bufLen_;
     return;
   }
 }
@@ -365,6 +406,7 @@ bool TextReader::eof() {
 
 void TextReader::readLine(Str255& line) {
   line.len = 0;
+  lastEnded_ = false;
   std::size_t lineBytes = 0;  // of the line so far, kept or not
   bool lastWasCR = false;
   for (;;) {
@@ -400,6 +442,7 @@ void TextReader::readLine(Str255& line) {
     const std::uint8_t end = buf_[bufPos_];
     if (end == LineSplitter::kEndOfText) return;  // it stays, so eof() holds
     ++bufPos_;
+    lastEnded_ = true;
     if (lines_.ended(end) == LineSplitter::EndAlso::LineFeedAfter) {
       if (peek() == '\n') ++bufPos_;
     } else if (lastWasCR && lineBytes <= 255) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bstring.h"
+#include "platform/files/content_hash.h"
 #include "platform/files/file_system.h"
 #include "platform/files/line_splitter.h"
 
@@ -237,6 +238,19 @@ class TextReader {
   void readLine(Str255& line);
   void close();
 
+  // The bytes of the file taken so far: by the lines read, their line ends included, and skip().
+  std::uint64_t consumed() const { return filePos_ - bufLen_ + bufPos_; }
+  // Whether the line read last ended with a line end (not with the end of the file or a Ctrl-Z):
+  // a line the writer of the file has finished.
+  bool lastLineEnded() const { return lastEnded_; }
+  // Takes the next n bytes as they are, without reading them as lines (the first line end among
+  // them still decides how lines end). Returns false where the file ends first.
+  bool skip(std::uint64_t n);
+  // From now on the bytes taken can be hashed into `hash`: hashConsumed() feeds it every byte
+  // taken since the last call (or since the start). Bytes read ahead are never fed.
+  void hashInto(ContentHash& hash) { hash_ = &hash; }
+  void hashConsumed();
+
  private:
   int peek();  // next byte or -1 at the physical end
   void refill();
@@ -248,6 +262,11 @@ class TextReader {
   std::size_t bufPos_ = 0, bufLen_ = 0;
   bool atEnd_ = false;
   LineSplitter lines_;
+  bool lastEnded_ = false;
+  std::uint64_t filePos_ = 0;  // bytes read from the file into the buffer so far
+  ContentHash* hash_ = nullptr;
+  std::size_t hashedTo_ = 0;   // of the buffer: the bytes before it are in the hash or in unhashed_
+  std::vector<std::uint8_t> unhashed_;  // taken bytes of earlier buffers not hashed yet
 };
 
 // Writes a text file, every line ended by carriage return and line feed; buffered. The file
@@ -259,15 +278,21 @@ class TextWriter {
   explicit TextWriter(std::string_view name, ReplaceOptions options = {})
       : TextWriter(systemFileSystem(), name, std::move(options)) {}
 
-  void write(std::string_view s) { out_.write(s.data(), s.size()); }
+  void write(std::string_view s) {
+    out_.write(s.data(), s.size());
+    if (hash_) hash_->update(s);
+  }
   void writeLine(std::string_view s) {
     write(s);
     write("\r\n");
   }
   void close() { out_.commit(); }
+  // From now on every byte written is hashed into `hash` as well.
+  void hashInto(ContentHash& hash) { hash_ = &hash; }
 
  private:
   ReplacingWriter out_;
+  ContentHash* hash_ = nullptr;
 };
 
 // Temporary files that runs left in `dir` ("" or "dir/") when they were killed before they could
