@@ -45,6 +45,8 @@ struct App {
   int exitStatus = 0;
   // Where a run's remarks for standard error go (a mistyped switch); tests put a pipe there.
   int errFd = 2;
+  // Where the users go as data (/CSV, /JSON), written through `fs`.
+  int outFd = 1;
 };
 
 }  // namespace kova

@@ -19,6 +19,7 @@
 #include "platform/errors.h"
 #include "platform/files/files.h"
 #include "platform/signals.h"
+#include "platform/terminal/data_output.h"
 #include "csv_json/user_text.h"
 
 namespace kova {
@@ -135,12 +136,13 @@ unsigned workersFor(std::uint64_t pieces, const RecordReader& file) {
 
 void writeusers(App& app, UserTextFormat format) {
   RecordReader binfile(app.fs, "KOVA.DAT");
-  if (format == UserTextFormat::Csv && !app.crt.writeData(csvHeader())) readerGone();
+  DataOutput out(app.fs, app.outFd, app.crt.dataToTerminal());
+  if (format == UserTextFormat::Csv && !out.write(csvHeader())) readerGone();
 
   const std::uint64_t whole = binfile.size() / kRecordSize;
   const std::uint64_t pieces = (whole + kPiece - 1) / kPiece;
   auto writePiece = [&](const Piece& p) {
-    if (!app.crt.writeData(std::string_view(p.text.get(), p.bytes))) readerGone();
+    if (!out.write(std::string_view(p.text.get(), p.bytes))) readerGone();
     checkInterrupted();
   };
   if (const unsigned workers = workersFor(pieces, binfile)) {

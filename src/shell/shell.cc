@@ -99,7 +99,7 @@ void processcommandline(App& app, const std::vector<std::string>& params) {
     if (!sw) {
       // A word that names no switch does nothing, as ever, and standard output stays silent; a
       // mistyped switch run from cron is said where its mail will show it.
-      writeTextLine(app.errFd, "kova: " + params[I] + " is not a switch (see kova /HELP)", app.crt.lineCharset());
+      writeTextLine(app.crt.fileSystem(), app.errFd, "kova: " + params[I] + " is not a switch (see kova /HELP)", app.crt.lineCharset());
       continue;
     }
     // Each mode runs under its lock on the user file: a run that cannot have it ends there.
@@ -109,7 +109,7 @@ void processcommandline(App& app, const std::vector<std::string>& params) {
       std::string mode = "/";  // appended: GCC 12 warns falsely (-Wrestrict) about "/" + std::string&& at -O3
       mode += sw->word;
       ModeLock lock(app.fs, mode, sw->lock == Switch::Lock::Exclusive, sw->lock == Switch::Lock::Look);
-      if (!lock.leftovers().empty()) writeTextLine(app.errFd, lock.leftovers(), app.crt.lineCharset());
+      if (!lock.leftovers().empty()) writeTextLine(app.crt.fileSystem(), app.errFd, lock.leftovers(), app.crt.lineCharset());
       sw->run(app);
     }
   }
@@ -157,7 +157,7 @@ int runGuarded(App& app, const std::vector<std::string>& params, int errFd) {
 int runReporting(App& app, const std::function<int()>& body, int errFd) {
   // Every line for standard error goes out as the lines on standard output do: the character
   // set of the terminal, and nothing from a file that a terminal would take as a command.
-  auto toErr = [errFd, &app](const std::string& line) { writeTextLine(errFd, line, app.crt.lineCharset()); };
+  auto toErr = [errFd, &app](const std::string& line) { writeTextLine(app.crt.fileSystem(), errFd, line, app.crt.lineCharset()); };
   auto reportToErr = [&toErr](const RunError& e) {
     for (const std::string& line : e.reportLines()) toErr(line);
   };

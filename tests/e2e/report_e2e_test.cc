@@ -107,6 +107,43 @@ TEST(ReportE2E, AReaderThatStopsEarlyEndsTheRunQuietly) {
   ::unlink("full");
 }
 
+// A standard output another program made non-blocking: the pass waits for the reader to make
+// room, however long it takes to start reading, and never takes the full pipe for a full disk.
+TEST(ReportE2E, ANonBlockingPipeGetsEveryUser) {
+  ScratchDir dir;
+  std::string dat;
+  ASSERT_NO_FATAL_FAILURE(importExample(dir.path(), dat));
+  std::string many;
+  for (int i = 0; i < 500; ++i) many += dat;
+  testing::writeFile("KOVA.DAT", many);
+  const RunResult blocking = runCaptured(KOVA_BINARY, {"/CSV"}, dir.path());
+  ASSERT_EQ(blocking.exitCode, 0);
+  ASSERT_GT(blocking.out.size(), std::size_t{4} << 16);
+  // The reader starts once the pipe is full, then reads as it comes.
+  const char* script =
+      "import fcntl, os, subprocess, sys, termios, struct\n"
+      "r, w = os.pipe2(os.O_NONBLOCK)\n"
+      "p = subprocess.Popen([sys.argv[1], sys.argv[2]], stdout=w, stderr=open('err.txt', 'wb'))\n"
+      "os.close(w)\n"
+      "os.set_blocking(r, True)\n"
+      "while p.poll() is None and struct.unpack('i', fcntl.ioctl(r, termios.FIONREAD, b'    '))[0] < 60000: pass\n"
+      "out = bytearray()\n"
+      "while True:\n"
+      "    b = os.read(r, 65536)\n"
+      "    if not b: break\n"
+      "    out += b\n"
+      "sys.stdout.buffer.write(out)\n"
+      "sys.exit(p.wait())\n";
+  for (const char* mode : {"/CSV", "/JSON"}) {
+    SCOPED_TRACE(mode);
+    const RunResult want = runCaptured(KOVA_BINARY, {mode}, dir.path());
+    const RunResult r = runCaptured("/usr/bin/env", {"python3", "-c", script, KOVA_BINARY, mode}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << testing::readFile("err.txt");
+    EXPECT_EQ(testing::readFile("err.txt"), "");
+    EXPECT_TRUE(r.out == want.out) << r.out.size() << " bytes, not " << want.out.size();
+  }
+}
+
 // Everything /CHECK could change: each entry's bytes, mode and owner, its times, and the
 // directory's own modification time.
 std::string times(const char* path) {

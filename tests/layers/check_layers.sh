@@ -21,9 +21,9 @@ cd "$1" || exit 2
 layers=(
   "runtime 0 platform/errors.* platform/signals.* platform/bstring.h platform/memory.* platform/ascii.h"
   "files 1 platform/files/*"
-  "terminal 1 platform/terminal/*"
+  "terminal 2 platform/terminal/*"
   "store 2 store/*"
-  "units 2 video/* line_edit/* screens/*"
+  "units 3 video/* line_edit/* screens/*"
   "answers 3 answers/*"
   "app 4 app/*"
   "import 5 import/*"

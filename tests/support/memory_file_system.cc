@@ -293,9 +293,39 @@ int MemoryFileSystem::read(int fd, void* buf, std::size_t n, std::size_t& got) {
   return 0;
 }
 
+int MemoryFileSystem::addStream(std::size_t takesAtOnce, std::size_t room) {
+  const int fd = nextFd_++;
+  Stream& s = streams_[fd];
+  s.takesAtOnce = takesAtOnce;
+  s.room = s.left = room;
+  return fd;
+}
+
+int MemoryFileSystem::waitWritable(int fd) {
+  if (int e = enter(Op::WaitWritable, "")) return e;
+  auto it = streams_.find(fd);
+  if (it == streams_.end()) return file(fd) ? 0 : EBADF;
+  ++it->second.waits;
+  it->second.left = it->second.room;
+  return 0;
+}
+
 int MemoryFileSystem::write(int fd, const void* buf, std::size_t n, std::size_t& put) {
   put = 0;
   if (int e = enter(Op::Write, "")) return e;
+  if (auto it = streams_.find(fd); it != streams_.end()) {
+    Stream& s = it->second;
+    if (s.readerGone) return EPIPE;
+    std::size_t take = std::min(n, s.takesAtOnce);
+    if (s.room != 0) {
+      if (s.left == 0) return EAGAIN;
+      take = std::min(take, s.left);
+      s.left -= take;
+    }
+    s.written.append(static_cast<const char*>(buf), take);
+    put = take;
+    return 0;
+  }
   OpenFile* f = file(fd);
   if (!f || !writable(f->flags)) return EBADF;
   Node& node = *f->node;

@@ -59,6 +59,7 @@ class MemoryFileSystem final : public FileSystem {
   int open(const std::string& path, int flags, unsigned mode, int& fd) override;
   int read(int fd, void* buf, std::size_t n, std::size_t& got) override;
   int write(int fd, const void* buf, std::size_t n, std::size_t& put) override;
+  int waitWritable(int fd) override;
   int fsync(int fd) override;
   int close(int fd) override;
   int fstat(int fd, FileInfo& info) override;
@@ -84,6 +85,23 @@ class MemoryFileSystem final : public FileSystem {
   bool processRuns(long p) override { return p == pid || otherProcesses.count(p) != 0; }
   std::uint64_t randomNumber() override;
   std::string accountName(std::uint32_t id) override;
+
+  // A descriptor such as standard output (a pipe or a terminal, not a file of the file system, and
+  // not counted by openFiles): what is written to it collects in `written`. Each write takes at
+  // most `takesAtOnce` bytes; with a `room` (a non-blocking one) it takes that many and then
+  // refuses with EAGAIN until waitWritable() is called, which gives it `room` again. Once
+  // `readerGone`, writes fail with EPIPE.
+  struct Stream {
+    std::string written;
+    std::size_t takesAtOnce = static_cast<std::size_t>(-1);
+    std::size_t room = 0;  // 0: blocking
+    bool readerGone = false;
+    std::size_t left = 0;  // of `room`, until the next wait
+    int waits = 0;         // waitWritable calls
+  };
+  int addStream(std::size_t takesAtOnce = static_cast<std::size_t>(-1), std::size_t room = 0);
+  Stream& stream(int fd) { return streams_.at(fd); }
+  const Stream& stream(int fd) const { return streams_.at(fd); }
 
   // Another process's advisory lock on a file, for tests of a second run.
   void holdLock(const std::string& path, bool exclusive);
@@ -121,6 +139,7 @@ class MemoryFileSystem final : public FileSystem {
 
   std::map<std::string, std::shared_ptr<Node>> entries_;
   std::map<int, OpenFile> open_;
+  std::map<int, Stream> streams_;
   std::vector<std::vector<Fault>> faults_;
   std::vector<int> calls_;
   int nextFd_ = 3;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "csv_json/user_text.h"
 #include "editor/rescue.h"
 #include "editor/user_actions.h"
 #include "memory_file_system.h"
@@ -42,7 +44,7 @@ constexpr std::array<const char*, kOps> kOpNames = {
     "open",   "read",     "write",          "fsync",      "close",  "fstat",       "stat",
     "lstat",  "readLink", "rename",         "renameNoReplace",      "link",        "unlink",
     "listDirectory",      "fchmod",         "fchown",     "setBlocking",           "syncDirectory",
-    "mayWrite",           "tryLock",        "truncate"};
+    "mayWrite",           "tryLock",        "truncate",   "waitWritable"};
 constexpr int kErrors[] = {EIO, ENOSPC, EACCES};
 
 // One run of an operation: its file system, the fault (none on the run that counts the calls),
@@ -225,6 +227,35 @@ std::string writeRescue(FaultedRun& r) {
   return "";
 }
 
+// /CSV on a standard output that takes a few bytes a write and makes the writer wait for room
+// every couple of hundred (a pipe another program made non-blocking): its writes and waits are
+// swept with the reads of KOVA.DAT and the lock. A run that ends well gave every user; one that
+// failed said why, and what it gave before is the start of the users' text.
+std::string usersAsCsv(FaultedRun& r) {
+  std::string csv = csvHeader();
+  for (std::size_t at = 0; at < kOriginal.size(); at += kRecordSize) {
+    usersrec u;
+    std::memcpy(&u, kOriginal.data() + at, kRecordSize);
+    csv += csvRow(u);
+  }
+  MemoryFileSystem& fs = r.fs;
+  fs.addFile("KOVA.DAT", kOriginal);
+  const int out = fs.addStream(50, 120);
+  TestApp t;
+  App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
+  app.outFd = out;
+  r.start();
+  const testing::GuardedRun run = runGuardedCapturing(app, {"/CSV"});
+  const std::string& data = fs.stream(out).written;
+  if (fs.openFiles() != 0) return "a file left open";
+  if (fs.contents("KOVA.DAT") != kOriginal) return "KOVA.DAT changed";
+  if (std::string bad = strayNames(r, {"KOVA.DAT"}); !bad.empty()) return bad;
+  if (run.code == 0) return data == csv ? "" : "the run ended well, but the data is not every user: " + data;
+  if (!failureSaid(run, t.out)) return "/CSV failed (" + std::to_string(run.code) + ") without saying why";
+  if (csv.compare(0, data.size(), data) != 0) return "what went out before the failure is not the users' text";
+  return "";
+}
+
 // The lock of a run of /EDIT, taken and let go: where it cannot be had the run ends with the
 // reason (or, where the directory cannot be written, goes on without it), and either way the
 // directory is left as it was.
@@ -287,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(FileOperations, FaultSweep,
                                            Swept{"import", importAnswers}, Swept{"importCopyingTheBackup", importAnswers, false},
                                            Swept{"merge", mergeAnswers},
                                            Swept{"export", exportAnswers}, Swept{"rescue", writeRescue},
-                                           Swept{"lock", takeTheLock}),
+                                           Swept{"lock", takeTheLock}, Swept{"csv", usersAsCsv}),
                          [](const ::testing::TestParamInfo<Swept>& info) { return std::string(info.param.what); });
 
 }  // namespace

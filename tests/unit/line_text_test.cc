@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include "app/console_util.h"
+#include "memory_file_system.h"
 #include "platform/errors.h"
 #include "platform/signals.h"
+#include "platform/terminal/data_output.h"
 #include "shell/shell.h"
 #include "test_app.h"
 
@@ -104,7 +106,7 @@ TEST(LineText, EveryByteComesOutPrintableInBothCharacterSets) {
 TEST(LineText, WriteTextLineEndsTheLineAndOnlyThere) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  writeTextLine(fds[1], "lock \x1b[2J\nheld", LineCharset::Utf8);
+  writeTextLine(systemFileSystem(), fds[1], "lock \x1b[2J\nheld", LineCharset::Utf8);
   ::close(fds[1]);
   char buf[64];
   const ssize_t n = ::read(fds[0], buf, sizeof buf);
@@ -120,15 +122,11 @@ TEST(TerminalData, ControlBytesOfValuesAreShownOnlyOnATerminal) {
   EXPECT_TRUE(terminalDataIsClean("1,Ann Lee,\xc2\xa2\tx\r\n"));
   for (const bool terminal : {false, true}) {
     SCOPED_TRACE(terminal ? "a terminal" : "a pipe");
-    TextScreen screen;
-    std::string out;
-    Console::Options o;
-    o.capture = &out;
-    o.outIsTerminal = terminal;
-    Console crt(screen, nullptr, o);
-    crt.giveStandardOutputToData();
-    EXPECT_TRUE(crt.writeData(csv));
-    EXPECT_EQ(out, terminal ? "1,\"^[]2;PWNED^G\xc2\xa2^?\",a\tb\r\n2,\"^N\",\r\n" : csv);
+    MemoryFileSystem fs;
+    const int fd = fs.addStream();
+    DataOutput out(fs, fd, terminal);
+    EXPECT_TRUE(out.write(csv));
+    EXPECT_EQ(fs.stream(fd).written, terminal ? "1,\"^[]2;PWNED^G\xc2\xa2^?\",a\tb\r\n2,\"^N\",\r\n" : csv);
   }
 }
 

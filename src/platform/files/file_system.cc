@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -81,6 +82,11 @@ class SystemFileSystem final : public FileSystem {
     ssize_t r = ::write(fd, buf, n);
     put = r > 0 ? static_cast<std::size_t>(r) : 0;
     return result(r);
+  }
+  int waitWritable(int fd) override {
+    pollfd p{fd, POLLOUT, 0};
+    // An error or hang-up on the descriptor ends the wait too: the next write reports it.
+    return result(::poll(&p, 1, -1));
   }
   int fsync(int fd) override { return result(::fsync(fd)); }
   int close(int fd) override { return result(::close(fd)); }

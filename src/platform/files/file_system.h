@@ -51,14 +51,20 @@ class FileSystem {
   // Each kind of call, so that a fake can be told which one to fail.
   enum class Op {
     Open, Read, Write, Fsync, Close, Fstat, Stat, Lstat, ReadLink, Rename, RenameNoReplace, Link,
-    Unlink, ListDirectory, Fchmod, Fchown, SetBlocking, SyncDirectory, MayWrite, TryLock, Truncate, Count
+    Unlink, ListDirectory, Fchmod, Fchown, SetBlocking, SyncDirectory, MayWrite, TryLock, Truncate, WaitWritable,
+    Count
   };
 
   virtual ~FileSystem() = default;
   virtual int open(const std::string& path, int flags, unsigned mode, int& fd) = 0;
   // `got` 0 with result 0 is the end of the file.
   virtual int read(int fd, void* buf, std::size_t n, std::size_t& got) = 0;
+  // One write as the system makes it: `put` may be fewer than `n`. Callers use writeAll
+  // (write_all.h), which writes the rest.
   virtual int write(int fd, const void* buf, std::size_t n, std::size_t& put) = 0;
+  // Waits until `fd`, which refused a write with EAGAIN (a descriptor another program made
+  // non-blocking), takes bytes again; EINTR when a signal cut the wait short.
+  virtual int waitWritable(int fd) = 0;
   // Reads at byte `offset` without moving the file's position, so that several threads may read
   // pieces of one open file side by side. ENOSYS where the file system cannot (then a pass reads
   // in order instead).

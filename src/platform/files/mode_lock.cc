@@ -8,6 +8,7 @@
 
 #include "platform/errors.h"
 #include "platform/files/files.h"
+#include "platform/files/write_all.h"
 #include "platform/signals.h"
 
 namespace kova {
@@ -197,8 +198,7 @@ std::string ModeLock::holder() {
 void ModeLock::sign(std::string_view mode) {
   if (!created_) return;
   const std::string text = std::string(mode) + " " + std::to_string(fs_.processId()) + "\n";
-  std::size_t put = 0;
-  fs_.write(fd_, text.data(), text.size(), put);
+  writeAll(fs_, fd_, text);
 }
 
 }  // namespace kova

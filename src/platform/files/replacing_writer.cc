@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
+#include "platform/files/write_all.h"
 #include "platform/signals.h"
 
 namespace kova {
@@ -116,22 +117,10 @@ void ReplacingWriter::checkCancelled() {
 }
 
 void ReplacingWriter::flushBuffer() {
-  std::size_t off = 0;
-  while (off < bufLen_) {
-    std::size_t put = 0;
-    int r = fs_.write(fd_, buf_.data() + off, bufLen_ - off, put);
-    if (r == EINTR) {
-      // A signal during a write ends the program as that signal; the old file stays.
-      checkCancelled();
-      continue;
-    }
-    if (r != 0) fail(r, display_);
-    if (put == 0) {
-      discard();
-      throw RunError(101, display_);
-    }
-    off += put;
-  }
+  // A signal during a write ends the program as that signal; the old file stays.
+  const int r = writeAll(fs_, fd_, std::string_view(reinterpret_cast<const char*>(buf_.data()), bufLen_),
+                         [this] { checkCancelled(); });
+  if (r != 0) fail(r, display_);
   written_ += bufLen_;
   // A big file is written back to disk while the rest of it is still being made, so that the
   // flush in commit() finds little left to do. A failure here shows again at that flush.
@@ -293,10 +282,9 @@ void ReplacingWriter::copyOldFileTo(int out, const std::string& path) {
   int r = copyAttributes(fs_, out, *old_);
   std::vector<std::uint8_t> chunk(kBufSize);
   while (r == 0) {
-    std::size_t got = 0, put = 0;
+    std::size_t got = 0;
     if ((r = fs_.read(in, chunk.data(), chunk.size(), got)) != 0 || got == 0) break;
-    for (std::size_t off = 0; r == 0 && off < got; off += put)
-      if ((r = fs_.write(out, chunk.data() + off, got - off, put)) == 0 && put == 0) r = ENOSPC;
+    r = writeAll(fs_, out, std::string_view(reinterpret_cast<const char*>(chunk.data()), got));
   }
   if (r == 0) r = fs_.fsync(out);
   if (r == EINVAL || r == EROFS) r = 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/errors.h"
+#include "platform/files/write_all.h"
 #include "platform/signals.h"
 
 namespace kova {
@@ -217,64 +218,20 @@ void Console::emitLine(bool force) {
   if (lastEmit_ == 0) lastEmit_ = 1;
 }
 
-namespace {
-void writeAll(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EPIPE) return;  // the reader went away: nothing more to say to it
-      throw RunError(dosError(errno, true), "standard output");
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
-}  // namespace
-
 void Console::writeOut(std::string_view s) {
   if (options_.capture) {
     options_.capture->append(s);
     return;
   }
-  writeAll(linesFd_ >= 0 ? linesFd_ : options_.outFd, s.data(), s.size());
+  const int r = writeAll(*options_.fs, linesFd_ >= 0 ? linesFd_ : options_.outFd, s);
+  // A reader that went away gets nothing more said to it.
+  if (r != 0 && r != EPIPE) throw RunError(dosError(r, true), "standard output");
 }
 
 void Console::giveStandardOutputToData() {
   linesFd_ = STDERR_FILENO;
   dataToTerminal_ = dataToTerminal_ || options_.outIsTerminal;
   options_.outIsTerminal = false;
-}
-
-bool Console::writeData(std::string_view s) {
-  // A file or a pipe gets the bytes as they are; a terminal never gets a control byte of a value.
-  if ((dataToTerminal_ || options_.outIsTerminal) && !terminalDataIsClean(s)) {
-    dataOut_.clear();
-    appendTerminalData(dataOut_, s);
-    s = dataOut_;
-  }
-  if (options_.capture) {
-    options_.capture->append(s);
-    return true;
-  }
-  // A reader that stops reading must not keep a signal from ending the run. A signal that comes
-  // while the write waits cuts it short (-1 with EINTR, or fewer bytes written); one that came just
-  // before it is seen here, before each write of at most a pipe's worth.
-  constexpr std::size_t kPipeful = 1 << 16;
-  const char* p = s.data();
-  std::size_t n = s.size();
-  while (n > 0) {
-    checkInterrupted();
-    ssize_t w = ::write(options_.outFd, p, std::min(n, kPipeful));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EPIPE) return false;
-      throw RunError(dosError(errno, true), "standard output");
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
 }
 
 int Console::ReadKey() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/file_system.h"
 #include "platform/terminal/line_text.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/text_screen.h"
@@ -25,6 +26,7 @@ class Console {
   using TerminalFactory = std::function<std::unique_ptr<Terminal>()>;
   struct Options {
     int outFd = 1;
+    FileSystem* fs = &systemFileSystem();  // every byte of the lines goes out through its writes
     bool outIsTerminal = false;      // cursor control sequences only reach a terminal
     bool interactive = false;        // standard input and output are a terminal: the editor may run
     std::string* capture = nullptr;  // tests: collect standard output here instead of the fd
@@ -113,13 +115,13 @@ class Console {
   // again: what the last action did stays in sight.
   void setExitLine(std::string line) { exitLine_ = std::move(line); }
 
-  // Standard output carries data from now on (users as CSV or JSON): the console's own lines go to
-  // standard error instead, and the cursor is left alone.
+  // Standard output carries data from now on (users as CSV or JSON, see DataOutput): the
+  // console's own lines go to standard error instead, and the cursor is left alone.
   void giveStandardOutputToData();
-  // Writes `s` to standard output exactly as it is, except on a terminal, where the control bytes
-  // a value may hold are shown (appendTerminalData) rather than acted on. False when the reader has
-  // gone (a closed pipe).
-  bool writeData(std::string_view s);
+  // Whether standard output, given to data, is a terminal.
+  bool dataToTerminal() const { return dataToTerminal_; }
+  // What the lines are written through, for the lines said beside them (writeTextLine).
+  FileSystem& fileSystem() const { return *options_.fs; }
 
   // How many colours the terminal shows (0 or less when none are known).
   int terminalColors();
@@ -187,7 +189,6 @@ class Console {
   bool cursorHiddenOnTerminal_ = false;
   int linesFd_ = -1;  // where the lines go when not to outFd (standard output given to data)
   bool dataToTerminal_ = false;  // standard output, given to data, is a terminal
-  std::string dataOut_;          // data as it goes to a terminal (appendTerminalData)
 
   // The progress line last written in full screen, to tell a spinner turn from a new line.
   int progRow_ = 0;

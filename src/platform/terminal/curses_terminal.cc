@@ -2,6 +2,7 @@
 
 #include <sys/ioctl.h>
 
+#include "platform/files/write_all.h"
 #include "platform/terminal/curses_terminal_parts.h"
 
 namespace kova {
@@ -275,14 +276,8 @@ void CursesTerminal::suspend(bool stop) {
 }
 
 void CursesTerminal::writeRaw(std::string_view s) {
-  while (!s.empty()) {
-    ssize_t w = ::write(outFd_, s.data(), s.size());
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;  // a terminal that went away: the next read reports it
-    }
-    s.remove_prefix(static_cast<std::size_t>(w));
-  }
+  // A terminal that went away is let go here: the next read reports it.
+  writeAll(fs_, outFd_, s);
 }
 
 
@@ -383,6 +378,8 @@ void CursesTerminal::discardTypeahead() {
   dropKeys();
 }
 
-std::unique_ptr<Terminal> makeCursesTerminal() { return std::make_unique<CursesTerminal>(STDIN_FILENO, STDOUT_FILENO); }
+std::unique_ptr<Terminal> makeCursesTerminal() {
+  return std::make_unique<CursesTerminal>(systemFileSystem(), STDIN_FILENO, STDOUT_FILENO);
+}
 
 }  // namespace kova

@@ -24,6 +24,7 @@
 #include "platform/terminal/line_text.h"
 #include "platform/terminal/direct_paint.h"
 #include "platform/errors.h"
+#include "platform/files/file_system.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/key_reader.h"
 #include "platform/terminal/reporting.h"
@@ -55,8 +56,9 @@ LineCaps lookUpLineCaps(int outFd);
 // one-second escape delay never come into play.
 class CursesTerminal final : public Terminal {
  public:
-  CursesTerminal(int inFd, int outFd)
-      : inFd_(inFd), outFd_(outFd), lineCaps_(lookUpLineCaps(outFd)), input_(inFd), keys_(input_, clock_) {}
+  // Every byte of the screen goes out through `fs`, except those ncurses writes itself.
+  CursesTerminal(FileSystem& fs, int inFd, int outFd)
+      : fs_(fs), inFd_(inFd), outFd_(outFd), lineCaps_(lookUpLineCaps(outFd)), input_(inFd), keys_(input_, clock_) {}
   ~CursesTerminal() override { leave(); }
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -130,6 +132,7 @@ class CursesTerminal final : public Terminal {
   void dropKeys();
   MouseEvent onScreen(const MouseEvent& windowEvent) const;
 
+  FileSystem& fs_;
   int inFd_, outFd_;
   LineCaps lineCaps_;
   FILE* outFile_ = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/files/write_all.h"
 #include "platform/terminal/cp437.h"
 
 namespace kova {
@@ -88,19 +89,11 @@ void appendTerminalData(std::string& out, std::string_view data) {
   }
 }
 
-void writeTextLine(int fd, std::string_view text, LineCharset charset) noexcept {
+void writeTextLine(FileSystem& fs, int fd, std::string_view text, LineCharset charset) noexcept {
   try {
     std::string s = lineText(text, charset);
     s.push_back('\n');
-    const char* p = s.data();
-    std::size_t n = s.size();
-    while (n > 0) {
-      ssize_t w = ::write(fd, p, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return;
-      p += w;
-      n -= static_cast<std::size_t>(w);
-    }
+    writeAll(fs, fd, s);
   } catch (...) {
   }
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/file_system.h"
+
 namespace kova {
 
 // The character set plain lines are written in: the one the screens use for their glyphs.
@@ -32,8 +34,9 @@ std::string lineText(std::string_view text, LineCharset charset);
 bool terminalDataIsClean(std::string_view data);
 void appendTerminalData(std::string& out, std::string_view data);
 
-// Writes lineText(text) and a line feed to `fd`, all of it. A write that fails is let go: this
-// says what happened while the program ends, when there is no one left to tell of a failure.
-void writeTextLine(int fd, std::string_view text, LineCharset charset) noexcept;
+// Writes lineText(text) and a line feed to `fd` through `fs`, all of it. A write that fails is let
+// go: this says what happened while the program ends, when there is no one left to tell of a
+// failure.
+void writeTextLine(FileSystem& fs, int fd, std::string_view text, LineCharset charset) noexcept;
 
 }  // namespace kova
