@@ -32,33 +32,10 @@ static_assert(kBoardFields.data() == kUserFields.data() + kFirstBoardColumn &&
               kFirstBoardColumn + kBoardFields.size() == kUserFields.size());
 
 // Bytes 128-255 in UTF-8, as the screens show them.
-struct Utf8 {
-  std::uint8_t len;
-  char bytes[3];
-};
-std::array<Utf8, 128> makeUpperHalf() {
-  std::array<Utf8, 128> t{};
-  for (int b = 128; b < 256; ++b) {
-    const auto c = static_cast<std::uint32_t>(cp437ToUnicode(static_cast<std::uint8_t>(b)));
-    Utf8& u = t[static_cast<std::size_t>(b - 128)];
-    if (c < 0x800) {
-      u = Utf8{2, {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}};
-    } else {
-      u = Utf8{3, {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                   static_cast<char>(0x80 | (c & 0x3F))}};
-    }
-  }
-  return t;
-}
-const std::array<Utf8, 128>& upperHalf() {
-  static const std::array<Utf8, 128> table = makeUpperHalf();
-  return table;
-}
-
 inline char* putUtf8(char* out, std::uint8_t c) {
-  const Utf8& u = upperHalf()[c - 128u];
-  std::memcpy(out, u.bytes, 3);  // the room is there; only len bytes count
-  return out + u.len;
+  const Utf8Glyph& u = cp437Utf8(c);
+  std::memcpy(out, u.bytes.data(), 4);  // the room is there; only `size` bytes count
+  return out + u.size;
 }
 
 template <std::size_t N>

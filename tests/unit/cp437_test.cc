@@ -60,6 +60,20 @@ TEST(Cp437Test, EveryByteShowsItsPcGlyph) {
   }
 }
 
+// The UTF-8 of every byte, against the glyphs written out above as the compiler encodes them.
+TEST(Cp437Test, EveryByteInUtf8IsItsGlyphAsText) {
+  std::string want = " " + std::string(kPictureGlyphs);
+  for (int b = 32; b < 127; ++b) want.push_back(static_cast<char>(b));
+  want += "⌂" + std::string(kUpperHalf);
+  std::string got;
+  for (int b = 0; b < 256; ++b) {
+    const Utf8Glyph& g = cp437Utf8(static_cast<std::uint8_t>(b));
+    got.append(g.bytes.data(), g.size);
+    EXPECT_EQ(g.bytes[g.size], '\0') << "byte " << b;
+  }
+  EXPECT_EQ(got, want);
+}
+
 TEST(Cp437Test, GlyphsOfTheScreenMapBackToTheirBytes) {
   for (int b = 1; b < 256; ++b) {
     const char32_t glyph = cp437ToUnicode(static_cast<std::uint8_t>(b));

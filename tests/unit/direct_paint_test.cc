@@ -150,11 +150,5 @@ TEST(DirectPaint, TheHintRowSpansTheScreenBelowItInItsColours) {
   }
 }
 
-TEST(DirectPaint, GlyphsAreUtf8OfTheCodePage) {
-  EXPECT_EQ(std::string(utf8Glyph('A').bytes.data(), utf8Glyph('A').size), "A");
-  EXPECT_EQ(std::string(utf8Glyph(0xB0).bytes.data(), utf8Glyph(0xB0).size), "\u2591");  // light shade
-  EXPECT_EQ(std::string(utf8Glyph(0x82).bytes.data(), utf8Glyph(0x82).size), "\u00e9");
-}
-
 }  // namespace
 }  // namespace kova

@@ -146,4 +146,32 @@ bool cp437IsLineDrawing(std::uint8_t b) { return b >= kFirstBox && b <= kLastBox
 
 int cp437AcsChar(std::uint8_t b) { return kAcs[b]; }
 
+namespace {
+std::array<Utf8Glyph, 256> makeUtf8Glyphs() {
+  std::array<Utf8Glyph, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    const auto u = static_cast<std::uint32_t>(cp437ToUnicode(static_cast<std::uint8_t>(b)));
+    Utf8Glyph& g = t[static_cast<std::size_t>(b)];
+    std::uint8_t n = 0;
+    if (u < 0x80) {
+      g.bytes[n++] = static_cast<char>(u);
+    } else if (u < 0x800) {
+      g.bytes[n++] = static_cast<char>(0xC0 | (u >> 6));
+      g.bytes[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    } else {  // every glyph of the code page is in the Basic Multilingual Plane
+      g.bytes[n++] = static_cast<char>(0xE0 | (u >> 12));
+      g.bytes[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      g.bytes[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    }
+    g.size = n;
+  }
+  return t;
+}
+}  // namespace
+
+const Utf8Glyph& cp437Utf8(std::uint8_t b) {
+  static const std::array<Utf8Glyph, 256> kUtf8 = makeUtf8Glyphs();
+  return kUtf8[b];
+}
+
 }  // namespace kova

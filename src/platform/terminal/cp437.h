@@ -1,6 +1,7 @@
 // Code page 437: its glyphs in Unicode, the way back, and stand-ins for terminals without UTF-8.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace kova {
@@ -9,6 +10,14 @@ namespace kova {
 // are the picture glyphs (☺ ... ▼, ⌂) rather than control characters, since screen cells hold
 // glyphs, not commands; 255 is the no-break space.
 char32_t cp437ToUnicode(std::uint8_t b);
+
+// That glyph in UTF-8, one to three bytes (the fourth is 0): the one encoder of the screens, the
+// lines and the users' text. Looked up in a table, since the painter and /CSV take it per byte.
+struct Utf8Glyph {
+  std::array<char, 4> bytes;
+  std::uint8_t size;
+};
+const Utf8Glyph& cp437Utf8(std::uint8_t b);
 
 // The byte for Unicode character `c`, or -1 when code page 437 has no such character. 0-127 map
 // to themselves, so a typed control character stays a control character; the picture glyphs of

@@ -14,29 +14,8 @@ namespace {
 // Leaving the cursor where it is and writing the cells in between again pays only for a few.
 constexpr int kMaxGap = 4;
 
-std::array<Utf8Glyph, 256> makeGlyphs() {
-  std::array<Utf8Glyph, 256> t{};
-  for (int b = 0; b < 256; ++b) {
-    auto u = static_cast<std::uint32_t>(cp437ToUnicode(static_cast<std::uint8_t>(b)));
-    Utf8Glyph& g = t[static_cast<std::size_t>(b)];
-    std::uint8_t n = 0;
-    if (u < 0x80) {
-      g.bytes[n++] = static_cast<char>(u);
-    } else if (u < 0x800) {
-      g.bytes[n++] = static_cast<char>(0xC0 | (u >> 6));
-      g.bytes[n++] = static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      g.bytes[n++] = static_cast<char>(0xE0 | (u >> 12));
-      g.bytes[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      g.bytes[n++] = static_cast<char>(0x80 | (u & 0x3F));
-    }
-    g.size = n;
-  }
-  return t;
-}
-
 void appendGlyph(std::string& out, std::uint8_t ch) {
-  const Utf8Glyph& g = utf8Glyph(ch);
+  const Utf8Glyph& g = cp437Utf8(ch);
   out.append(g.bytes.data(), g.size);
 }
 
@@ -82,7 +61,7 @@ int gapCost(const TextScreen& s, int row, int wrow, int wcol, const View& view, 
   for (int c = view.textCol(st.col); c < view.textCol(wcol); ++c) {
     const std::uint8_t a = s.attr(c, row);
     if (!writesAsNow(a, st)) return -1;
-    cost += utf8Glyph(shownChar(s.ch(c, row), a)).size;
+    cost += cp437Utf8(shownChar(s.ch(c, row), a)).size;
   }
   return cost;
 }
@@ -116,11 +95,6 @@ void moveTo(const DirectCaps& caps, const TextScreen* s, int row, int wrow, int 
 }
 
 }  // namespace
-
-const Utf8Glyph& utf8Glyph(std::uint8_t b) {
-  static const std::array<Utf8Glyph, 256> kGlyphs = makeGlyphs();
-  return kGlyphs[b];
-}
 
 void paintCells(const DirectCaps& caps, const TextScreen::Cells* before, const TextScreen& after, const View& view,
                 DirectState& st, std::string& out) {

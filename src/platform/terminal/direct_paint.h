@@ -56,11 +56,4 @@ void moveCursor(const DirectCaps& caps, int col, int row, const View& view, Dire
 void paintHint(const DirectCaps& caps, std::string_view text, std::uint8_t attr, const View& view, DirectState& state,
                std::string& out);
 
-// The UTF-8 form of the glyph of code page 437 byte `b`.
-struct Utf8Glyph {
-  std::array<char, 4> bytes;
-  std::uint8_t size;
-};
-const Utf8Glyph& utf8Glyph(std::uint8_t b);
-
 }  // namespace kova

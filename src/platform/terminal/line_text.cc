@@ -12,23 +12,6 @@
 
 namespace kova {
 
-namespace {
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-}  // namespace
-
 bool localeIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
@@ -52,7 +35,8 @@ void appendLineText(std::string& out, std::string_view text, LineCharset charset
     } else if (b == 127) {
       out.append("^?");
     } else if (charset == LineCharset::Utf8) {
-      appendUtf8(out, cp437ToUnicode(b));
+      const Utf8Glyph& g = cp437Utf8(b);
+      out.append(g.bytes.data(), g.size);
     } else {
       out.push_back(cp437Ascii(b));
     }
