@@ -109,7 +109,8 @@ void processcommandline(App& app, const std::vector<std::string>& params) {
       std::string mode = "/";  // appended: GCC 12 warns falsely (-Wrestrict) about "/" + std::string&& at -O3
       mode += sw->word;
       ModeLock lock(app.fs, mode, sw->lock == Switch::Lock::Exclusive, sw->lock == Switch::Lock::Look);
-      if (!lock.leftovers().empty()) writeTextLine(app.crt.fileSystem(), app.errFd, lock.leftovers(), app.crt.lineCharset());
+      const std::string kept = lock.clearLeftovers();
+      if (!kept.empty()) writeTextLine(app.crt.fileSystem(), app.errFd, kept, app.crt.lineCharset());
       sw->run(app);
     }
   }

@@ -265,6 +265,7 @@ std::string takeTheLock(FaultedRun& r) {
   r.start();
   try {
     ModeLock lock(fs, "/EDIT", true);
+    lock.clearLeftovers();
   } catch (const RunError& e) {
     if (e.code() == 0) return "refused without a reason";
   }

@@ -152,10 +152,11 @@ TEST(ModeLock, RemovesTheLeftoversOfDeadRunsAndNamesTheRest) {
   for (const std::string& n : untouched) fs.addFile(n, "x", 0600, 0, 0);
   fs.setOwner(".KOVA.DAT.tmp99-aaaaaa", 65534, 65534);
   ModeLock lock(fs, "/MAINT", true);
+  for (const std::string& n : dead) EXPECT_TRUE(fs.exists(n)) << n << ": taking the lock removes nothing";
+  EXPECT_EQ(lock.clearLeftovers(),
+            "Left alone from other kova runs: .KOVA.BAK.tmp88-xyzXYZ (process 88 runs), .KOVA.DAT.tmp99-aaaaaa (of nobody)");
   for (const std::string& n : dead) EXPECT_FALSE(fs.exists(n)) << n;
   for (const std::string& n : untouched) EXPECT_TRUE(fs.exists(n)) << n;
-  EXPECT_EQ(lock.leftovers(),
-            "Left alone from other kova runs: .KOVA.BAK.tmp88-xyzXYZ (process 88 runs), .KOVA.DAT.tmp99-aaaaaa (of nobody)");
 }
 
 // A lock file the board's account made (owned as KOVA.DAT is) serves a root run as well.
@@ -291,12 +292,15 @@ TEST(ModeLock, WithoutATraceTheLockFileIsOnlyLookedAt) {
   {
     MemoryFileSystem fs;
     fs.addFile("KOVA.LCK", "/CONVERT 9\n");
+    fs.addFile(".KOVA.DAT.tmp77-abcDEF", "x", 0600, 0, 0);  // of a run that was killed
     fs.holdLock("KOVA.LCK", false);
     {
       ModeLock lock(fs, "/CHECK", false, true);
       EXPECT_TRUE(lock.held());
+      EXPECT_EQ(lock.clearLeftovers(), "");
     }
     EXPECT_EQ(fs.contents("KOVA.LCK"), "/CONVERT 9\n");
+    EXPECT_TRUE(fs.exists(".KOVA.DAT.tmp77-abcDEF"));
     EXPECT_EQ(fs.openFiles(), 0);
   }
   {

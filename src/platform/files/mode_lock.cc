@@ -55,7 +55,6 @@ ModeLock::ModeLock(FileSystem& fs, std::string_view mode, bool exclusive, bool l
     }
     if (created_) {
       sign(mode);
-      cleanUp();
       return;
     }
     // A lock file that nobody holds was left by a run that ended without taking it away (a kill).
@@ -68,7 +67,6 @@ ModeLock::ModeLock(FileSystem& fs, std::string_view mode, bool exclusive, bool l
       }
       if (!exclusive) fs_.tryLock(fd_, false);
     }
-    if (!leaveNoTrace) cleanUp();
     return;  // used as it is: shared with other readers, or one we may not remove
   }
   refuse(std::string(kLockFile) + " changed while it was being locked" + std::string(kRemoveIt));
@@ -170,8 +168,8 @@ ModeLock::Opened ModeLock::open(bool create) {
   return Opened::Open;
 }
 
-// What killed runs left: here, and beside the user file where its links lead elsewhere.
-void ModeLock::cleanUp() {
+std::string ModeLock::clearLeftovers() {
+  if (fd_ < 0 || leaveNoTrace_) return {};
   std::vector<std::string> names{"KOVA.DAT", "KOVA.BAK", "KOVA.SAV", "NEWUSER2.1", "NEWUSER2.OLD"};
   for (int n = 1; n <= 99; ++n) names.push_back("KOVA.SA" + std::to_string(n));  // the rescue copies
   std::vector<std::string> kept = removeLeftovers(fs_, "", names);
@@ -179,11 +177,12 @@ void ModeLock::cleanUp() {
     std::vector<std::string> there = removeLeftovers(fs_, directory_, names);
     kept.insert(kept.end(), there.begin(), there.end());
   }
-  if (kept.empty()) return;
-  leftovers_ = "Left alone from other kova runs: ";
+  if (kept.empty()) return {};
+  std::string line = "Left alone from other kova runs: ";
   constexpr std::size_t kNamed = 3;
-  for (std::size_t i = 0; i < kept.size() && i < kNamed; ++i) leftovers_ += (i ? ", " : "") + kept[i];
-  if (kept.size() > kNamed) leftovers_ += " and " + std::to_string(kept.size() - kNamed) + " more";
+  for (std::size_t i = 0; i < kept.size() && i < kNamed; ++i) line += (i ? ", " : "") + kept[i];
+  if (kept.size() > kNamed) line += " and " + std::to_string(kept.size() - kNamed) + " more";
+  return line;
 }
 
 std::string ModeLock::holder() {

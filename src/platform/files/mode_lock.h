@@ -16,7 +16,9 @@ inline constexpr int kInUseExitStatus = 32;
 // save renames over: a lock on KOVA.DAT itself would be lost when a save renames a new file into
 // its place. The file holds the holder's mode and process id, so that a refused run can name
 // them. The last holder removes it, so the directory looks after a run as it did before; a run
-// that locked a lock file just removed by another finds that out and takes the new one.
+// that locked a lock file just removed by another finds that out and takes the new one. Taking the
+// lock changes nothing else: what killed runs left is removed by a step of its own,
+// clearLeftovers(), once the lock is held.
 class ModeLock {
  public:
   // Takes the lock without waiting. Another run holding a conflicting one ends this run:
@@ -37,10 +39,12 @@ class ModeLock {
   ModeLock& operator=(const ModeLock&) = delete;
 
   bool held() const { return fd_ >= 0; }
-  // The temporary files of earlier runs that this one left alone (another account's, or of a
-  // process that still runs), as one line for standard error; empty where there are none. Those
-  // of this account whose process has ended are removed once the lock is held.
-  const std::string& leftovers() const { return leftovers_; }
+  // Removes the temporary files that runs of this account left when they were killed (their
+  // process has ended), here and beside the user file where its links lead elsewhere: only while
+  // the lock is held, so no run that still works on them is in the way, and never with
+  // `leaveNoTrace`. Returns those left alone (another account's, or of a process that still
+  // runs) as one line for standard error; empty where there are none.
+  std::string clearLeftovers();
 
  private:
   enum class Opened { Open, NoLock, Again };
@@ -61,8 +65,6 @@ class ModeLock {
   int fd_ = -1;
   bool created_ = false;  // the lock file is one we made, the only kind we ever write
   bool leaveNoTrace_ = false;
-  std::string leftovers_;
-  void cleanUp();
 };
 
 }  // namespace kova
