@@ -122,7 +122,7 @@ TEST_F(OperatorAidsE2E, APasteIsTypedInTheLineEditorAndIgnoredOnTheRecordScreen)
   send(*p, pasted("Sy"));
   EXPECT_EQ(p->row(23).find("Delete"), std::string::npos) << p->screenText();
   // In the line editor on Address: the text goes in, the arrow (code page 437 byte 27, Escape)
-  // and the line end end nothing; Enter then stores it.
+  // is left out and the line end (CR LF) is one blank; Enter then stores it.
   key(*p, VTERM_KEY_DOWN);
   key(*p, VTERM_KEY_ENTER);
   key(*p, VTERM_KEY_END);
@@ -131,7 +131,7 @@ TEST_F(OperatorAidsE2E, APasteIsTypedInTheLineEditorAndIgnoredOnTheRecordScreen)
   key(*p, static_cast<VTermKey>(VTERM_KEY_FUNCTION(2)));
   quitWithoutSaving(*p);
   const std::string dat = testing::readFile(dir.path() + "/KOVA.DAT");
-  EXPECT_EQ(field(dat, 0, kAddressAt), field(original, 0, kAddressAt) + " New addr Sy<");
+  EXPECT_EQ(field(dat, 0, kAddressAt), field(original, 0, kAddressAt) + " New addr Sy< ");
   EXPECT_EQ(dat.size(), original.size()) << "nobody was deleted";
 }
 

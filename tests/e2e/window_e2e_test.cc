@@ -243,7 +243,7 @@ TEST_F(WindowE2E, APasteIsTextInAFieldAndNothingElsewhere) {
   EXPECT_EQ(cells(*p, 14, 6, field(original, 0, kNameAt).size()), field(original, 0, kNameAt));
   key(*p, VTERM_KEY_DOWN);
   send(*p, "\r");
-  // In the line editor it is typed: the glyph of Escape left out, the line end ending nothing.
+  // In the line editor it is typed: the glyph of Escape left out, the line end a blank.
   send(*p, "\x1b[200~New \r\naddr \xE2\x86\x90Sy<\x1b[201~");
   send(*p, "\r");
   key(*p, VTERM_KEY_ESCAPE);
@@ -251,7 +251,7 @@ TEST_F(WindowE2E, APasteIsTextInAFieldAndNothingElsewhere) {
   p->send("y");
   EXPECT_EQ(p->waitExit(), 0);
   const std::string dat = datNow();
-  EXPECT_EQ(field(dat, 0, kAddressAt).substr(0, 12), "New addr Sy<");
+  EXPECT_EQ(field(dat, 0, kAddressAt).substr(0, 13), "New  addr Sy<");
   EXPECT_EQ(field(dat, 0, kNameAt), field(original, 0, kNameAt)) << "no user deleted";
   EXPECT_EQ(dat.size(), original.size());
 }

@@ -373,7 +373,8 @@ TEST(KeyDecoderTest, PasteIsTextOrNothing) {
   };
   const std::vector<Paste> cases = {
       {"plain text", "New addr", "New addr"},
-      {"line ends end nothing", "one\r\ntwo\n", "onetwo"},
+      {"a line end or a tab is one blank", "Jr\r\nSecond line\tTab\n", "Jr Second line Tab "},
+      {"every line end counts", "a\r\rb\n\nc\n\r", "a  b  c  "},
       {"glyphs of control codes are left out", "\xE2\x86\x90Sy<\xE2\x99\xAA", "Sy<"},
       {"code page letters stay", "caf\xC3\xA9 \xE2\x96\x91", "caf\x82 \xB0"},
       {"house glyph is text here", "\xE2\x8C\x82", "\x7F"},

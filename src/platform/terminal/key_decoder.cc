@@ -519,6 +519,7 @@ void KeyDecoder::completed(std::string_view seq, bool splitRest, std::string& ou
   if (seq == kPasteStart) {
     state_ = State::Paste;
     pasteEndMatched_ = 0;
+    pasteAfterCr_ = false;
     utf_.need = 0;
   } else if (isSgrMouse(seq) && !splitRest) {
     mouseReport(seq.substr(3), out);
@@ -590,6 +591,14 @@ bool KeyDecoder::pasteByte(unsigned char b, std::string& out) {
 
 bool KeyDecoder::pasteText(unsigned char b, std::string& out) {
   if (utf_.need > 0) return utf8Continue(b, out);
+  // A line end (CR LF counted once) or a TAB between pasted words becomes one blank, so that
+  // "Jr" and "Second line" do not run together in a one-line field.
+  const bool lfOfCrLf = b == '\n' && pasteAfterCr_;
+  pasteAfterCr_ = b == '\r';
+  if (b == '\r' || b == '\n' || b == '\t') {
+    if (pasteAsText_ && !lfOfCrLf) pastedChar(' ', out);
+    return true;
+  }
   if (b < 0x80) {
     if (pasteAsText_ && b >= 0x20 && b != 0x7F) pastedChar(static_cast<char>(b), out);
   } else if (!utf8_) {

@@ -175,6 +175,7 @@ class KeyDecoder {
   std::size_t backLen_ = 0;
   std::vector<Extra> extras_;  // sorted by seq
   bool pasteAsText_ = false;
+  bool pasteAfterCr_ = false;  // the last pasted byte was a CR: an LF after it ends the same line
   std::deque<MouseEvent> mice_;
   std::vector<Span>* pasted_ = nullptr;  // during feed(): where the pasted bytes are noted
 };
