@@ -27,14 +27,16 @@ void reportLateSignal(Console& crt, std::string_view what) {
   }
 }
 
-void error(int x, std::string_view cause) {
+void error(int x, std::string_view cause, std::vector<std::string> advice) {
   std::string line;
   switch (x) {
     case 2: line = "File Not Found - Check that NEWUSER2.1 is in the current directory"; break;
     case 100: line = "Disk Read Error - Please Run KOVA /MAINT"; break;
     default: line = "Unkown Error #" + std::to_string(x); break;
   }
-  throw ProgramExit(x, line, ProgramExit::Stream::Out, std::string(cause));
+  ProgramExit stop(x, line, ProgramExit::Stream::Out, std::string(cause));
+  stop.withAdvice(std::move(advice));
+  throw stop;
 }
 
 }  // namespace kova

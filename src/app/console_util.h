@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/bstring.h"
 #include "platform/terminal/console.h"
@@ -27,7 +28,8 @@ inline void working(Console& crt, std::string_view info, long x) {
 // Reports a fatal file error in one line and ends the program with `x` as exit code. Where the
 // number alone hides what is wrong (a directory in the file's place), `cause` follows on a line of
 // its own.
-[[noreturn]] void error(int x, std::string_view cause = {});
+// `advice`: further lines, each of its own, after the cause.
+[[noreturn]] void error(int x, std::string_view cause = {}, std::vector<std::string> advice = {});
 
 // After a pass has put its new file in place (`what`: "KOVA.DAT was replaced"), a termination
 // signal that came meanwhile no longer undoes it: the pass says so ("Signal 15 arrived after

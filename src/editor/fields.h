@@ -33,7 +33,7 @@ FieldText textOf(BStr<N>& b) {
 
 // One field of a screen. Columns and rows count from 1.
 struct FieldSpec {
-  std::string_view name;  // how status messages name it ("edit of Address")
+  std::string_view name;  // its label on the screen, as status messages name it ("edit of Address")
   int column, row;        // the value's first cell, where the cursor stands when it is selected
   int width;              // cells the value may cover from `column`: its area runs to column 76
   int areaFirst;          // first column of the value's black area (left of `column`)
@@ -48,7 +48,7 @@ struct FieldSpec {
 
 // The user record screen: fields 1 to 9 are entries 0 to 8.
 inline constexpr std::array<FieldSpec, 9> kRecordFields = {{
-    {"Name", 14, 6, 63, 13, 1, 8, 11, 6, 40, [](usersrec& u) { return textOf(u.Name); }},
+    {"User", 14, 6, 63, 13, 1, 8, 11, 6, 40, [](usersrec& u) { return textOf(u.Name); }},
     {"Address", 14, 7, 63, 13, 1, 5, 11, 7, 40, [](usersrec& u) { return textOf(u.Address); }},
     {"Suburb", 14, 8, 63, 13, 1, 6, 11, 8, 25, [](usersrec& u) { return textOf(u.Suburb); }},
     {"Phone", 14, 9, 63, 13, 1, 7, 11, 9, 20, [](usersrec& u) { return textOf(u.Phone); }},

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/hint_line.h"
 #include "app/console_util.h"
 #include "platform/terminal/key_turn.h"
 #include "platform/errors.h"
+#include "platform/files/files.h"
 #include "store/user_file.h"
 #include "store/user_history.h"
 #include "store/user_store.h"
@@ -34,7 +36,14 @@ void assigndatatolist(App& app) {
     assigndatatolist(app.users, app.fs);
   } catch (const UserFileReadError& e) {
     // Reported before anything is shown; the records read before it are never edited.
-    error(e.code(), e.cause());
+    std::vector<std::string> advice;
+    if (e.code() == 100) {
+      // The report's own advice rebuilds KOVA.DAT from the answers and loses every edit since
+      // the last export: the operator hears of the copy that may still hold them first.
+      if (fileIdentity(app.fs, kUserFileBackup)) advice.emplace_back("KOVA.BAK holds KOVA.DAT as it was before its last replace");
+      advice.emplace_back("KOVA /MAINT rebuilds KOVA.DAT from NEWUSER2.1 and loses the edits not exported since");
+    }
+    error(e.code(), e.cause(), std::move(advice));
   }
 }
 
@@ -111,6 +120,7 @@ SaveResult saveuserdata(App& app, bool autoSave) {
     saved = backupLost.substr(0, 78);
   }
   statusbar(app, saved);
+  notesave(app);
   return SaveResult::Saved;
 }
 
@@ -132,11 +142,33 @@ void deleteuser(App& app) {
   crt.Write("Delete ");
   crt.Write(s.current()->user.Name.view());
   crt.Write(" (Y/N)? ");
-  crt.discardTypeahead();  // typing "Sydney" must not delete the user (S asks, y answers)
-  int ch = readAnswerKey(crt);
-  if (ch != 'Y' && ch != 'y') return;
+  if (!readDeleteAnswer(crt)) return;
   ListPointer gone = s.current(), prev = gone->prev(), next = gone->next();
-  if (s.unlinkCurrent()) keepchange(app, deletechange(gone, prev, next, "delete of " + gone->user.Name.str()));
+  if (s.unlinkCurrent()) {
+    keepchange(app, deletechange(gone, prev, next, "delete of " + gone->user.Name.str()));
+    statusbar(app, deletedMessage(gone->user.Name.view()));
+  }
+}
+
+bool readDeleteAnswer(Console& crt) {
+  // Typing "Sydney" on the record screen must not delete the user: a plain S asks, and the y
+  // that follows it a moment later is no answer. Keys typed before the question and within the
+  // guard's time after it are thrown away.
+  crt.discardTypeahead();
+  crt.holdKeys(kDeleteGuardMs);
+  const int ch = readAnswerKey(crt);
+  return ch == 'Y' || ch == 'y';
+}
+
+std::string deletedMessage(std::string_view name) {
+  constexpr std::string_view kHead = "Deleted ", kTail = " - Ctrl-Z brings it back";
+  // The name is cut so that the way back always shows.
+  const std::size_t room = kStatusRoom - kHead.size() - kTail.size();
+  return std::string(kHead).append(name.substr(0, room)).append(kTail);
+}
+
+std::string deletedMessage(long count) {
+  return "Deleted " + std::to_string(count) + " users - Ctrl-Z brings them back";
 }
 
 void sortusers(App& app) {
@@ -146,6 +178,7 @@ void sortusers(App& app) {
   SortProgress progress(app.crt);
   // A sort that moved nobody is no change: undo has nothing to put back.
   if (sortusers(s, progress, &before)) keepchange(app, orderchange(std::move(before), current, "sort by surname"));
+  notesort(app, "surname");
 }
 
 void keepchange(App& app, ListChange c) {

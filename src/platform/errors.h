@@ -30,7 +30,7 @@ class RunError : public std::runtime_error {
 
 // The program ends on purpose with a message of its own: `error`'s line (standard output) or a
 // refusal such as a missing terminal (standard error). Thrown so that the terminal is restored
-// before the message is printed. `cause`, where set, follows on a line of its own.
+// before the message is printed. `cause`, where set, follows on a line of its own, then the advice.
 class ProgramExit : public std::exception {
  public:
   enum class Stream { Out, Err };
@@ -40,6 +40,12 @@ class ProgramExit : public std::exception {
   const std::string& line() const { return line_; }
   Stream stream() const { return stream_; }
   const std::string& cause() const { return cause_; }
+  // Lines of advice after the cause, each a line of its own.
+  const std::vector<std::string>& advice() const { return advice_; }
+  ProgramExit& withAdvice(std::vector<std::string> lines) {
+    advice_ = std::move(lines);
+    return *this;
+  }
   const char* what() const noexcept override { return line_.c_str(); }
 
  private:
@@ -47,6 +53,7 @@ class ProgramExit : public std::exception {
   std::string line_;
   Stream stream_;
   std::string cause_;
+  std::vector<std::string> advice_;
 };
 
 // The meaning of a DOS-style error number, for reports ("file not found").

@@ -191,11 +191,13 @@ int runReporting(App& app, const std::function<int()>& body, int errFd) {
       try {
         app.crt.WriteLn(e.line());
         if (!e.cause().empty()) app.crt.WriteLn(e.cause());
+        for (const std::string& l : e.advice()) app.crt.WriteLn(l);
       } catch (...) {
       }
     } else {
       toErr(e.line());
       if (!e.cause().empty()) toErr(e.cause());
+      for (const std::string& l : e.advice()) toErr(l);
     }
     code = e.code();
   } catch (const RunError& e) {

@@ -1,7 +1,9 @@
 // Loading KOVA.DAT into the user list, and writing the list back.
 #include "store/user_file.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <optional>
 
 #include "platform/errors.h"
@@ -28,8 +30,14 @@ void assigndatatolist(UserStore& s, FileSystem& fs) {
     try {
       f.read(&user, sizeof user);
     } catch (const RunError& e) {
-      // 100 for a record cut short at the end of the file.
-      const std::string why = e.code() == 100 ? "the last record is cut off" : !e.hint().empty() ? e.hint() : errorMeaning(e.code());
+      // 100 for a record cut short at the end of the file: where it is cut tells the operator
+      // whether the file lost a piece of one record or was written over.
+      const std::string why =
+          e.code() == 100 ? "the last record is cut off after user " + std::to_string(s.count()) + ", " +
+                                std::to_string(f.size() - static_cast<std::uint64_t>(s.count()) * sizeof user) +
+                                " bytes over"
+          : !e.hint().empty() ? e.hint()
+                              : errorMeaning(e.code());
       throw UserFileReadError(e.code(), e.file() + ": " + why);
     }
     s.append(user);

@@ -210,7 +210,7 @@ TEST(ExitLine, TheLastOutcomeOfTheSessionFollowsTheEditor) {
       {{"\x1b", "y"}, "3 users saved to disk\n", "the save at the question"},
       {{"x", ext(59), "\x1b", "\x1b", "n"}, "", "random messages, help and the question are no outcome"},
       {{ext(60), "\r", "Z\r", "\x1b", "n"}, "Changes not saved\n", "an edit after the save, then N: never the save's line"},
-      {{"\r", "Z\r", "\x1a", "\x1b", "n"}, "Undone: edit of Name\n", "an edit undone: nothing to save"},
+      {{"\r", "Z\r", "\x1a", "\x1b", "n"}, "Undone: edit of User\n", "an edit undone: nothing to save"},
       {{"\r", "Z\r", std::string(1, '\0') + "\x1f", "Bob\r", "\x1b", "q", "\r", "n"}, "Changes not saved\n",
        "an edit, Alt-S finds a user, stray keys at the question, N: never the search's line"},
       {{ext(60), "\x1b", "q"}, "3 users saved to disk\n", "nothing to lose: any key leaves"},

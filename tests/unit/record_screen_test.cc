@@ -582,14 +582,21 @@ TEST(EditMode, AnEmptyFileEndsOnlyTheMode) {
   EXPECT_EQ(c.err, "");
 }
 
-TEST(EditMode, AShortFileEndsTheProgramWithOneHundred) {
-  Editor e;
-  writeFile("KOVA.DAT", recordBytes(kThree) + "short");
-  GuardedRun c = runGuardedCapturing(*e.app, {"/E", "/H"});
-  EXPECT_EQ(c.code, 100);
-  EXPECT_EQ(e.out, kBanner + "Disk Read Error - Please Run KOVA /MAINT\nKOVA.DAT: the last record is cut off\n");
-  EXPECT_EQ(e.term->enters(), 0) << "no user was shown";
-  EXPECT_EQ(c.err, "");
+TEST(EditMode, AShortFileEndsTheProgramWithOneHundredAndSaysWhatTheAdviceCosts) {
+  const std::string rebuild = "KOVA /MAINT rebuilds KOVA.DAT from NEWUSER2.1 and loses the edits not exported since\n";
+  for (bool backup : {false, true}) {
+    Editor e;
+    writeFile("KOVA.DAT", recordBytes(kThree) + "short");
+    if (backup) writeFile("KOVA.BAK", recordBytes(kThree));
+    GuardedRun c = runGuardedCapturing(*e.app, {"/E", "/H"});
+    EXPECT_EQ(c.code, 100);
+    EXPECT_EQ(e.out, kBanner + "Disk Read Error - Please Run KOVA /MAINT\n" +
+                         "KOVA.DAT: the last record is cut off after user 3, 5 bytes over\n" +
+                         (backup ? "KOVA.BAK holds KOVA.DAT as it was before its last replace\n" : "") + rebuild)
+        << (backup ? "with" : "without") << " KOVA.BAK";
+    EXPECT_EQ(e.term->enters(), 0) << "no user was shown";
+    EXPECT_EQ(c.err, "");
+  }
 }
 
 TEST(EditMode, AMissingFileIsARunTimeStop) {
