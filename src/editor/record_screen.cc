@@ -266,7 +266,7 @@ void displayrecord(App& app) {
       runrecordscreen(app, notice);
     } catch (const Interrupted& e) {
       // Still in full screen: the terminal is given back when the exception leaves this block.
-      if ((e.signal() == SIGHUP || e.signal() == SIGTERM) && app.users.modified())
+      if (e.keepsEdits() && app.users.modified())
         rescued = rescueReport(keepUnsavedEdits(app.fs, app.users, app.sys.homeDirectory()));
       throw;
     }

@@ -18,12 +18,23 @@ class Interrupted : public std::runtime_error {
       : std::runtime_error("interrupted by signal " + std::to_string(sig)), sig_(sig), notes_(std::move(notes)) {}
   Interrupted(int sig, std::string note) : Interrupted(sig, std::vector<std::string>{std::move(note)}) {}
   int signal() const { return sig_; }
+  // Whether a changed editing session is kept as a rescue copy: when the terminal went away or the
+  // run was told to end, and when the operator left with Ctrl-C a window too small to show the
+  // screen (nobody could see the question a save would ask). Ctrl-C otherwise asks first.
+  bool keepsEdits() const { return sig_ == SIGHUP || sig_ == SIGTERM || leftUnseen_; }
+  // Ctrl-C at the notice of a window too small for the screen: ends the run as SIGINT does.
+  static Interrupted leavingUnseen() {
+    Interrupted e(SIGINT);
+    e.leftUnseen_ = true;
+    return e;
+  }
   // Lines for standard error once the terminal is restored (where a rescue copy went), or none.
   const std::vector<std::string>& notes() const { return notes_; }
 
  private:
   int sig_;
   std::vector<std::string> notes_;
+  bool leftUnseen_ = false;
 };
 
 namespace detail {

@@ -57,15 +57,18 @@ TEST(View, WindowAndTextPositionsMapBothWays) {
   EXPECT_EQ(small.textRow(1), 2);
 }
 
-TEST(TooSmallNotice, TwoCentredLinesCutToTheWindow) {
+TEST(TooSmallNotice, ThreeCentredLinesCutToTheWindow) {
   const std::vector<NoticeLine> at60x20 = tooSmallNotice(60, 20);
-  ASSERT_EQ(at60x20.size(), 2u);
+  ASSERT_EQ(at60x20.size(), 3u);
   EXPECT_EQ(at60x20[0].text, "kova needs a terminal of at least 80x24");
   EXPECT_EQ(at60x20[0].row, 9);
   EXPECT_EQ(at60x20[0].col, 10);
   EXPECT_EQ(at60x20[1].text, "this one is 60x20");
   EXPECT_EQ(at60x20[1].row, 10);
   EXPECT_EQ(at60x20[1].col, 21);
+  EXPECT_EQ(at60x20[2].text, "Ctrl-C: leave");
+  EXPECT_EQ(at60x20[2].row, 11);
+  EXPECT_EQ(at60x20[2].col, 23);
   // Narrower than the text: cut, from the first column; one row: the first line only.
   const std::vector<NoticeLine> at20x1 = tooSmallNotice(20, 1);
   ASSERT_EQ(at20x1.size(), 1u);

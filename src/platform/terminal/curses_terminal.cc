@@ -298,9 +298,12 @@ void CursesTerminal::take(KeyEvent e) {
     case KeyEvent::Key:
     case KeyEvent::Paste:
     case KeyEvent::Mouse:
-      // While the notice shows the operator cannot see what a key would do: none is acted on.
+      // While the notice shows the operator cannot see what a key would do: none is acted on,
+      // but for the notice's own way out.
       if (noticeShown_) {
+        const bool leave = e.kind == KeyEvent::Key && e.bytes == "\x03";
         dropKeys();
+        if (leave) throw Interrupted::leavingUnseen();
         return;
       }
       ready_ = e.kind == KeyEvent::Mouse ? std::string{'\0', static_cast<char>(scan::kMouse)} : std::move(e.bytes);
@@ -377,6 +380,8 @@ void CursesTerminal::discardTypeahead() {
   keys_.discardTypeahead();
   dropKeys();
 }
+
+void CursesTerminal::holdKeys(int ms) { keys_.holdKeys(ms); }
 
 std::unique_ptr<Terminal> makeCursesTerminal() {
   return std::make_unique<CursesTerminal>(systemFileSystem(), STDIN_FILENO, STDOUT_FILENO);

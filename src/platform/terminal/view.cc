@@ -46,14 +46,17 @@ int View::hintRow() const {
 }
 
 std::vector<NoticeLine> tooSmallNotice(int cols, int rows) {
-  const std::string text[2] = {
+  // The last line is the way out: no other key is acted on while the operator cannot see what
+  // it would do.
+  const std::string text[3] = {
       "kova needs a terminal of at least " + std::to_string(TextScreen::kCols) + "x" +
           std::to_string(TextScreen::kRows - 1),
       "this one is " + std::to_string(cols) + "x" + std::to_string(rows),
+      "Ctrl-C: leave",
   };
   std::vector<NoticeLine> lines;
   const int top = rows / 2 - 1 < 0 ? 0 : rows / 2 - 1;
-  for (int i = 0; i < 2 && top + i < rows; ++i) {
+  for (int i = 0; i < 3 && top + i < rows; ++i) {
     const int len = std::min(static_cast<int>(text[i].size()), cols);
     lines.push_back(NoticeLine{top + i, (cols - len) / 2, text[i].substr(0, static_cast<std::size_t>(len))});
   }
