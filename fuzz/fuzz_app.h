@@ -150,6 +150,7 @@ class FuzzTerminal : public Terminal {
   // Kept, not thrown away: each input byte is also a key pressed after looking, and a question
   // that emptied the input would end every run at the first question.
   void discardTypeahead() override {}
+  void holdKeys(int) override {}  // every fuzzed key comes at once: none would be an answer
   // "0, kMouse" in the input is a left click at the top left corner.
   MouseEvent takeMouse() override { return MouseEvent{MouseEvent::Press, 0, 1, 1}; }
   void setPasteAsText(bool) override {}
@@ -170,6 +171,7 @@ class FuzzTerminal : public Terminal {
 class FuzzServices : public SystemServices {
  public:
   DosDate GetDate() override { return DosDate{1994, 9, 21, 3}; }
+  DosTime GetTime() override { return DosTime{14, 5}; }
   // No home directory: a rescue copy that fails in the scratch directory must not land in the
   // home of whoever runs the fuzzer.
   std::string homeDirectory() override { return {}; }

@@ -16,6 +16,13 @@ DosDate SystemServices::GetDate() {
   return DosDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday};
 }
 
+DosTime SystemServices::GetTime() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return DosTime{tm.tm_hour, tm.tm_min};
+}
+
 int SystemServices::Random(int n) {
   if (n <= 0) return 0;
   // A plain 32-bit linear congruential generator; the upper bits scaled to the range.

@@ -17,12 +17,18 @@ struct DosDate {
   int year = 1994, month = 1, day = 1, dayOfWeek = 6;
 };
 
+// The time of day as the platform gives it, 24-hour.
+struct DosTime {
+  int hour = 0, minute = 0;
+};
+
 // The few things the program asks of the system besides files and the terminal: today's date and
-// a pseudo-random number. Tests replace them.
+// time and a pseudo-random number. Tests replace them.
 class SystemServices {
  public:
   virtual ~SystemServices() = default;
   virtual DosDate GetDate();
+  virtual DosTime GetTime();
   // A pseudo-random integer from 0 to n-1. Never seeded: every run draws the same sequence.
   virtual int Random(int n);
   // The running user's home directory: $HOME, else the user's entry in the password database;
@@ -31,6 +37,16 @@ class SystemServices {
 
  private:
   std::uint32_t seed_ = 0;
+};
+
+// What the editor's strip says after the place in the list for a while: what the last save or
+// sort did. A save's note holds while the list matches the file; a sort's while nothing else
+// changed and the same user is current.
+struct StripNote {
+  enum class Kind { None, Saved, Sorted } kind = Kind::None;
+  std::string text;              // "saved at 14:05", "sorted by surname"
+  std::uint64_t changes = 0;     // Sorted: the store's changeSerial() after the sort
+  const void* current = nullptr;  // Sorted: the user current after the sort
 };
 
 struct App {
@@ -47,6 +63,7 @@ struct App {
   int errFd = 2;
   // Where the users go as data (/CSV, /JSON), written through `fs`.
   int outFd = 1;
+  StripNote stripNote = {};
 };
 
 }  // namespace kova

@@ -1,6 +1,8 @@
 #include "editor/hint_line.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <initializer_list>
 #include <string_view>
 
@@ -24,13 +26,44 @@ std::string fit(std::string text, std::initializer_list<std::string_view> keys) 
 
 }  // namespace
 
-std::string placestrip(long index, long count, bool modified) {
+std::string placestrip(long index, long count, bool modified, std::string_view note) {
   std::string where = "User ";
   where += std::to_string(index);
   where += " of ";
   where += std::to_string(count);
-  if (modified) where += ", modified";
+  if (!note.empty()) {
+    where += ", ";
+    where += note;
+  } else if (modified) {
+    where += ", modified";
+  }
   return where;
+}
+
+std::string_view stripnote(const App& app) {
+  const StripNote& n = app.stripNote;
+  switch (n.kind) {
+    case StripNote::Kind::None: break;
+    case StripNote::Kind::Saved:
+      if (!app.users.modified()) return n.text;
+      break;
+    case StripNote::Kind::Sorted:
+      if (app.users.changeSerial() == n.changes && app.users.current() == n.current) return n.text;
+      break;
+  }
+  return {};
+}
+
+void notesave(App& app) {
+  const DosTime t = app.sys.GetTime();
+  char text[32];
+  std::snprintf(text, sizeof text, "saved at %02d:%02d", t.hour % 24, t.minute % 60);
+  app.stripNote = StripNote{StripNote::Kind::Saved, text, 0, nullptr};
+}
+
+void notesort(App& app, std::string_view by) {
+  app.stripNote = StripNote{StripNote::Kind::Sorted, "sorted by " + std::string(by), app.users.changeSerial(),
+                            app.users.current()};
 }
 
 std::string helpstrip(int page) { return page == 1 ? "PgDn: more keys" : "PgUp: back"; }
@@ -71,7 +104,7 @@ void showhint(App& app, HintScreen screen) {
   const long index = s.currentIndex() + 1, count = s.count();
   const bool modified = s.modified();
   app.crt.setHintLine(hinttext(screen, index, count, modified));
-  showstrip(app, placestrip(index, count, modified));
+  showstrip(app, placestrip(index, count, modified, stripnote(app)));
 }
 
 }  // namespace kova

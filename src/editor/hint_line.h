@@ -28,8 +28,15 @@ void showhint(App& app, HintScreen screen);
 // columns 1 to 46 (the longest date starts in 48), so the strip takes columns 3 to 46.
 inline constexpr int kStripColumn = 3;
 inline constexpr int kStripWidth = 44;
-// "User N of M", with ", modified" while the list differs from KOVA.DAT.
-std::string placestrip(long index, long count, bool modified);
+// "User N of M", then ", " and `note` where one is given, else ", modified" while the list differs
+// from KOVA.DAT.
+std::string placestrip(long index, long count, bool modified, std::string_view note = {});
+// The note the strip shows after the place, while it still holds (see StripNote), or none.
+std::string_view stripnote(const App& app);
+// After a save: "saved at 14:05" (the time of the save, 24-hour) until the next change.
+void notesave(App& app);
+// After a sort: "sorted by <by>" until the next change or move.
+void notesort(App& app, std::string_view by);
 // The help screen's strip: "PgDn: more keys" on page 1, "PgUp: back" on page 2.
 std::string helpstrip(int page);
 // Writes `text` on the strip in the row's own colours (light cyan on blue), blanking what an

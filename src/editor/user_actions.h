@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "app/app.h"
@@ -51,10 +52,20 @@ SaveResult saveuserdata(App& app, bool autoSave);
 // the record screen to show. False when the save failed (the reason is on the status line).
 bool saveandshowfirst(App& app);
 
-// Asks on row 23 whether to delete the current user (taking only a key pressed after the question
-// appears) and unlinks it on Y or y. The only user is
-// not deleted, and nothing is asked.
+// Asks on row 23 whether to delete the current user (taking only a key pressed at least
+// kDeleteGuardMs after the question appears), unlinks it on Y or y and says so on the status line
+// (deletedMessage). The only user is not deleted, and nothing is asked.
 void deleteuser(App& app);
+
+// How long after a delete question appears a key is taken as its answer; keys before are dropped.
+inline constexpr int kDeleteGuardMs = 500;
+// Reads the answer to a delete question just written: only a key pressed at least kDeleteGuardMs
+// after it appeared counts. True for Y or y.
+bool readDeleteAnswer(Console& crt);
+// The status line after a delete: "Deleted Justin Example - Ctrl-Z brings it back" (the name cut
+// so that the whole line fits), or for several users "Deleted 3 users - Ctrl-Z brings them back".
+std::string deletedMessage(std::string_view name);
+std::string deletedMessage(long count);
 
 // Sorts the list by surname with the progress line on row 25.
 void sortusers(App& app);

@@ -85,6 +85,7 @@ void UserStore::keep(ListChange c) {
   historyBytes_ += changeBytes(c);
   changes_.push_back(std::move(c));
   done_ = changes_.size();
+  ++changeSerial_;
   while (historyBytes_ > historyLimit() && changes_.size() > 1) dropOldestChange();
 }
 
@@ -111,6 +112,7 @@ void UserStore::exchangeOrder(std::vector<std::uint32_t>& order) {
 
 const ListChange* UserStore::undo() {
   if (done_ == 0) return nullptr;
+  ++changeSerial_;
   ListChange& c = changes_[--done_];
   switch (c.kind) {
     case ListChange::Kind::Record:
@@ -139,6 +141,7 @@ const ListChange* UserStore::undo() {
 
 const ListChange* UserStore::redo() {
   if (done_ == changes_.size()) return nullptr;
+  ++changeSerial_;
   ListChange& c = changes_[done_++];
   switch (c.kind) {
     case ListChange::Kind::Record:

@@ -163,6 +163,7 @@ void UserStore::clear() {
   doneAtFile_ = 0;
   historyBytes_ = 0;
   dropped_ = 0;
+  ++changeSerial_;  // a new list: nothing said of the old one holds
 }
 
 void UserStore::matchesFile(std::optional<FileIdentity> file) {

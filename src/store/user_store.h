@@ -119,6 +119,9 @@ class UserStore {
   // The list differs from KOVA.DAT as last loaded or saved. An undo back to that state counts as
   // no change.
   bool modified() const { return done_ != doneAtFile_; }
+  // Counts every change kept, undone or redone: what was said of the list at one count (that it
+  // was just sorted) holds while the count stays.
+  std::uint64_t changeSerial() const { return changeSerial_; }
 
   // ---- KOVA.DAT as this list last saw it.
   // The list now matches the file that has this identity (just loaded or saved).
@@ -165,6 +168,7 @@ class UserStore {
   std::size_t done_ = 0;
   std::size_t historyBytes_ = 0;  // changeBytes() of every change kept
   long dropped_ = 0;
+  std::uint64_t changeSerial_ = 0;
   // done_ when the list last matched KOVA.DAT; kNever once that state can no longer be reached by
   // undo or redo.
   static constexpr std::size_t kNever = static_cast<std::size_t>(-1);

@@ -76,6 +76,7 @@ TEST(CleanLinesE2E, AnEscapeLadenNameReachesTheExitLineAsText) {
   p->settle();
   p->sendKey(VTERM_KEY_DEL);
   ASSERT_TRUE(p->waitForText("(Y/N)?")) << p->screenText();
+  e2e::waitOutTheDeleteGuard();
   p->send("y");
   p->settle();
   p->send("\x1a");  // Ctrl-Z: "Undone: delete of ..." with the name

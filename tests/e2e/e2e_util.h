@@ -5,15 +5,22 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "editor/fields.h"
+#include "editor/user_actions.h"
 #include "pty_harness.h"
 #include "test_app.h"
 
 namespace kova::e2e {
+
+// A delete question takes only a key pressed kDeleteGuardMs after it appeared: an answer a test
+// means to be taken waits that long first.
+inline void waitOutTheDeleteGuard() { std::this_thread::sleep_for(std::chrono::milliseconds(kDeleteGuardMs + 100)); }
 
 // DOS colour numbers as the terminal's palette has them: red and blue swap places.
 inline int ansi(int dos) { return (dos & 8) | ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2); }

@@ -208,6 +208,7 @@ TEST_F(EditorE2E, DeleteYesUndoThenF2GivesTheFileBack) {
   key(*p, VTERM_KEY_RIGHT);
   key(*p, VTERM_KEY_DEL);
   ASSERT_TRUE(p->waitForText("(Y/N)?")) << p->screenText();
+  e2e::waitOutTheDeleteGuard();
   type(*p, "y");
   EXPECT_EQ(at(*p, 14, 6, third.size()), third);
   type(*p, "\x1a");  // Ctrl-Z
@@ -269,6 +270,7 @@ TEST_F(EditorE2E, AQuestionTakesNoKeyTypedBeforeIt) {
   ASSERT_TRUE(p->waitForText("Delete " + first + " (Y/N)?")) << p->screenText();
   p->settle();
   EXPECT_EQ(at(*p, 14, 6, first.size()), first) << "nothing deleted yet";
+  e2e::waitOutTheDeleteGuard();
   type(*p, "n");
   EXPECT_EQ(at(*p, 14, 6, first.size()), first);
   key(*p, VTERM_KEY_ESCAPE);
@@ -298,6 +300,7 @@ TEST_F(EditorE2E, DeleteThenYesAndF2) {
   EXPECT_EQ(at(*p, 14, 6, second.size()), second);
   key(*p, VTERM_KEY_DEL);
   EXPECT_EQ(rtrim(p->row(23)), "    Delete " + second + " (Y/N)?");
+  e2e::waitOutTheDeleteGuard();
   type(*p, "y");
   EXPECT_EQ(at(*p, 14, 6, third.size()), third);
   save(*p);
@@ -323,6 +326,7 @@ TEST_F(EditorE2E, F2WritesTheSameBytesBack) {
 TEST_F(EditorE2E, EscapeThenNoLeavesTheFileAndTheTerminal) {
   auto p = edit();
   key(*p, VTERM_KEY_DEL);
+  e2e::waitOutTheDeleteGuard();
   type(*p, "y");
   key(*p, VTERM_KEY_ENTER);
   type(*p, "XYZ");
@@ -337,6 +341,7 @@ TEST_F(EditorE2E, EscapeThenNoLeavesTheFileAndTheTerminal) {
 TEST_F(EditorE2E, EscapeThenYesSaves) {
   auto p = edit();
   key(*p, VTERM_KEY_DEL);
+  e2e::waitOutTheDeleteGuard();
   type(*p, "y");
   key(*p, VTERM_KEY_ESCAPE);
   ASSERT_TRUE(p->waitForText("Save User Data (Y/N)? "));

@@ -314,10 +314,12 @@ TEST(KillE2E, KovaDatIsAlwaysTheWholeOldOrTheWholeNewFile) {
   const std::string old = importUsers(20000);
   const std::string fresh = old.substr(kRec);  // the first user deleted
   // S is the Delete key's scan code, y confirms, < is F2's scan code: delete and save at once.
-  // The answer is typed once the question is there (keys typed ahead of it are thrown away).
+  // The answer is typed once the question has stood for the delete guard's time (keys typed ahead
+  // of it, or too soon after it, are thrown away).
   auto deleteAndSave = [](PtySession& p) {
     p.send("S");
     EXPECT_TRUE(p.waitForText("(Y/N)?")) << p.screenText();
+    e2e::waitOutTheDeleteGuard();
     p.send("y<");
   };
 
@@ -827,6 +829,7 @@ TEST(RescueCopyE2E, AHangUpKeepsTheEditsInKovaSav) {
     p->settle();
     p->sendKey(VTERM_KEY_DEL);
     ASSERT_TRUE(p->waitForText("(Y/N)? ")) << p->screenText();
+    e2e::waitOutTheDeleteGuard();
     p->send("y");
     p->settle();
     if (h.lineDrop) {

@@ -110,9 +110,9 @@ TEST_F(ListE2E, AnAddedUserIsSavedAndComesBackThroughConvertAndMaint) {
   type(*p, "Zed Added");
   key(*p, VTERM_KEY_ENTER);
   key(*p, kF2);
-  // The save clears the screen and shows the first user: the place strip says there is nothing
-  // left unsaved.
-  EXPECT_TRUE(p->waitForText("User 1 of " + std::to_string(users + 1) + " ")) << p->screenText();
+  // The save clears the screen and shows the first user: the place strip says when it was saved,
+  // nothing left unsaved.
+  EXPECT_TRUE(p->waitForText("User 1 of " + std::to_string(users + 1) + ", saved at ")) << p->screenText();
   EXPECT_EQ(p->row(21).find("modified"), std::string::npos);
   quitWithoutSaving(*p);
 

@@ -73,6 +73,9 @@ class MemoryTerminal : public Terminal {
     currentMouse_.reset();
     ++discards_;
   }
+  // Scripted batches come when the program looks, so none is early: the hold is only noted.
+  void holdKeys(int ms) override { heldMs_ = ms; }
+  int heldMs() const { return heldMs_; }
   void setPasteAsText(bool asText) override { pasteAsText_ = asText; }
   void setHintLine(std::string_view text) override { hint_ = text; }
   int colorCount() const override { return colors_; }
@@ -126,6 +129,7 @@ class MemoryTerminal : public Terminal {
   bool lineCursorVisible_ = true;
   int colors_ = 16;
   int presents_ = 0, enters_ = 0, leaves_ = 0, discards_ = 0, jobControls_ = 0;
+  int heldMs_ = 0;
 };
 
 }  // namespace kova

@@ -19,7 +19,9 @@ class FakeServices : public SystemServices {
   DosDate date{1994, 9, 21, 3};  // Wednesday 21st September, 1994
   std::deque<int> draws;
   std::string home;  // no home directory unless a test gives one
+  DosTime time{14, 5};
   DosDate GetDate() override { return date; }
+  DosTime GetTime() override { return time; }
   std::string homeDirectory() override { return home; }
   int Random(int n) override {
     if (draws.empty()) return n > 500 ? 500 : 0;

@@ -66,38 +66,57 @@ class HintRecordingTerminal : public MemoryTerminal {
   std::vector<std::string> hints, strips;
 };
 
-TEST(HintRow, RecordBbsAndHelpScreensSayWhereTheOperatorIs) {
+// The editor on KOVA.DAT holding `names`, each of `batches` typed after the program looked; the
+// terminal keeps what it showed before each key.
+struct RecordedRun {
   testing::ScratchDir dir;
-  testing::writeFile("KOVA.DAT", testing::namedUserFile({"Ann Lee", "Bob Ray", "Cy Dunn"}));
-
   TextScreen screen;
   std::string out;
-  Console::Options o;
-  o.capture = &out;
-  o.interactive = true;
-  auto owned = std::make_unique<HintRecordingTerminal>();
-  HintRecordingTerminal* term = owned.get();
-  auto holder = std::make_shared<std::unique_ptr<HintRecordingTerminal>>(std::move(owned));
-  Console crt(screen, [holder]() -> std::unique_ptr<Terminal> { return std::move(*holder); }, o);
-  Video video(crt, 3);
-  Keyboard kbd;
-  UserStore users;
-  testing::FakeServices sys;
-  App app{crt, video, kbd, users, sys};
+  HintRecordingTerminal* term = nullptr;  // owned by crt
+  std::unique_ptr<Console> crt;
 
-  term->type(ext(77));     // Right: the second user
-  term->type(ext(59));     // F1
-  term->type(ext(81));     // PgDn
-  term->type("\r");        // back
-  term->type("\rX\r");     // edit the name: a change
-  term->type(ext(79));     // End: the BBS field
-  term->type("\r");        // the details screen
-  term->type("\x1b");      // back
-  term->type(ext(60));     // F2: saved, the first user current
-  term->type("\x1b");      // leave
-  term->type("n");
-  displayrecord(app);
-  EXPECT_TRUE(term->scriptDone());
+  RecordedRun(std::initializer_list<std::string_view> names, const std::vector<std::string>& batches) {
+    testing::writeFile("KOVA.DAT", testing::namedUserFile(names));
+    Console::Options o;
+    o.capture = &out;
+    o.interactive = true;
+    auto owned = std::make_unique<HintRecordingTerminal>();
+    term = owned.get();
+    auto holder = std::make_shared<std::unique_ptr<HintRecordingTerminal>>(std::move(owned));
+    crt = std::make_unique<Console>(screen, [holder]() -> std::unique_ptr<Terminal> { return std::move(*holder); }, o);
+    Video video(*crt, 3);
+    Keyboard kbd;
+    UserStore users;
+    testing::FakeServices sys;
+    App app{*crt, video, kbd, users, sys};
+    for (const std::string& b : batches) term->type(b);
+    displayrecord(app);
+    EXPECT_TRUE(term->scriptDone());
+  }
+  // The strips shown, each change in turn.
+  std::vector<std::string> stripChanges() const {
+    std::vector<std::string> changes;
+    for (const std::string& strip : term->strips)
+      if (changes.empty() || changes.back() != strip) changes.push_back(strip);
+    return changes;
+  }
+};
+
+TEST(HintRow, RecordBbsAndHelpScreensSayWhereTheOperatorIs) {
+  RecordedRun run({"Ann Lee", "Bob Ray", "Cy Dunn"}, {
+                                                         ext(77),   // Right: the second user
+                                                         ext(59),   // F1
+                                                         ext(81),   // PgDn
+                                                         "\r",      // back
+                                                         "\rX\r",   // edit the name: a change
+                                                         ext(79),   // End: the BBS field
+                                                         "\r",      // the details screen
+                                                         "\x1b",    // back
+                                                         ext(60),   // F2: saved, the first user current
+                                                         "\x1b",    // leave
+                                                         "n",
+                                                     });
+  HintRecordingTerminal* term = run.term;
 
   auto seen = [&](const std::string& prefix) {
     for (const std::string& h : term->hints)
@@ -112,18 +131,49 @@ TEST(HintRow, RecordBbsAndHelpScreensSayWhereTheOperatorIs) {
   EXPECT_TRUE(seen(" User 2 of 3, modified   F1 Help  F2 Save  Esc Quit"));
   EXPECT_TRUE(seen(" User 2 of 3, modified   F1 Help  F2 Save  Esc Back")) << "the details screen's keys";
   // Row 21 as an 80x25 window without a hint row shows it, each change in turn: the strip from
-  // column 3, in the row's own colours, left of the date; ", modified" until F2 saves.
-  std::vector<std::string> changes;
-  for (const std::string& strip : term->strips)
-    if (changes.empty() || changes.back() != strip) changes.push_back(strip);
-  EXPECT_EQ(changes, (std::vector<std::string>{"  User 1 of 3", "  User 2 of 3", "  PgDn: more keys", "  PgUp: back",
-                                               "  User 2 of 3", "  User 2 of 3, modified", "  User 1 of 3"}));
+  // column 3, in the row's own colours, left of the date; ", modified" until F2 saves, then the
+  // time of the save.
+  EXPECT_EQ(run.stripChanges(), (std::vector<std::string>{"  User 1 of 3", "  User 2 of 3", "  PgDn: more keys", "  PgUp: back",
+                                               "  User 2 of 3", "  User 2 of 3, modified", "  User 1 of 3, saved at 14:05"}));
   // After the help screen the record screen's hint is back before the next key.
   for (std::size_t i = 1; i < term->hints.size(); ++i) {
     if (term->hints[i - 1].rfind(" Help page 2", 0) == 0) {
       EXPECT_EQ(term->hints[i].substr(0, 13), " User 2 of 3 ") << "key " << i;
     }
   }
+}
+
+TEST(HintRow, TheStripSaysWhatTheLastSaveOrSortDidUntilItNoLongerHolds) {
+  RecordedRun run({"Bob Ray", "Ann Lee", "Cy Dunn"}, {
+                                                         ext(64),   // F6: sorted (Dunn, Lee, Ray)
+                                                         ext(77),   // Right (to the first): a move ends what the sort said
+                                                         ext(60),   // F2: saved, the first user current
+                                                         ext(77),   // Right: still as saved
+                                                         "\rX\r",   // an edit: modified
+                                                         "\x1a",    // Ctrl-Z: as saved again
+                                                         ext(64),   // F6 on a sorted list: nothing moves
+                                                         "\x1b",    // leave: nothing to save
+                                                         "n",
+                                                     });
+  const std::vector<std::string> changes = run.stripChanges();
+  const std::vector<std::string> expected = {
+      "  User 1 of 3",
+      "  User 3 of 3, sorted by surname",  // F6 leaves the last user current
+      "  User 1 of 3, modified",
+      "  User 1 of 3, saved at 14:05",
+      "  User 2 of 3, saved at 14:05",
+      "  User 2 of 3, modified",
+      "  User 2 of 3, saved at 14:05",
+      "  User 3 of 3, sorted by surname",
+  };
+  EXPECT_EQ(changes, expected);
+}
+
+TEST(PlaceStrip, ANoteTakesThePlaceOfModified) {
+  EXPECT_EQ(placestrip(3, 20, false), "User 3 of 20");
+  EXPECT_EQ(placestrip(3, 20, true), "User 3 of 20, modified");
+  EXPECT_EQ(placestrip(1, 20, false, "saved at 09:05"), "User 1 of 20, saved at 09:05");
+  EXPECT_EQ(placestrip(20, 20, true, "sorted by surname"), "User 20 of 20, sorted by surname");
 }
 
 }  // namespace

@@ -288,6 +288,10 @@ void Console::discardTypeahead() {
   if (Terminal* t = terminal()) t->discardTypeahead();
 }
 
+void Console::holdKeys(int ms) {
+  if (Terminal* t = terminal()) t->holdKeys(ms);
+}
+
 void Console::setPasteAsText(bool asText) {
   pasteAsText_ = asText;
   if (terminal_) terminal_->setPasteAsText(asText);

@@ -105,6 +105,10 @@ class Console {
   // Throws away every key typed so far: a question then acts only on a key pressed after it
   // appeared.
   void discardTypeahead();
+  // Throws away every key that arrives within the next `ms` milliseconds: the question just
+  // written (and shown by the ReadKey that waits for its answer) takes only an answer given once
+  // it could be read.
+  void holdKeys(int ms);
   // While true (a field is being edited) pasted text arrives as typed characters; otherwise the
   // platform throws a paste away whole.
   void setPasteAsText(bool asText);

@@ -72,6 +72,7 @@ class CursesTerminal final : public Terminal {
   std::size_t takePaste(std::string& out, std::size_t max) override;
   MouseEvent takeMouse() override { return mouse_; }
   void discardTypeahead() override;
+  void holdKeys(int ms) override;
   void setPasteAsText(bool asText) override { keys_.setPasteAsText(asText); }
   void setHintLine(std::string_view text) override { hint_ = text; }
   int colorCount() const override { return lineCaps_.colors; }

@@ -166,9 +166,22 @@ void KeyReader::decoderTimeout() {
   if (decoder_.pending()) pendingSinceMs_ = clock_.nowMs();
 }
 
+bool KeyReader::heldBack(const KeyEvent& e) {
+  if (heldUntilMs_ < 0 || (e.kind != KeyEvent::Key && e.kind != KeyEvent::Paste && e.kind != KeyEvent::Mouse))
+    return false;
+  if (clock_.nowMs() < heldUntilMs_) return true;
+  heldUntilMs_ = -1;  // the hold is over: no clock to read for the keys after it
+  return false;
+}
+
+void KeyReader::holdKeys(int ms) { heldUntilMs_ = clock_.nowMs() + ms; }
+
 KeyEvent KeyReader::next() {
   for (;;) {
-    if (KeyEvent e = decoded(); e.kind != KeyEvent::None) return e;
+    if (KeyEvent e = decoded(); e.kind != KeyEvent::None) {
+      if (heldBack(e)) continue;
+      return e;
+    }
     if (KeyEvent e = noticed(); e.kind != KeyEvent::None) return e;
     int timeout = -1;  // nothing decoded and nothing half-read: sleep until a byte or a signal
     if (decoder_.pending()) {
@@ -188,6 +201,11 @@ KeyEvent KeyReader::next() {
 }
 
 KeyEvent KeyReader::poll() {
+  KeyEvent e = polled();
+  return heldBack(e) ? KeyEvent{} : e;
+}
+
+KeyEvent KeyReader::polled() {
   if (KeyEvent e = decoded(); e.kind != KeyEvent::None) return e;
   // Even the coarse clock costs more than a step of a search walk: look at it every 16th call.
   if ((++checks_ & 15u) != 0) return KeyEvent{};

@@ -114,17 +114,24 @@ class KeyReader {
   // arrive (which comes within the escape delay, a split key's rest within its longer wait). A
   // paste under way goes on: its text is no key either way.
   void discardTypeahead();
+  // For the next `ms` milliseconds every key, paste and mouse event that arrives is thrown away
+  // as type-ahead is: a question that can destroy data takes only an answer given after it was
+  // read, not the next letter of a word typed at a person's pace.
+  void holdKeys(int ms);
   // Forgets the keys decoded and not handed out.
   void dropKeys();
 
  private:
   KeyEvent decoded();
+  KeyEvent polled();  // poll() before keys held back are dropped
   // Reads what is there and decodes it; a hang-up is kept for the next event.
   void readInput();
   void decoderTimeout();
   int delayMs() const;
   // A stop or continue asked for, a hang-up or a window change noticed: the event, once.
   KeyEvent noticed();
+  // Whether `e` is input that came while keys are held back (and so is thrown away).
+  bool heldBack(const KeyEvent& e);
   void clearQueue();
 
   KeyInput& input_;
@@ -139,6 +146,7 @@ class KeyReader {
   unsigned checks_ = 0;
   bool resized_ = false;  // a wait was cut short by a window change not yet told
   bool hungUp_ = false;
+  long heldUntilMs_ = -1;  // holdKeys: input before this time is dropped; -1 for none
 };
 
 }  // namespace kova

@@ -43,8 +43,10 @@ class Terminal {
   virtual MouseEvent takeMouse() = 0;
   // Throws away every key already typed, read from the terminal or not yet.
   virtual void discardTypeahead() = 0;
-  // While true, the text of a paste arrives as key bytes 32..255 (line ends and other control
-  // characters left out); while false a paste is thrown away whole.
+  // Throws away every key that arrives within the next `ms` milliseconds (see KeyReader::holdKeys).
+  virtual void holdKeys(int ms) = 0;
+  // While true, the text of a paste arrives as key bytes 32..255 (a line end or a TAB as one
+  // blank, other control characters left out); while false a paste is thrown away whole.
   virtual void setPasteAsText(bool asText) = 0;
   // The text of the row below the text screen, where the window has one.
   virtual void setHintLine(std::string_view text) = 0;
