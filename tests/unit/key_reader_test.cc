@@ -198,6 +198,40 @@ TEST(KeyReader, DiscardingTypeAheadTakesWhatArrivesWithinTheDelay) {
   }
 }
 
+// A question that can destroy data holds keys back: what arrives before the hold ends is thrown
+// away, key, paste or click alike; what comes after is the answer; signals and hang-ups still come.
+TEST(KeyReader, HeldKeysAreThoseThatArriveTooSoonAfterTheQuestion) {
+  const std::vector<Case> cases = {
+      {"a word typed at a person's pace: only its letters after the hold",
+       {{1100, "y"}, {1250, "d"}, {1400, "n"}, {1550, "e"}, {1650, "y"}},
+       {"key 65 @1550", "key 79 @1650"}},
+      {"the first key at the hold's end is the answer", {{1499, "y"}, {1500, "n"}}, {"key 6e @1500"}},
+      {"a paste and an extended key within it go as well",
+       {{1010, kPasteStart + "Sy" + kPasteEnd}, {1100, kEsc + "[A"}, {1600, "Y"}},
+       {"key 59 @1600"}},
+      {"a hang-up is no key", {{1100, ""}}, {"hang-up @1100"}},
+  };
+  for (const Case& c : cases) {
+    ScriptedInput in(c.script);
+    KeyReader r(in, in);
+    r.reset(true, 50);
+    r.setPasteAsText(true);
+    r.holdKeys(500);  // at 1000
+    EXPECT_EQ(eventsOf(in, r), c.want) << c.what;
+  }
+  // Polled keys are held back the same way.
+  ScriptedInput in({{1100, "y"}, {1600, "n"}});
+  KeyReader r(in, in, KeyTimings{.keyCheckIntervalNs = 0});
+  r.reset(true, 50);
+  r.holdKeys(500);
+  in.advanceTo(1100);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(r.poll().kind, KeyEvent::None) << "the y came too soon";
+  in.advanceTo(1600);
+  KeyEvent e;
+  for (int i = 0; i < 32 && e.kind == KeyEvent::None; ++i) e = r.poll();
+  EXPECT_EQ(describe(e, in.nowMs()), "key 6e @1600");
+}
+
 TEST(KeyReader, PollingOftenAsksTheInputSeldom) {
   ScriptedInput in({{1000, "a"}, {1000, "b"}});
   KeyReader r(in, in);
