@@ -88,7 +88,7 @@ TEST_F(OperatorHabitsE2E, SaveAndDeleteSayWhatTheyDid) {
   p->send("y");
   ASSERT_TRUE(p->waitForText("Deleted " + second + " - Ctrl-Z brings it back")) << p->screenText();
   EXPECT_EQ(rtrim(p->row(25)), " Deleted " + second + " - Ctrl-Z brings it back");
-  EXPECT_NE(p->row(21).find(", modified"), std::string::npos) << p->row(21);
+  EXPECT_TRUE(p->waitForText("User 2 of " + users(count() - 1) + ", modified")) << p->row(21);
 
   const std::time_t before = std::time(nullptr);
   p->sendKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(2)));
@@ -113,8 +113,7 @@ TEST_F(OperatorHabitsE2E, SaveAndDeleteSayWhatTheyDid) {
   // The next change turns the note into ", modified".
   p->send("\r");
   p->send("Z\r");
-  p->settle();
-  EXPECT_NE(p->row(21).find("User 1 of " + users(count() - 1) + ", modified"), std::string::npos) << p->row(21);
+  EXPECT_TRUE(p->waitForText("User 1 of " + users(count() - 1) + ", modified")) << p->row(21);
   p->sendKey(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(p->waitForText("Save User Data (Y/N)? ")) << p->screenText();
   p->send("n");
@@ -135,7 +134,7 @@ TEST_F(OperatorHabitsE2E, CtrlCLeavesAWindowTooSmallKeepingTheEdits) {
     if (changed) {
       p->send("\r");
       p->send("Z\r");
-      p->settle();
+      ASSERT_TRUE(p->waitForText(", modified")) << p->screenText();
     }
     p->resize(20, 60);
     ASSERT_TRUE(p->waitForText("Ctrl-C: leave")) << p->screenText();
