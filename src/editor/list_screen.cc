@@ -68,14 +68,6 @@ usersrec addeduser(long highest, const DosDate& today) {
 
 namespace {
 
-// A node is in the list when its neighbours point back to it; an unlinked node keeps its own
-// links, but nothing points to it any more.
-bool inlist(const UserStore& s, ListPointer p) {
-  if (p == nullptr) return false;
-  if (p->prev() != nullptr ? p->prev()->next() != p : s.first() != p) return false;
-  return p->next() != nullptr ? p->next()->prev() == p : s.last() == p;
-}
-
 // The highest index of the list, for the next added user.
 long highestindex(const UserStore& s) {
   long highest = 0;
@@ -95,11 +87,28 @@ void ListView::refresh() {
   find();
 }
 
-void ListView::refreshAt(long pos) {
+ListView::Place ListView::place() const {
+  Place p;
+  if (all() || selPos_ < 0) return p;
+  p.node = s_.nodeOf(rows_[static_cast<std::size_t>(selPos_)]);
+  p.after.assign(rows_.begin() + selPos_ + 1, rows_.end());
+  return p;
+}
+
+void ListView::refreshAfterDelete(const Place& before) {
   refresh();
-  // The rows found anew may no longer hold the current user (a twin whose pair is gone): the
-  // selection stays on its row, on whoever follows.
-  if (!all() && pos >= 0) select(static_cast<std::size_t>(pos));
+  if (all() || before.node == nullptr) return;
+  // The rows found anew may no longer hold the selected user, nor those after it (a twin whose
+  // pair is gone): the selection goes to the first of them still shown, on the same screen row.
+  auto at = [&](ListPointer node) -> long {
+    if (!s_.linked(node)) return -1;
+    auto it = std::find(rows_.begin(), rows_.end(), s_.serialOf(node));
+    return it == rows_.end() ? -1 : static_cast<long>(it - rows_.begin());
+  };
+  long pos = at(before.node);
+  for (std::size_t k = 0; pos < 0 && k < before.after.size(); ++k) pos = at(s_.nodeOf(before.after[k]));
+  if (pos < 0) pos = static_cast<long>(rows_.size()) - 1;
+  if (pos >= 0) select(static_cast<std::size_t>(pos));
 }
 
 void ListView::type(char c) {
@@ -206,6 +215,28 @@ bool ListView::pick(int r) {
   return true;
 }
 
+void ListView::markall(UserMarks& marks) const {
+  if (all()) {
+    const bool every = marks.count() == s_.count();
+    for (ListPointer p = s_.first(); p != nullptr; p = p->next()) marks.set(p, !every);
+    return;
+  }
+  bool every = true;
+  for (std::uint32_t n : rows_) {
+    if (marks.marked(s_.nodeOf(n))) continue;
+    every = false;
+    break;
+  }
+  for (std::uint32_t n : rows_) marks.set(s_.nodeOf(n), !every);
+}
+
+long ListView::markedshown(const UserMarks& marks) const {
+  if (all()) return marks.count();
+  long k = 0;
+  for (std::uint32_t n : rows_) k += marks.marked(s_.nodeOf(n)) ? 1 : 0;
+  return k;
+}
+
 std::vector<ListView::Row> ListView::visible() {
   std::vector<Row> out;
   const long n = size();
@@ -309,6 +340,9 @@ struct RowColours {
 };
 constexpr RowColours kPlain{0, 7, 3, 14};
 constexpr RowColours kSelected{7, 1, 0, 4};
+// A marked user's row: a check mark in the panel's first column, the selection bar's margin.
+constexpr int kMarkColumn = 4;
+constexpr std::uint8_t kMarkGlyph = 0xFB;
 // Code page 437's triangles, pointing up and down.
 constexpr std::uint8_t kMoreAbove = 0x1E, kMoreBelow = 0x1F;
 
@@ -346,7 +380,7 @@ void paintheading(Console& crt, const ListLayout& l, bool twins) {
   caption(l.mark, "K", false);
 }
 
-void paintrows(App& app, ListView& view, bool twins) {
+void paintrows(App& app, ListView& view, bool twins, const UserMarks& marks) {
   Console& crt = app.crt;
   displayscreen(app, LIST);
   dispdate(app);
@@ -364,6 +398,10 @@ void paintrows(App& app, ListView& view, bool twins) {
     std::string place = std::to_string(rows[k].place);
     if (static_cast<int>(place.size()) < l.place.width) place.insert(0, l.place.width - place.size(), ' ');
     writecell(crt, l.place, row, place, c.place);
+    if (marks.marked(rows[k].node)) {
+      crt.GotoXY(kMarkColumn, row);
+      crt.Write(static_cast<char>(kMarkGlyph));
+    }
     const bool sharesName = twins && rows[k].shares != TwinShare::Phone;
     const bool sharesPhone = twins && rows[k].shares != TwinShare::Name;
     writecell(crt, l.name, row, u.Name.view(), sharesName ? c.shared : c.value);
@@ -392,6 +430,7 @@ void paintrows(App& app, ListView& view, bool twins) {
 void paintfind(App& app, const ListView& view, const ListState& state) {
   std::string count = std::to_string(view.size()) + " of " + std::to_string(app.users.count()) + " users";
   if (state.twinsOnly) count += ", twins only";
+  if (state.marks.count() > 0) count += ", " + std::to_string(state.marks.count()) + " marked";
   std::string line = "Find: " + state.filter;
   const std::size_t room = 78;
   if (line.size() + 1 + count.size() <= room) line.append(room - line.size() - count.size(), ' ').append(count);
@@ -433,8 +472,8 @@ ListKey readlistkey(Console& crt) {
 
 // F4: the selected user's Alias in its column, scrolling sideways within it. The twins view shows
 // what twins share in that column: the Alias comes back there while it is edited.
-void editalias(App& app, ListView& view, bool twins) {
-  if (twins) paintrows(app, view, false);
+void editalias(App& app, ListView& view, bool twins, const UserMarks& marks) {
+  if (twins) paintrows(app, view, false, marks);
   const ListLayout l = listlayout(app.users.count());
   ListPointer node = app.users.current();
   const usersrec before = node->user;
@@ -457,6 +496,25 @@ void adduser(App& app) {
   s.makeCurrent(node);
 }
 
+// Ctrl-A, and Alt-A for a terminal or tmux that keeps Ctrl-A for itself.
+constexpr std::uint8_t kMarkAllKey = 1;
+
+// Ctrl-Z or Ctrl-Y in the list. The user changed is selected and seen: when the filter would hide
+// it, the filter goes, and the status line says so.
+void undoinlist(App& app, ListView& view, ListState& state, bool undo) {
+  const ListChange* c = undo ? undouser(app) : redouser(app);
+  state.marks.dropUnlinked(app.users);
+  if (c == nullptr) return;
+  ListPointer changed = app.users.current();
+  view.refresh();
+  if (view.all() || app.users.current() == changed) return;
+  state.filter.clear();
+  state.twinsOnly = false;
+  app.users.makeCurrent(changed);
+  view.refresh();
+  statusbar(app, std::string(undo ? "Undone: " : "Redone: ") + c->what + " - filter cleared to show it");
+}
+
 // What one key does; a way out of the list, or nothing to stay.
 std::optional<ListExit> listkey(App& app, ListView& view, ListState& state, ListPointer before, const ListKey& k) {
   UserStore& s = app.users;
@@ -472,14 +530,14 @@ std::optional<ListExit> listkey(App& app, ListView& view, ListState& state, List
     }
     return std::nullopt;
   }
-  // Keys the classification leaves alone: Ctrl-Z and Ctrl-Y, Ctrl-Home and Ctrl-End.
+  // Keys the classification leaves alone: Ctrl-Z and Ctrl-Y, Ctrl-A and Alt-A, Ctrl-Home and
+  // Ctrl-End.
   if (!k.fk && (k.ch == kUndoKey || k.ch == kRedoKey)) {
-    if (k.ch == kUndoKey) {
-      undouser(app);
-    } else {
-      redouser(app);
-    }
-    view.refresh();
+    undoinlist(app, view, state, k.ch == kUndoKey);
+    return std::nullopt;
+  }
+  if ((!k.fk && k.ch == kMarkAllKey) || (k.fk && k.ch == scan::kAltA)) {
+    view.markall(state.marks);
     return std::nullopt;
   }
   if (k.fk && k.ch == scan::kCtrlHome) {
@@ -505,13 +563,13 @@ std::optional<ListExit> listkey(App& app, ListView& view, ListState& state, List
         view.clearfilter();
         break;
       }
-      if (inlist(s, before)) s.makeCurrent(before);
+      if (before != nullptr && s.linked(before)) s.makeCurrent(before);
       return ListExit::Back;
     case Keytype::F1: editorhelp(app); break;
     case Keytype::F2: saveuserdata(app, true); break;
     case Keytype::F4:
       if (!view.selected()) break;
-      editalias(app, view, state.twinsOnly);
+      editalias(app, view, state.twinsOnly, state.marks);
       view.refresh();
       break;
     case Keytype::F5: view.toggletwins(); break;
@@ -528,9 +586,23 @@ std::optional<ListExit> listkey(App& app, ListView& view, ListState& state, List
       }
       return ListExit::OpenNew;
     case Keytype::DelKey:
+      if (state.marks.count() > 0) {
+        const ListView::Place place = view.place();
+        deletemarked(app, state.marks, state.marks.count() - view.markedshown(state.marks));
+        view.refreshAfterDelete(place);
+        break;
+      }
       if (!view.selected()) break;
-      deleteuser(app);
-      view.refreshAt(view.selPos());
+      {
+        const ListView::Place place = view.place();
+        deleteuser(app);
+        view.refreshAfterDelete(place);
+      }
+      break;
+    case Keytype::F7:
+      if (!view.selected()) break;
+      state.marks.toggle(s.current());
+      view.move(1);
       break;
     case Keytype::BackSpaceKey: view.backspace(); break;
     case Keytype::TextKey:
@@ -546,7 +618,7 @@ std::optional<ListExit> listkey(App& app, ListView& view, ListState& state, List
 }  // namespace
 
 void paintlist(App& app, ListView& view, const ListState& state, bool findLine) {
-  paintrows(app, view, state.twinsOnly);
+  paintrows(app, view, state.twinsOnly, state.marks);
   if (findLine) paintfind(app, view, state);
   app.video.CursorSmall();
   showhint(app, HintScreen::List);
@@ -554,6 +626,8 @@ void paintlist(App& app, ListView& view, const ListState& state, bool findLine) 
 
 ListExit listscreen(App& app, ListState& state) {
   const ListPointer before = app.users.current();
+  // The record screen's deletes and undos since the last visit may have taken marked users away.
+  state.marks.dropUnlinked(app.users);
   ListView view(app.users, state);
   view.refresh();
   view.opening();

@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "store/twins.h"
+#include "store/user_marks.h"
 #include "store/user_store.h"
 
 namespace kova {
@@ -33,10 +34,11 @@ inline constexpr int kListTop = 4, kListRows = 16;
 inline constexpr std::size_t kListFilterMax = 30;
 
 // What the list keeps from one visit to the next within one run of the editor: the text typed to
-// find users and whether only twins are shown.
+// find users, whether only twins are shown, and the users marked.
 struct ListState {
   std::string filter;
   bool twinsOnly = false;
+  UserMarks marks;
 };
 
 // What the list shows: every user (no text typed, not only twins), or the rows found, with the
@@ -57,9 +59,15 @@ class ListView {
 
   // Finds the rows anew from the whole list: on entering, and after every change of the list.
   void refresh();
-  // The same after a user was taken away: the selection stays at row `pos` of the rows found (the
-  // last row when fewer are left).
-  void refreshAt(long pos);
+  // The selection and the rows after it, taken before a delete, for refreshAfterDelete.
+  struct Place {
+    ListPointer node = nullptr;        // the selected user, when rows were found
+    std::vector<std::uint32_t> after;  // the rows after it
+  };
+  Place place() const;
+  // Finds the rows anew after a delete (or a delete declined): the selection stays on its user
+  // when it is still shown, or goes to the first of the rows after it that is.
+  void refreshAfterDelete(const Place& before);
 
   // A character typed: the text grows, so the rows found can only become fewer.
   void type(char c);
@@ -77,6 +85,11 @@ class ListView {
   void tolast();
   // Selects the row shown on screen row `r` (from 0); false when no user stands there.
   bool pick(int r);
+
+  // Ctrl-A: marks every user shown, or, when each of them is marked already, unmarks them.
+  void markall(UserMarks& marks) const;
+  // How many of the users shown are marked.
+  long markedshown(const UserMarks& marks) const;
 
   // The rows in sight, for painting: node, place in the list (from 1) and, for twins, what they
   // share. Puts the selection's screen row where the list allows.

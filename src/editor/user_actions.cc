@@ -171,6 +171,30 @@ std::string deletedMessage(long count) {
   return "Deleted " + std::to_string(count) + " users - Ctrl-Z brings them back";
 }
 
+void deletemarked(App& app, UserMarks& marks, long hidden) {
+  Console& crt = app.crt;
+  UserStore& s = app.users;
+  const long n = marks.count();
+  if (n >= s.count()) {
+    // The editor always keeps one user to show.
+    statusbar(app, "Cannot delete every user");
+    return;
+  }
+  const std::string users = IntToStr(n) + (n == 1 ? " user" : " users");
+  crt.GotoXY(5, 23);
+  crt.Write("Delete " + IntToStr(n) + (n == 1 ? " marked user" : " marked users"));
+  if (hidden > 0) crt.Write(", " + IntToStr(hidden) + " not shown");
+  crt.Write(" (Y/N)? ");
+  if (!readDeleteAnswer(crt)) return;
+  ListPointer current = s.current();
+  std::vector<std::uint32_t> gone = marks.numbers(), after;
+  const std::string one = n == 1 ? s.nodeOf(gone.front())->user.Name.str() : std::string();
+  s.unlinkNodes(gone, after);
+  marks.clear();
+  keepchange(app, deletemanychange(std::move(gone), std::move(after), current, "delete of " + users));
+  statusbar(app, n == 1 ? deletedMessage(one) : deletedMessage(n));
+}
+
 void sortusers(App& app) {
   UserStore& s = app.users;
   ListPointer current = s.current();
@@ -195,14 +219,16 @@ void keeprecordchange(App& app, const usersrec& before, std::string_view what) {
   keepchange(app, recordchange(node, before, std::string(what)));
 }
 
-void undouser(App& app) {
+const ListChange* undouser(App& app) {
   const ListChange* c = app.users.undo();
   statusbar(app, c != nullptr ? "Undone: " + c->what : std::string("Nothing to undo"));
+  return c;
 }
 
-void redouser(App& app) {
+const ListChange* redouser(App& app) {
   const ListChange* c = app.users.redo();
   statusbar(app, c != nullptr ? "Redone: " + c->what : std::string("Nothing to redo"));
+  return c;
 }
 
 }  // namespace kova

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "store/user_marks.h"
 #include "store/user_store.h"
 
 namespace kova {
@@ -67,6 +68,13 @@ bool readDeleteAnswer(Console& crt);
 std::string deletedMessage(std::string_view name);
 std::string deletedMessage(long count);
 
+// The list's Delete of its marked users: asks "Delete N marked users (Y/N)? " (", M not shown"
+// before the bracket for the `hidden` ones the list does not show) with the guard of every delete
+// question, and on Y unlinks all of them in one step that one undo takes back, the marks gone with
+// them, and says so (deletedMessage). When every user is marked nothing is asked: "Cannot delete
+// every user".
+void deletemarked(App& app, UserMarks& marks, long hidden);
+
 // Sorts the list by surname with the progress line on row 25.
 void sortusers(App& app);
 
@@ -84,7 +92,8 @@ inline constexpr std::uint8_t kRedoKey = 25;
 
 // Ctrl-Z and Ctrl-Y: undo the last change or redo the last undone one, make its user current and
 // say so on the status line ("Undone: edit of Address"); with nothing to undo or redo, say that.
-void undouser(App& app);
-void redouser(App& app);
+// Returns the change, or null when there was none.
+const ListChange* undouser(App& app);
+const ListChange* redouser(App& app);
 
 }  // namespace kova

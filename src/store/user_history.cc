@@ -45,6 +45,17 @@ ListChange orderchange(std::vector<std::uint32_t> before, ListPointer currentBef
   return c;
 }
 
+ListChange deletemanychange(std::vector<std::uint32_t> gone, std::vector<std::uint32_t> goneAfter,
+                            ListPointer currentBefore, std::string what) {
+  ListChange c;
+  c.kind = ListChange::Kind::DeleteMany;
+  c.what = std::move(what);
+  c.gone = std::move(gone);
+  c.goneAfter = std::move(goneAfter);
+  c.currentBefore = currentBefore;
+  return c;
+}
+
 std::vector<std::uint32_t> nodenumbers(std::span<const ListPointer> nodes) {
   std::vector<std::uint32_t> numbers;
   numbers.reserve(nodes.size());
@@ -56,7 +67,8 @@ namespace {
 
 // What a change takes in memory: itself, its text and its order.
 std::size_t changeBytes(const ListChange& c) {
-  return sizeof(ListChange) + c.what.capacity() + c.otherOrder.capacity() * sizeof(std::uint32_t);
+  return sizeof(ListChange) + c.what.capacity() +
+         (c.otherOrder.capacity() + c.gone.capacity() + c.goneAfter.capacity()) * sizeof(std::uint32_t);
 }
 
 }  // namespace
@@ -129,6 +141,12 @@ const ListChange* UserStore::undo() {
       exchangeOrder(c.otherOrder);
       makeCurrent(c.currentBefore);
       break;
+    case ListChange::Kind::DeleteMany:
+      // Back in the reverse order: each finds the list as it was when it went.
+      for (std::size_t k = c.gone.size(); k-- > 0;)
+        relinkAfter(nodeOf(c.gone[k]), c.goneAfter[k] == kNoNode ? nullptr : nodeOf(c.goneAfter[k]));
+      makeCurrent(c.currentBefore);
+      break;
     case ListChange::Kind::Insert:
       // The user it was added after is current again (the one after it, when it was first).
       makeCurrent(c.node);
@@ -160,6 +178,12 @@ const ListChange* UserStore::redo() {
       relinkAfter(c.node, c.prev);
       makeCurrent(c.node);
       break;
+    case ListChange::Kind::DeleteMany: {
+      makeCurrent(c.currentBefore);
+      std::vector<std::uint32_t> after;
+      unlinkNodes(c.gone, after);  // the same neighbours as the first time
+      break;
+    }
   }
   return &c;
 }

@@ -20,6 +20,10 @@ ListChange insertchange(ListPointer node, ListPointer prev, std::string what);
 // The list going by a sort from the order of the nodes numbered in `before` (nodenumbers), with
 // `currentBefore` current, to its order now.
 ListChange orderchange(std::vector<std::uint32_t> before, ListPointer currentBefore, std::string what);
+// The unlinking of the nodes numbered in `gone` in one step, as UserStore::unlinkNodes did it
+// (`goneAfter` as it gave them), with `currentBefore` current before.
+ListChange deletemanychange(std::vector<std::uint32_t> gone, std::vector<std::uint32_t> goneAfter,
+                            ListPointer currentBefore, std::string what);
 // The numbers of these nodes (ListBit::number), in the same order.
 std::vector<std::uint32_t> nodenumbers(std::span<const ListPointer> nodes);
 

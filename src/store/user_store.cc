@@ -123,6 +123,22 @@ void UserStore::relinkAfter(ListPointer node, ListPointer where) { link(node, wh
 bool UserStore::unlinkCurrent() {
   ListPointer gone = current_;
   if (gone == nullptr || count_ == 1) return false;
+  if (gone->next_ != nullptr) {
+    current_ = gone->next_;  // takes the place, and the index, of the one unlinked
+  } else {
+    current_ = gone->prev_;
+    if (currentIndex_ >= 0) --currentIndex_;
+  }
+  unlinkNode(gone);
+  return true;
+}
+
+bool UserStore::linked(ListPointer node) const {
+  if (node->prev_ != nullptr ? node->prev_->next_ != node : first_ != node) return false;
+  return node->next_ != nullptr ? node->next_->prev_ == node : last_ == node;
+}
+
+void UserStore::unlinkNode(ListPointer gone) {
   // The unlinked node keeps its own links as they were: nothing points to it any more.
   if (gone->prev_ != nullptr) {
     gone->prev_->next_ = gone->next_;
@@ -131,14 +147,31 @@ bool UserStore::unlinkCurrent() {
   }
   if (gone->next_ != nullptr) {
     gone->next_->prev_ = gone->prev_;
-    current_ = gone->next_;  // takes the place, and the index, of the one unlinked
   } else {
     last_ = gone->prev_;
-    current_ = gone->prev_;
-    if (currentIndex_ >= 0) --currentIndex_;
   }
   --count_;
-  return true;
+}
+
+void UserStore::unlinkNodes(std::span<const std::uint32_t> nodes, std::vector<std::uint32_t>& after) {
+  after.clear();
+  after.reserve(nodes.size());
+  ListPointer wasCurrent = current_;
+  bool currentGone = false;
+  for (std::uint32_t n : nodes) {
+    ListPointer gone = nodeOf(n);
+    after.push_back(gone->prev_ != nullptr ? gone->prev_->number() : kNoNode);
+    currentGone = currentGone || gone == wasCurrent;
+    unlinkNode(gone);
+  }
+  if (currentGone) {
+    // Each unlinked node still points to the one that followed it when it went, which was in the
+    // list then: following them leads to the first user after it that stays.
+    ListPointer p = wasCurrent;
+    while (p != nullptr && !linked(p)) p = p->next_;
+    current_ = p != nullptr ? p : last_;
+  }
+  currentIndex_ = -1;
 }
 
 void UserStore::reorder(std::span<const ListPointer> nodes) {

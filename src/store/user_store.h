@@ -35,6 +35,7 @@ struct ListChange {
     Delete,  // a user was unlinked
     Order,   // the list was put in another order (a sort)
     Insert,  // a user was added by hand
+    DeleteMany,  // several users were unlinked in one step (the list's marked users)
   };
   Kind kind = Kind::Record;
   std::string what;            // how the editor names it: "edit of Address", "delete of Ann Lee"
@@ -45,7 +46,11 @@ struct ListChange {
   // before the sort while the sort is done, the one after it once undone. Undo and redo each
   // take the list's order of the moment in exchange, so one order is kept, four bytes a user.
   std::vector<std::uint32_t> otherOrder;
-  ListPointer currentBefore = nullptr;  // Order: the user current before the sort
+  ListPointer currentBefore = nullptr;  // Order, DeleteMany: the user current before the change
+  // DeleteMany: the node numbers of the users unlinked, in the order they went, and of the node
+  // each followed at that moment (UserStore::kNoNode: it was first). Undo puts them back in the
+  // reverse order, each after the one it followed; eight bytes a user.
+  std::vector<std::uint32_t> gone, goneAfter;
 };
 
 // The users and everything kept about them between the modes of one run.
@@ -69,6 +74,8 @@ class UserStore {
   ListPointer at(long index) const;
   // Every node from first to last.
   std::vector<ListPointer> order() const;
+  // Whether `node` (one the store handed out) is in the list now: its neighbours point back to it.
+  bool linked(ListPointer node) const;
 
   // ---- The current user, the one the editor shows.
   ListPointer current() const { return current_; }
@@ -91,6 +98,12 @@ class UserStore {
   // Unlinks the current user; the one after it becomes current (the one before, at the end). The
   // only user of the list stays, since the editor always needs one to show: then false.
   bool unlinkCurrent();
+  // Unlinks the nodes numbered in `nodes` (ListBit::number; each in the list, and not every user of
+  // it) in that order, and gives in `after` the number of the node each one followed when it went
+  // (kNoNode: it was first). When the current user goes, the first user after it that stays
+  // becomes current (the last, when none does). The work is in the nodes unlinked, not the list.
+  static constexpr std::uint32_t kNoNode = 0xFFFFFFFF;
+  void unlinkNodes(std::span<const std::uint32_t> nodes, std::vector<std::uint32_t>& after);
   // Puts an unlinked node back after `where` (first for null), its record as it is. It becomes
   // current only when the list was empty.
   void relinkAfter(ListPointer node, ListPointer where);
@@ -154,6 +167,10 @@ class UserStore {
  private:
   ListPointer newNode(const usersrec& record);
   void link(ListPointer node, ListPointer where);
+  // Unlinks `node`, which need not be current; the current user stays (the caller moves it first
+  // when it is the one going).
+  void unlinkNode(ListPointer node);
+
   // Links the nodes numbered in `order` in that order and gives back the order they were in.
   void exchangeOrder(std::vector<std::uint32_t>& order);
   void dropOldestChange();

@@ -2,6 +2,7 @@
 // the Alias, twins, and the way back to the record screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "screens/screens.h"
 #include "store/user_file.h"
 #include "test_app.h"
+#include "user_list_check.h"
 #include "pretend_signal.h"
 
 namespace kova {
@@ -23,6 +25,7 @@ using testing::ext;
 using testing::FakeServices;
 using testing::RecordBuilder;
 using testing::statusRow;
+using testing::listNames;
 
 // Keeps every screen shown while the program waited for a key.
 class RecordingTerminal : public MemoryTerminal {
@@ -38,7 +41,7 @@ const std::string kEsc = "\x1b", kEnter = "\r", kBack = "\b";
 const std::string kUp = ext(72), kDown = ext(80), kPgUp = ext(73), kPgDn = ext(81), kHome = ext(71),
                   kEnd = ext(79), kCtrlHome = ext(119), kCtrlEnd = ext(117), kF1 = ext(59), kF2 = ext(60),
                   kF3 = ext(61), kF4 = ext(62), kF5 = ext(63), kIns = ext(82), kDel = ext(83), kUndo = "\x1a",
-                  kRedo = "\x19";
+                  kRedo = "\x19", kF7 = ext(65), kMarkAll = "\x01", kAltA = ext(30);
 
 std::string cells(const TextScreen& s, int col, int row, int n) {
   std::string r;
@@ -573,6 +576,90 @@ TEST(ListChanges, TheRescueCopyAndTheCheckOfTheFileCoverThem) {
   EXPECT_EQ(cells(a.frame(7), 1, 25, 80), statusRow("Not saved - edits kept"));
   EXPECT_EQ(testing::readFile("KOVA.DAT"), testing::namedUserFile({"Other", "Program"}));
   EXPECT_TRUE(a.users.modified());
+}
+
+// ---------------------------------------------------------------- marks
+
+TEST(ListMarks, F7AndCtrlAMarkTheRowsShownAndTheStatusLineCountsThem) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;  // the last batch leaves
+    std::vector<int> marked;        // users, from 1
+  } cases[] = {
+      {"F7 marks and moves on", {kF7 + kF7, kEnter}, {1, 2}},
+      {"F7 again unmarks", {kF7 + kUp + kF7, kEnter}, {}},
+      {"Ctrl-A marks everyone", {kMarkAll, kEnter}, {1, 2, 3, 4, 5}},
+      {"Alt-A as Ctrl-A", {kAltA, kEnter}, {1, 2, 3, 4, 5}},
+      {"a second Ctrl-A unmarks everyone", {kMarkAll + kMarkAll, kEnter}, {}},
+      {"Ctrl-A marks only the users a text finds", {"User 4", kMarkAll, kEsc + kEnter}, {4}},
+      {"marked users besides those found: Ctrl-A marks the rest",
+       {kF7, "User 4", kMarkAll, kEsc + kEnter}, {1, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListApp a(numbered(5));
+    a.run(c.keys);
+    std::vector<int> marked;
+    for (int i = 0; i < 5; ++i)
+      if (a.state.marks.marked(a.users.at(i))) marked.push_back(i + 1);
+    EXPECT_EQ(marked, c.marked);
+    // The mark in the panel's first column, and the count on the status line.
+    const TextScreen& s = a.last();
+    for (int r = 0; r < 5; ++r)
+      EXPECT_EQ(s.ch(4, kListTop + r), std::count(marked.begin(), marked.end(), r + 1) ? 0xFB : ' ') << r;
+    const std::string count = "5 of 5 users" + (marked.empty() ? "" : ", " + std::to_string(marked.size()) + " marked");
+    EXPECT_EQ(trimmed(cells(s, 1, 25, 80)).substr(trimmed(cells(s, 1, 25, 80)).size() - count.size()), count);
+  }
+}
+
+TEST(ListMarks, DeleteTakesEveryMarkedUserInOneStepAndOneUndoBringsThemBack) {
+  ListApp a(numbered(6));
+  a.run({kDown + kF7 + kDown + kF7 + kCtrlEnd + kF7 + kDel, "n", kDel, "y", kEnter});
+  // Users 2, 4 and 6 marked. "n" keeps them all; the question asked again, "y" deletes them.
+  EXPECT_EQ(cells(a.frame(14), 5, 23, 29), "Delete 3 marked users (Y/N)? ");
+  EXPECT_EQ(a.nameAt(a.frame(15), 5), "User 6");
+  EXPECT_EQ(listNames(a.users), (std::vector<std::string>{"User 1", "User 3", "User 5"}));
+  EXPECT_EQ(cells(a.last(), 1, 25, 80).substr(0, 45), " Deleted 3 users - Ctrl-Z brings them back   ");
+  EXPECT_EQ(a.state.marks.count(), 0);
+  a.run({kUndo, kEnter});
+  EXPECT_EQ(cells(a.last(), 1, 25, 80), statusRow("Undone: delete of 3 users"));
+  EXPECT_EQ(a.users.count(), 6);
+  EXPECT_EQ(a.nameAt(a.last(), 5), "User 6");
+  EXPECT_FALSE(a.users.modified());
+  a.run({kRedo, kEnter});
+  EXPECT_EQ(a.users.count(), 3);
+}
+
+TEST(ListMarks, DeleteAlsoTakesMarkedUsersTheFilterHidesAndNeverEveryUser) {
+  ListApp a(numbered(5));
+  // Users 1 and 2 marked, then a text that shows only user 2; Delete names the hidden one too.
+  a.run({kF7 + kF7, kEnter});
+  a.run({"User 2", kDel, "y", kEsc + kEnter});
+  const std::string question = "Delete 2 marked users, 1 not shown (Y/N)? ";
+  EXPECT_TRUE(std::any_of(a.term->frames.begin(), a.term->frames.end(),
+                          [&](const TextScreen& f) { return cells(f, 5, 23, 42) == question; }));
+  EXPECT_EQ(listNames(a.users), (std::vector<std::string>{"User 3", "User 4", "User 5"}));
+  ListApp b(numbered(3));
+  b.run({kMarkAll + kDel, kEnter});
+  EXPECT_EQ(cells(b.frame(3), 1, 25, 80), statusRow("Cannot delete every user"));
+  EXPECT_EQ(b.users.count(), 3);
+  // Without marks Delete is the selected user's, as before.
+  ListApp c(numbered(3));
+  c.run({kDel, "y", kEnter});
+  EXPECT_EQ(listNames(c.users), (std::vector<std::string>{"User 2", "User 3"}));
+}
+
+TEST(ListMarks, AnUndoWhoseUserTheFilterHidesClearsTheFilter) {
+  ListApp a(numbered(5));
+  a.run({kDown + kDel, "y", "User 4", kUndo, kEnter});
+  EXPECT_EQ(a.current(), "User 2");
+  EXPECT_EQ(a.state.filter, "");
+  EXPECT_EQ(cells(a.last(), 1, 25, 80), statusRow("Undone: delete of User 2 - filter cleared to show it"));
+  EXPECT_EQ(a.nameAt(a.last(), a.barRow(a.last())), "User 2");
+  // A user the filter shows keeps it.
+  ListApp b(numbered(5));
+  b.run({kDown + kF4, "X", kEnter, "User 2", kUndo, kEsc + kEnter});
+  EXPECT_EQ(cells(b.frame(b.term->frames.size() - 2), 1, 25, 80), statusRow("Undone: edit of Alias"));
 }
 
 // ---------------------------------------------------------------- twins

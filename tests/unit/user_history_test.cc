@@ -92,6 +92,42 @@ TEST(UserHistory, EachKindOfChangeIsTakenBackWithItsUserCurrent) {
   EXPECT_EQ(listNames(h.s), (Names{"Cy Cole", "Di Dent", "Al Adams", "Bo Best"}));
 }
 
+TEST(UserHistory, ADeleteOfManyUsersIsOneStep) {
+  // Al, Bo and Cy go at once (in an order of their own, not the list's); one undo brings all three
+  // back in their places with Di current as before, one redo takes them again.
+  UserStore s;
+  const std::vector<ListPointer> nodes = buildList(s, {"Al", "Bo", "Cy", "Di", "Ed"});
+  s.makeCurrent(nodes[1]);
+  const std::vector<ListPointer> goneNodes = {nodes[2], nodes[0], nodes[1]};
+  std::vector<std::uint32_t> gone = nodenumbers(goneNodes), after;
+  s.unlinkNodes(gone, after);
+  EXPECT_EQ(listNames(s), (Names{"Di", "Ed"}));
+  EXPECT_EQ(s.current(), nodes[3]) << "the first user after the current one that stays";
+  EXPECT_EQ(after, (std::vector<std::uint32_t>{nodes[1]->number(), UserStore::kNoNode, UserStore::kNoNode}));
+  s.keep(deletemanychange(gone, after, nodes[1], "delete of 3 users"));
+  EXPECT_TRUE(listInvariantsHold(s, {nodes[3], nodes[4]}));
+
+  const ListChange* c = s.undo();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->what, "delete of 3 users");
+  EXPECT_EQ(listNames(s), (Names{"Al", "Bo", "Cy", "Di", "Ed"}));
+  EXPECT_EQ(s.current(), nodes[1]);
+  EXPECT_TRUE(listInvariantsHold(s, nodes));
+  EXPECT_FALSE(s.modified());
+  ASSERT_NE(s.redo(), nullptr);
+  EXPECT_EQ(listNames(s), (Names{"Di", "Ed"}));
+  EXPECT_EQ(s.current(), nodes[3]);
+
+  // The last users gone with the current one: the one before them is current.
+  UserStore t;
+  const std::vector<ListPointer> tn = buildList(t, {"Al", "Bo", "Cy"});
+  t.makeCurrent(tn[1]);
+  const std::vector<ListPointer> tail = {tn[1], tn[2]};
+  t.unlinkNodes(nodenumbers(tail), after);
+  EXPECT_EQ(t.current(), tn[0]);
+  EXPECT_TRUE(listInvariantsHold(t, {tn[0]}));
+}
+
 TEST(UserHistory, RedoMakesTheChangesAgainUntilANewChange) {
   History h;
   h.editAddress(h.nodes[1], "2 New Rd");

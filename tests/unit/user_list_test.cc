@@ -115,7 +115,8 @@ TEST(UnlinkCurrent, TheOnlyUserStays) {
 // equal a fresh count after any mix of changes. The check runs after some steps only, so that runs
 // of changes with the place known are covered too. The first half builds and breaks the list as a
 // load and the store's own calls can; the second half changes it as the editor does, through the
-// history, which expects the list to change no other way meanwhile.
+// history, which expects the list to change no other way meanwhile; there every undo and redo must
+// give back the very order the list had at that point, a delete of many users in one step too.
 TEST(CurrentIndex, FollowsEveryChangeLikeAFreshWalk) {
   UserStore s;
   buildList(s, {"A", "B", "C", "D", "E", "F"});
@@ -126,9 +127,19 @@ TEST(CurrentIndex, FollowsEveryChangeLikeAFreshWalk) {
     return k < 0 ? nullptr : s.at(k);
   };
   std::vector<ListPointer> unlinked;
+  // The editor half: the order after each change in effect, orders[done] the one now.
+  std::vector<std::vector<ListPointer>> orders;
+  std::size_t done = 0;
+  auto kept = [&](ListChange c) {
+    s.keep(std::move(c));
+    orders.resize(done + 1);
+    orders.push_back(s.order());
+    ++done;
+  };
   for (int step = 0; step < 4000; ++step) {
     const bool editor = step >= 2000;
-    switch (rng() % 9) {
+    if (step == 2000) orders = {s.order()};
+    switch (rng() % 10) {
       case 0: s.toNext(); break;
       case 1: s.toPrevious(); break;
       case 2: s.toFirst(); break;
@@ -138,7 +149,7 @@ TEST(CurrentIndex, FollowsEveryChangeLikeAFreshWalk) {
         ListPointer gone = s.current(), prev = gone->prev(), next = gone->next();
         if (!s.unlinkCurrent()) break;
         if (editor) {
-          s.keep(deletechange(gone, prev, next, "delete"));
+          kept(deletechange(gone, prev, next, "delete"));
         } else {
           unlinked.push_back(gone);
         }
@@ -148,15 +159,30 @@ TEST(CurrentIndex, FollowsEveryChangeLikeAFreshWalk) {
         std::vector<ListPointer> before = s.order(), after(before.rbegin(), before.rend());
         ListPointer current = s.current();
         s.reorder(after);
-        if (editor) s.keep(orderchange(nodenumbers(before), current, "sort"));
+        if (editor) kept(orderchange(nodenumbers(before), current, "sort"));
+        break;
+      }
+      case 7: {  // marked users deleted in one step: any of them, in any order, never all
+        if (!editor || s.count() < 2) break;
+        std::vector<ListPointer> all = s.order();
+        std::shuffle(all.begin(), all.end(), rng);
+        all.resize(static_cast<std::size_t>(1 + pick(s.count() - 1)));
+        std::vector<std::uint32_t> gone = nodenumbers(all), after;
+        ListPointer current = s.current();
+        s.unlinkNodes(gone, after);
+        ASSERT_TRUE(s.linked(s.current())) << "step " << step;
+        kept(deletemanychange(std::move(gone), std::move(after), current, "delete of many"));
         break;
       }
       default:
-        if (editor) {
-          if (rng() % 2 != 0) {
-            s.undo();
-          } else {
-            s.redo();
+        if (editor && s.count() < 12 && rng() % 3 == 0) {  // an added user keeps the list long
+          ListPointer where = anyOrNone();
+          kept(insertchange(s.insertAfter(where, usersrec{}), where, "adding"));
+        } else if (editor) {
+          const bool undo = rng() % 2 != 0;
+          if (undo ? s.undo() != nullptr : s.redo() != nullptr) {
+            done = undo ? done - 1 : done + 1;
+            ASSERT_EQ(s.order(), orders[done]) << "step " << step;
           }
         } else if (!unlinked.empty() && rng() % 2 != 0) {
           s.relinkAfter(unlinked.back(), anyOrNone());
