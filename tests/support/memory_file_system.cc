@@ -19,6 +19,7 @@ bool readable(int flags) { return (flags & O_ACCMODE) != O_WRONLY; }
 
 MemoryFileSystem::MemoryFileSystem() : faults_(kOps), calls_(kOps, 0) {
   entries_["."] = make(FileInfo::Kind::Directory, 0755);
+  entries_["/"] = make(FileInfo::Kind::Directory, 0755);
 }
 
 // ---------------------------------------------------------------- paths and nodes
@@ -99,6 +100,17 @@ MemoryFileSystem::OpenFile* MemoryFileSystem::file(int fd) {
 int MemoryFileSystem::enter(Op op, const std::string& path) {
   const int k = static_cast<int>(op);
   ++calls_[k];
+  for (auto it = swaps_.begin(); it != swaps_.end();) {
+    if (it->op != op || --it->countdown > 0) {
+      ++it;
+      continue;
+    }
+    const std::string parked = normal(it->a) + "\x01swap";
+    if (find(it->a)) moveEntry(it->a, parked);
+    if (find(it->b)) moveEntry(it->b, it->a);
+    if (find(parked)) moveEntry(parked, it->b);
+    it = swaps_.erase(it);
+  }
   if (beforeCall) beforeCall(op, path);
   auto& list = faults_[k];
   int err = 0;
@@ -135,6 +147,29 @@ void MemoryFileSystem::addSymlink(const std::string& path, const std::string& ta
   n->data = target;
   n->info.size = target.size();
   entries_[normal(path)] = n;
+}
+
+void MemoryFileSystem::addSymlink(const std::string& path, const std::string& target, std::uint32_t owner) {
+  addSymlink(path, target);
+  setOwner(path, owner, owner);
+}
+
+void MemoryFileSystem::moveEntry(const std::string& from, const std::string& to) {
+  const std::string a = normal(from), b = normal(to);
+  std::vector<std::pair<std::string, std::shared_ptr<Node>>> moved;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->first == a || it->first.compare(0, a.size() + 1, a + "/") == 0) {
+      moved.emplace_back(b + it->first.substr(a.size()), it->second);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& [path, node] : moved) entries_[path] = node;
+}
+
+void MemoryFileSystem::swapAt(Op op, int nth, const std::string& a, const std::string& b) {
+  swaps_.push_back(Swap{op, nth < 1 ? 1 : nth, a, b});
 }
 
 void MemoryFileSystem::addSpecial(const std::string& path, FileInfo::Kind kind) { entries_[normal(path)] = make(kind, 0666); }
@@ -195,7 +230,7 @@ std::vector<std::string> MemoryFileSystem::names(const std::string& dir) const {
   std::vector<std::string> out;
   const std::string d = normal(dir);
   for (const auto& [p, n] : entries_) {
-    if (p == "." || parentOf(p) != d) continue;
+    if (p == "." || p == "/" || parentOf(p) != d) continue;
     out.push_back(d == "." ? p : p.substr(d.size() + 1));
   }
   std::sort(out.begin(), out.end());
@@ -400,8 +435,7 @@ int MemoryFileSystem::rename(const std::string& from, const std::string& to) {
     --old->info.links;
     changed(*old);
   }
-  entries_[normal(to)] = n;
-  entries_.erase(normal(from));
+  moveEntry(from, to);
   changed(*n);  // as on ext4, where a rename sets the change time of the file it moves
   return 0;
 }
@@ -413,8 +447,7 @@ int MemoryFileSystem::renameNoReplace(const std::string& from, const std::string
   if (find(to)) return EEXIST;
   if (int e = checkParent(to)) return e;
   if (!mayRemove(from)) return EPERM;
-  entries_[normal(to)] = n;
-  entries_.erase(normal(from));
+  moveEntry(from, to);
   changed(*n);
   return 0;
 }
@@ -532,6 +565,123 @@ int MemoryFileSystem::truncate(int fd, std::uint64_t size) {
   f->node->info.size = size;
   modified(*f->node);
   return 0;
+}
+
+}  // namespace kova
+
+// ---------------------------------------------------------------- calls on an open directory
+
+namespace kova {
+
+int MemoryFileSystem::entryPath(int dir, const std::string& name, std::string& path) const {
+  auto it = open_.find(dir);
+  if (it == open_.end() || it->second.node->info.kind != FileInfo::Kind::Directory) return EBADF;
+  // The directory's name now: it may have been moved since it was opened, and the descriptor
+  // moves with it.
+  const std::string* where = nullptr;
+  for (const auto& [p, n] : entries_)
+    if (n == it->second.node) {
+      where = &p;
+      break;
+    }
+  if (where == nullptr) return ENOENT;
+  if (name.empty() || name.find('/') != std::string::npos) return EINVAL;
+  if (name == ".") {
+    path = *where;
+  } else if (name == "..") {
+    if (*where == "." || *where == "/") return ENOENT;  // above the top this file system knows
+    path = parentOf(*where);
+  } else {
+    path = *where == "." ? name : *where == "/" ? "/" + name : *where + "/" + name;
+  }
+  return 0;
+}
+
+int MemoryFileSystem::openDirectoryNode(const std::string& path, int& fd) {
+  auto n = find(path);
+  if (!n) return ENOENT;
+  if (n->info.kind == FileInfo::Kind::SymbolicLink) return ELOOP;
+  if (n->info.kind != FileInfo::Kind::Directory) return ENOTDIR;
+  fd = nextFd_++;
+  open_[fd] = OpenFile{n, 0, O_RDONLY | O_DIRECTORY, 0};
+  return 0;
+}
+
+int MemoryFileSystem::openDirectory(const std::string& path, int& fd) {
+  fd = -1;
+  if (int e = enter(Op::OpenDirectory, path)) return e;
+  std::string where;
+  if (int r = resolve(path, true, where)) return r;
+  return openDirectoryNode(where, fd);
+}
+
+int MemoryFileSystem::openDirectoryAt(int dir, const std::string& name, int& fd) {
+  fd = -1;
+  std::string path;
+  const int r = entryPath(dir, name, path);
+  if (int e = enter(Op::OpenDirectory, path)) return e;
+  if (r != 0) return r;
+  return openDirectoryNode(path, fd);
+}
+
+int MemoryFileSystem::openAt(int dir, const std::string& name, int flags, unsigned mode, int& fd) {
+  fd = -1;
+  std::string path;
+  if (int r = entryPath(dir, name, path)) {
+    if (int e = enter(Op::Open, path)) return e;
+    return r;
+  }
+  return open(path, flags | O_NOFOLLOW, mode, fd);
+}
+
+int MemoryFileSystem::statAt(int dir, const std::string& name, FileInfo& info) {
+  std::string path;
+  if (int r = entryPath(dir, name, path)) return r;
+  return lstat(path, info);
+}
+
+int MemoryFileSystem::readLinkAt(int dir, const std::string& name, std::string& target) {
+  std::string path;
+  if (int r = entryPath(dir, name, path)) return r;
+  return readLink(path, target);
+}
+
+int MemoryFileSystem::renameAt(int fromDir, const std::string& from, int toDir, const std::string& to, bool replace) {
+  std::string a, b;
+  if (int r = entryPath(fromDir, from, a)) return r;
+  if (int r = entryPath(toDir, to, b)) return r;
+  return replace ? rename(a, b) : renameNoReplace(a, b);
+}
+
+int MemoryFileSystem::linkAt(int fromDir, const std::string& from, int toDir, const std::string& to) {
+  std::string a, b;
+  if (int r = entryPath(fromDir, from, a)) return r;
+  if (int r = entryPath(toDir, to, b)) return r;
+  return link(a, b);
+}
+
+int MemoryFileSystem::unlinkAt(int dir, const std::string& name) {
+  std::string path;
+  if (int r = entryPath(dir, name, path)) return r;
+  return unlink(path);
+}
+
+int MemoryFileSystem::listDirectoryAt(int dir, std::vector<std::string>& out) {
+  std::string path;
+  if (int r = entryPath(dir, ".", path)) return r;
+  return listDirectory(path, out);
+}
+
+int MemoryFileSystem::syncDirectoryAt(int dir) {
+  std::string path;
+  if (int r = entryPath(dir, ".", path)) return r;
+  return syncDirectory(path);
+}
+
+int MemoryFileSystem::mayWriteAt(int dir, const std::string& name) {
+  std::string path;
+  if (int r = entryPath(dir, name, path)) return r;
+  return mayWrite(path);
 }
 
 }  // namespace kova

@@ -22,7 +22,9 @@ class MemoryFileSystem final : public FileSystem {
   void addFile(const std::string& path, std::string bytes, unsigned mode = 0644, std::uint32_t uid = 0,
                std::uint32_t gid = 0);
   void addDirectory(const std::string& path);
+  // A link of the caller's account, or of `owner` where given.
   void addSymlink(const std::string& path, const std::string& target);
+  void addSymlink(const std::string& path, const std::string& target, std::uint32_t owner);
   void addSpecial(const std::string& path, FileInfo::Kind kind);  // a device, FIFO or socket
   void addHardLink(const std::string& existing, const std::string& path);
   void setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group);
@@ -40,8 +42,13 @@ class MemoryFileSystem final : public FileSystem {
   void failAt(Op op, int nth, int err);
   // Every call of `op` from now on fails with `err`.
   void failAlways(Op op, int err);
-  // Called before every call, with its kind and path (empty for calls on an open file).
+  // Called before every call, with its kind and path (empty for calls on an open file; for a call
+  // on an entry of an open directory, the path of that entry).
   std::function<void(Op, const std::string&)> beforeCall;
+  // Another program's move between a check and a use: right before the `nth` call of `op` from now
+  // on, the entries `a` and `b` change places (as renameat2 with RENAME_EXCHANGE does; one of
+  // them may be missing, which makes it a rename).
+  void swapAt(Op op, int nth, const std::string& a, const std::string& b);
 
   // The caller: privileged (root) may give files away and write anything; otherwise it is uid/gid.
   bool privileged = true;
@@ -78,6 +85,17 @@ class MemoryFileSystem final : public FileSystem {
   int mayWrite(const std::string& path) override;
   int tryLock(int fd, bool exclusive) override;
   int truncate(int fd, std::uint64_t size) override;
+  int openDirectory(const std::string& path, int& fd) override;
+  int openDirectoryAt(int dir, const std::string& name, int& fd) override;
+  int openAt(int dir, const std::string& name, int flags, unsigned mode, int& fd) override;
+  int statAt(int dir, const std::string& name, FileInfo& info) override;
+  int readLinkAt(int dir, const std::string& name, std::string& target) override;
+  int renameAt(int fromDir, const std::string& from, int toDir, const std::string& to, bool replace) override;
+  int linkAt(int fromDir, const std::string& from, int toDir, const std::string& to) override;
+  int unlinkAt(int dir, const std::string& name) override;
+  int listDirectoryAt(int dir, std::vector<std::string>& names) override;
+  int syncDirectoryAt(int dir) override;
+  int mayWriteAt(int dir, const std::string& name) override;
   void startWriteback(int, std::uint64_t, std::uint64_t) override {}
   unsigned creationMask() override { return umask; }
   long processId() override { return pid; }
@@ -123,6 +141,17 @@ class MemoryFileSystem final : public FileSystem {
     int countdown = 0;  // fails when it reaches 1; 0: always
     int err = 0;
   };
+  struct Swap {
+    Op op;
+    int countdown;
+    std::string a, b;
+  };
+  // The path of an entry of the open directory `dir`: 0, EBADF (no open directory), ENOENT (the
+  // directory is gone, or ".." of the top).
+  int entryPath(int dir, const std::string& name, std::string& path) const;
+  int openDirectoryNode(const std::string& path, int& fd);
+  // Puts the entry `from` (and, for a directory, everything in it) under the name `to`.
+  void moveEntry(const std::string& from, const std::string& to);
 
   int enter(Op op, const std::string& path);  // counts the call, runs the hook, takes a fault
   static std::string normal(const std::string& path);
@@ -141,6 +170,7 @@ class MemoryFileSystem final : public FileSystem {
   std::map<int, OpenFile> open_;
   std::map<int, Stream> streams_;
   std::vector<std::vector<Fault>> faults_;
+  std::vector<Swap> swaps_;
   std::vector<int> calls_;
   int nextFd_ = 3;
   std::uint64_t nextInode_ = 100;

@@ -44,7 +44,7 @@ constexpr std::array<const char*, kOps> kOpNames = {
     "open",   "read",     "write",          "fsync",      "close",  "fstat",       "stat",
     "lstat",  "readLink", "rename",         "renameNoReplace",      "link",        "unlink",
     "listDirectory",      "fchmod",         "fchown",     "setBlocking",           "syncDirectory",
-    "mayWrite",           "tryLock",        "truncate",   "waitWritable"};
+    "mayWrite",           "tryLock",        "truncate",   "waitWritable", "openDirectory"};
 constexpr int kErrors[] = {EIO, ENOSPC, EACCES};
 
 // One run of an operation: its file system, the fault (none on the run that counts the calls),

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/openat2.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -61,6 +62,37 @@ FileInfo infoOf(const struct stat& st) {
 
 int result(long r) { return r < 0 ? errno : 0; }
 
+// Opens one entry of a directory without ever following a link: openat2 with no links resolved
+// where the kernel has it, else openat with O_NOFOLLOW (the same for a single name).
+int openNoFollow(int dir, const char* name, int flags, mode_t mode) {
+#if defined(SYS_openat2)
+  open_how how {};
+  how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW);
+  how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  long fd = ::syscall(SYS_openat2, dir, name, &how, sizeof how);
+  if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+  // ENOSYS: an older kernel; EPERM: a sandbox that forbids the call.
+#endif
+  return ::openat(dir, name, flags | O_NOFOLLOW, mode);
+}
+
+// The entry names of an open directory listing, which goes; errno where it could not be opened.
+int listEntries(DIR* d, std::vector<std::string>& names) {
+  if (!d) return errno;
+  names.clear();
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n != "." && n != "..") names.emplace_back(n);
+  }
+  ::closedir(d);
+  return 0;
+}
+
+// A descriptor on the same directory that may be read (listed) or flushed: a walk opens its
+// directories only for looking names up.
+int readableDirectory(int dir) { return ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
 // The system's calls, one to one.
 class SystemFileSystem final : public FileSystem {
  public:
@@ -108,14 +140,7 @@ class SystemFileSystem final : public FileSystem {
     info = infoOf(st);
     return 0;
   }
-  int readLink(const std::string& path, std::string& target) override {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
-    if (n < 0) return errno;
-    if (static_cast<std::size_t>(n) >= sizeof buf) return ENAMETOOLONG;
-    target.assign(buf, static_cast<std::size_t>(n));
-    return 0;
-  }
+  int readLink(const std::string& path, std::string& target) override { return readLinkAt(AT_FDCWD, path, target); }
   int rename(const std::string& from, const std::string& to) override {
     return result(::rename(from.c_str(), to.c_str()));
   }
@@ -133,15 +158,7 @@ class SystemFileSystem final : public FileSystem {
   }
   int unlink(const std::string& path) override { return result(::unlink(path.c_str())); }
   int listDirectory(const std::string& dir, std::vector<std::string>& names) override {
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return errno;
-    names.clear();
-    while (dirent* e = ::readdir(d)) {
-      std::string_view n = e->d_name;
-      if (n != "." && n != "..") names.emplace_back(n);
-    }
-    ::closedir(d);
-    return 0;
+    return listEntries(::opendir(dir.c_str()), names);
   }
   int fchmod(int fd, unsigned mode) override { return result(::fchmod(fd, static_cast<mode_t>(mode))); }
   int fchown(int fd, long uid, long gid) override {
@@ -164,6 +181,67 @@ class SystemFileSystem final : public FileSystem {
     return result(::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB));
   }
   int truncate(int fd, std::uint64_t size) override { return result(::ftruncate(fd, static_cast<off_t>(size))); }
+  int openDirectory(const std::string& path, int& fd) override {
+    fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return result(fd);
+  }
+  int openDirectoryAt(int dir, const std::string& name, int& fd) override {
+    fd = openNoFollow(dir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    return result(fd);
+  }
+  int openAt(int dir, const std::string& name, int flags, unsigned mode, int& fd) override {
+    fd = openNoFollow(dir, name.c_str(), flags, static_cast<mode_t>(mode));
+    return result(fd);
+  }
+  int statAt(int dir, const std::string& name, FileInfo& info) override {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    info = infoOf(st);
+    return 0;
+  }
+  int readLinkAt(int dir, const std::string& name, std::string& target) override {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlinkat(dir, name.c_str(), buf, sizeof buf);
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) >= sizeof buf) return ENAMETOOLONG;
+    target.assign(buf, static_cast<std::size_t>(n));
+    return 0;
+  }
+  int renameAt(int fromDir, const std::string& from, int toDir, const std::string& to, bool replace) override {
+    if (replace) return result(::renameat(fromDir, from.c_str(), toDir, to.c_str()));
+    long r = ::syscall(SYS_renameat2, fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE);
+    if (r == 0) return 0;
+    if (errno != ENOSYS && errno != EINVAL) return errno;
+    // File systems without the no-replace flag: a hard link refuses an existing name too.
+    if (::linkat(fromDir, from.c_str(), toDir, to.c_str(), 0) != 0) return errno;
+    ::unlinkat(fromDir, from.c_str(), 0);
+    return 0;
+  }
+  int linkAt(int fromDir, const std::string& from, int toDir, const std::string& to) override {
+    return result(::linkat(fromDir, from.c_str(), toDir, to.c_str(), 0));
+  }
+  int unlinkAt(int dir, const std::string& name) override { return result(::unlinkat(dir, name.c_str(), 0)); }
+  int listDirectoryAt(int dir, std::vector<std::string>& names) override {
+    int d = readableDirectory(dir);
+    if (d < 0) return errno;
+    DIR* list = ::fdopendir(d);
+    if (!list) {
+      int e = errno;
+      ::close(d);
+      return e;
+    }
+    return listEntries(list, names);
+  }
+  int syncDirectoryAt(int dir) override {
+    int d = readableDirectory(dir);
+    if (d < 0) return errno;
+    int r = result(::fsync(d));
+    ::close(d);
+    return r;
+  }
+  int mayWriteAt(int dir, const std::string& name) override {
+    return result(::faccessat(dir, name.c_str(), W_OK, AT_SYMLINK_NOFOLLOW));
+  }
   void startWriteback(int fd, std::uint64_t offset, std::uint64_t length) override {
     ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
   }

@@ -52,7 +52,7 @@ class FileSystem {
   enum class Op {
     Open, Read, Write, Fsync, Close, Fstat, Stat, Lstat, ReadLink, Rename, RenameNoReplace, Link,
     Unlink, ListDirectory, Fchmod, Fchown, SetBlocking, SyncDirectory, MayWrite, TryLock, Truncate, WaitWritable,
-    Count
+    OpenDirectory, Count
   };
 
   virtual ~FileSystem() = default;
@@ -94,6 +94,26 @@ class FileSystem {
   // that conflicts. Released when the file is closed.
   virtual int tryLock(int fd, bool exclusive) = 0;
   virtual int truncate(int fd, std::uint64_t size) = 0;
+
+  // Calls on one entry `name` (a single name, never a path) of the open directory `dir`, so that
+  // what was checked is what is used: a name is looked up in the directory a walk opened, not
+  // from the top again. A symbolic link at `name` is never followed (openAt gives ELOOP). These
+  // count as the path calls of their kind (Open, Lstat, ReadLink, ...), but for OpenDirectory.
+  //
+  // A directory descriptor to start a walk at ("." or "/"), or of the directory `name` in `dir`
+  // (".." and "." included); only for looking up names in it, listing or flushing it.
+  virtual int openDirectory(const std::string& path, int& fd) = 0;
+  virtual int openDirectoryAt(int dir, const std::string& name, int& fd) = 0;
+  virtual int openAt(int dir, const std::string& name, int flags, unsigned mode, int& fd) = 0;
+  virtual int statAt(int dir, const std::string& name, FileInfo& info) = 0;  // the entry itself
+  virtual int readLinkAt(int dir, const std::string& name, std::string& target) = 0;
+  // `replace` false: EEXIST where `to` exists.
+  virtual int renameAt(int fromDir, const std::string& from, int toDir, const std::string& to, bool replace) = 0;
+  virtual int linkAt(int fromDir, const std::string& from, int toDir, const std::string& to) = 0;
+  virtual int unlinkAt(int dir, const std::string& name) = 0;
+  virtual int listDirectoryAt(int dir, std::vector<std::string>& names) = 0;
+  virtual int syncDirectoryAt(int dir) = 0;
+  virtual int mayWriteAt(int dir, const std::string& name) = 0;
   // A hint that the first `length` bytes from `offset` may go to the disk now; never fails.
   virtual void startWriteback(int fd, std::uint64_t offset, std::uint64_t length) = 0;
   virtual unsigned creationMask() = 0;  // the umask
