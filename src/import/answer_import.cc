@@ -27,6 +27,7 @@ void readfromanswerfile(App& app) {
   ReplacingWriter usersdata(app.fs, "kova.dat",
                             ReplaceOptions()
                                 .keepingBackupAs(std::string(kUserFileBackup))
+                                .whenNewLike(usersinfo.info())
                                 .cancelledBySignal()
                                 .sayingWhenNoBackup([&crt](const std::string& line) {
                                   crt.WriteLn();  // below the progress line

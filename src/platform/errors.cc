@@ -67,7 +67,8 @@ int dosError(int err, bool writing) {
     case EEXIST:
     case EISDIR:
     case ETXTBSY:
-    case EBUSY: return 5;
+    case EBUSY:
+    case ESTALE: return 5;  // the file kept changing while it was being opened
     case EROFS: return 5;
     case EBADF: return 6;
     case ENOMEM: return 203;

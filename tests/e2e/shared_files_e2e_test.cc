@@ -215,7 +215,7 @@ struct SharedDirectory {
 TEST(PlantedE2E, ALinkOfAnotherAccountInASharedDirectoryIsNeverFollowedByRoot) {
   if (::geteuid() != 0) GTEST_SKIP() << "planting a link of another account takes root";
   const std::string line = " is a symbolic link of nobody (uid " + std::to_string(nobody()) +
-                           ") in a sticky directory that everybody may write in; only links of root (uid 0) or of "
+                           ") to a file of root (uid 0) in a sticky directory that everybody may write in; only links of root (uid 0) or of "
                            "the directory's owner are followed there";
   struct Case {
     const char* planted;

@@ -250,7 +250,7 @@ TEST(ExportErrors, ADiskFaultOrASignalLeavesTheDirectoryAsItWas) {
     int code;
   } cases[] = {
       {"a full disk", [](MemoryFileSystem& fs) { fs.failAt(Op::Write, 2, ENOSPC); }, 101},  // the first signs the lock file
-      {"a failed close", [](MemoryFileSystem& fs) { fs.failAt(Op::Close, 2, EIO); }, 101},  // after the lock file's own
+      {"a failed close", [](MemoryFileSystem& fs) { fs.failAt(Op::Close, 6, EIO); }, 101},  // the new answers', after the walks' directories
       {"a failed rename into place", [](MemoryFileSystem& fs) { fs.failAt(Op::Rename, 1, EIO); }, 101},
       {"a read error", [](MemoryFileSystem& fs) { fs.failAt(Op::Read, 1, EIO); }, 100},
       {"a signal while writing",

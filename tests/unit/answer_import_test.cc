@@ -531,7 +531,8 @@ TEST(ImportErrors, AnAnswerFileThatCannotBeOpenedSaysWhy) {
     TestApp t;
     MemoryFileSystem fs;
     fs.addFile("KOVA.DAT", kOldUsers);
-    fs.addFile("NEWUSER2.1", "");
+    // An open that finds the name gone after the walk saw it looks again; gone it is missing.
+    if (c.err != ENOENT) fs.addFile("NEWUSER2.1", "");
     fs.failAt(MemoryFileSystem::Op::Open, 1, c.err);
     App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
     try {

@@ -109,8 +109,9 @@ TEST(FollowLinks, ToTheEndOfAChain) {
 // directory: another account's link there is refused (5, naming the link and its owner) and the
 // file it points to is neither read nor touched; a link of our own is followed as anywhere.
 TEST(FollowLinks, InASharedStickyDirectoryAPlantedLinkIsNeitherReadNorReplaced) {
-  const std::string why = "NAME is a symbolic link of nobody (uid 65534) in a sticky directory that everybody may "
-                          "write in; only links of root (uid 0) or of the directory's owner are followed there";
+  const std::string why = "NAME is a symbolic link of nobody (uid 65534) to a file of root (uid 0) in a sticky directory "
+                          "that everybody may write in; only links of root (uid 0) or of the directory's owner are "
+                          "followed there";
   for (std::uint32_t linkOwner : {65534u, 0u}) {
     MemoryFileSystem fs;
     fs.setMode(".", 01777);
@@ -323,7 +324,8 @@ TEST(ReplacingWriter, EveryFailureLeavesTheOldFileAndNoTemporaryFile) {
       {Op::Fsync, 1, EIO, 101},    {Op::Fsync, 1, ENOSPC, 101}, {Op::Close, 1, EIO, 101},
       {Op::Rename, 1, EACCES, 5},  {Op::Rename, 1, EIO, 101},  {Op::Rename, 1, EBUSY, 5},
       {Op::MayWrite, 1, EACCES, 5}, {Op::Fstat, 2, EIO, 101},
-      {Op::Lstat, 3, EIO, 101},  // the third: after the name and the link look-ups
+      {Op::Lstat, 1, EIO, 101},  // the walk's look at the name
+      {Op::OpenDirectory, 1, EIO, 101}, {Op::OpenDirectory, 1, EMFILE, 4},
   };
   const std::string records(3 * 65536 + 100, 'r');  // more than one buffer: a write before commit
   for (const auto& c : cases) {

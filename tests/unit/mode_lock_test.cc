@@ -106,8 +106,6 @@ TEST(ModeLock, ALockFileThatCouldBeSomeOtherFileIsRefusedAndLeftAlone) {
          fs.addFile("NEWUSER2.1", "<---New User--->\r\n", 0644, 0, 0);
          fs.addHardLink("NEWUSER2.1", "KOVA.LCK");
        }, "KOVA.LCK has other names (hard links), so it is some other file - remove it if no kova runs"},
-      {"another account's", [](MemoryFileSystem& fs) { fs.addFile("KOVA.LCK", "/EDIT 1\n", 0644, 65534, 65534); },
-       "KOVA.LCK belongs to nobody, neither to this account nor to the owner of KOVA.DAT - remove it if no kova runs"},
       {"mode 000, planted by another account", [](MemoryFileSystem& fs) {
          fs.privileged = false;
          fs.uid = fs.gid = 1000;
@@ -199,42 +197,107 @@ TEST(ModeLock, LiesBesideTheFileTheLinksLeadTo) {
   EXPECT_EQ(r.line, "KOVA.DAT is in use by another kova (/EDIT, process 77)");
 }
 
-// In a sticky directory that everybody may write in, a KOVA.DAT link is followed only when it is
-// ours or the directory owner's; another's is refused with 5 and a line naming it and its owner,
+// A KOVA.DAT link is followed only when it is ours or its owner also owns what it points to; in a
+// sticky directory that everybody may write in, only when it is ours or the directory owner's
+// besides. Another's is refused with 5 and a line naming it, its owner and its target's owner,
 // before anything is made.
-TEST(ModeLock, APlantedUserFileLinkInASharedStickyDirectoryIsRefused) {
+TEST(ModeLock, AUserFileLinkOfAnotherAccountIsFollowedOnlyToItsOwnFile) {
+  auto sticky = [](const std::string& fileOwner) {
+    return "KOVA.DAT is a symbolic link of nobody (uid 65534) to a file of " + fileOwner +
+           " in a sticky directory that everybody may write in; only links of root (uid 0) or of the directory's "
+           "owner are followed there";
+  };
+  const std::string stranger = "KOVA.DAT is a symbolic link of nobody (uid 65534) to a file of root (uid 0); a link of "
+                               "another account is followed only to what that account owns";
   struct Case {
     unsigned dirMode;
-    std::uint32_t dirOwner, linkOwner;
-    bool followed;
+    std::uint32_t dirOwner, linkOwner, fileOwner;
+    std::string refusal;  // empty: followed
   } cases[] = {
-      {01777, 0, 65534, false},     // planted by nobody in root's shared directory
-      {01777, 0, 0, true},          // our own
-      {01777, 65534, 65534, true},  // the directory owner's
-      {0777, 0, 65534, true},       // not sticky: the kernel's rule does not apply
-      {01775, 0, 65534, true},      // not writable by everybody
+      {01777, 0, 65534, 0, sticky("root (uid 0)")},            // planted by nobody in root's shared directory
+      {01777, 0, 65534, 65534, sticky("nobody (uid 65534)")},  // to its own file, but planted there all the same
+      {01777, 0, 0, 0, ""},                                    // our own
+      {01777, 65534, 65534, 65534, ""},                        // the directory owner's, to its own file
+      {01777, 65534, 65534, 0, stranger},                      // the directory owner's, to a file of root's
+      {0755, 65534, 65534, 0, stranger},                       // the board's own directory, to a file of root's
+      {0755, 65534, 65534, 65534, ""},                         // the board's link to the board's file
+      {02775, 0, 65534, 0, stranger},                          // a group member's link in a group directory
+      {0777, 0, 65534, 0, stranger},                           // not sticky: the owner rule still holds
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.dirMode) + " " + std::to_string(c.linkOwner));
+    SCOPED_TRACE(std::to_string(c.dirMode) + " dir " + std::to_string(c.dirOwner) + " link " +
+                 std::to_string(c.linkOwner) + " file " + std::to_string(c.fileOwner));
     MemoryFileSystem fs;
-    fs.addDirectory("root-only");
-    fs.addFile("root-only/precious", "secret", 0600, 0, 0);
-    fs.addSymlink("KOVA.DAT", "root-only/precious");
-    fs.setOwner("KOVA.DAT", c.linkOwner, c.linkOwner);
+    fs.addDirectory("target");
+    fs.setMode("target", 0700);
+    fs.setOwner("target", c.fileOwner, c.fileOwner);
+    fs.addFile("target/precious", "secret", 0600, c.fileOwner, c.fileOwner);
+    fs.addSymlink("KOVA.DAT", "target/precious", c.linkOwner);
     fs.setMode(".", c.dirMode);
     fs.setOwner(".", c.dirOwner, c.dirOwner);
     Refused r = refusedBy([&] { ModeLock lock(fs, "/MAINT", true); });
-    if (c.followed) {
+    if (c.refusal.empty()) {
       EXPECT_EQ(r.code, 0);
       continue;
     }
     EXPECT_EQ(r.code, 5);
-    EXPECT_EQ(r.hint, "KOVA.DAT is a symbolic link of nobody (uid 65534) in a sticky directory that everybody may write "
-                      "in; only links of root (uid 0) or of the directory's owner are followed there");
-    EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "root-only"}));
-    EXPECT_EQ(fs.names("root-only"), std::vector<std::string>{"precious"});
-    EXPECT_EQ(fs.contents("root-only/precious"), "secret");
+    EXPECT_EQ(r.hint, c.refusal);
+    EXPECT_EQ(fs.names(), (std::vector<std::string>{"KOVA.DAT", "target"}));
+    EXPECT_EQ(fs.names("target"), std::vector<std::string>{"precious"});
+    EXPECT_EQ(fs.contents("target/precious"), "secret");
+    EXPECT_EQ(fs.openFiles(), 0);
   }
+}
+
+// A lock file that nobody holds is only ever opened for reading, so whose it is does not matter:
+// another account's stops no run. Root takes it away and makes its own; an account that may not
+// remove it (a shared sticky directory) locks it as it is and writes nothing into it.
+TEST(ModeLock, ALockFileOfAnotherAccountThatNobodyHoldsStopsNoRun) {
+  for (bool privileged : {true, false}) {
+    SCOPED_TRACE(privileged ? "root" : "an account of its own");
+    MemoryFileSystem fs;
+    fs.privileged = privileged;
+    if (!privileged) {
+      fs.uid = fs.gid = 1000;
+      fs.setMode(".", 01777);
+    }
+    fs.addFile("KOVA.DAT", "", 0644, fs.uid, fs.gid);
+    fs.addFile("KOVA.LCK", "", 0644, 65534, 65534);
+    for (bool exclusive : {true, false}) {
+      Refused r = refusedBy([&] {
+        ModeLock lock(fs, exclusive ? "/EDIT" : "/CHECK", exclusive);
+        EXPECT_TRUE(lock.held());
+        EXPECT_EQ(fs.contents("KOVA.LCK"), privileged ? (exclusive ? "/EDIT 4242\n" : "/CHECK 4242\n") : "");
+      });
+      EXPECT_EQ(r.code, 0);
+      EXPECT_EQ(fs.openFiles(), 0);
+      if (!privileged) {
+        EXPECT_EQ(fs.info("KOVA.LCK").uid, 65534u);
+      }
+    }
+  }
+}
+
+// The run that held the lock removes KOVA.LCK between our open and our look at it: that is no
+// file "with other names", it is taken again under a new one.
+TEST(ModeLock, ALockFileThatVanishedBetweenOpenAndLookIsTakenAgain) {
+  MemoryFileSystem fs;
+  fs.addFile("KOVA.DAT", "", 0644, 0, 0);
+  fs.addFile("KOVA.LCK", "/EDIT 77\n", 0644, 0, 0);
+  bool removed = false;
+  fs.beforeCall = [&](FileSystem::Op op, const std::string&) {
+    if (op == FileSystem::Op::Fstat && !removed && fs.openFiles() > 1) {
+      removed = true;
+      fs.unlink("KOVA.LCK");
+    }
+  };
+  Refused r = refusedBy([&] {
+    ModeLock lock(fs, "/MAINT", true);
+    EXPECT_TRUE(lock.held());
+    EXPECT_EQ(fs.contents("KOVA.LCK"), "/MAINT 4242\n");
+  });
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(r.code, 0) << r.hint;
 }
 
 TEST(ModeLock, AnotherSharedHolderKeepsTheFile) {

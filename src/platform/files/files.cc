@@ -1,5 +1,6 @@
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
+#include "platform/files/path_walk.h"
 
 #include <fcntl.h>
 
@@ -43,26 +44,25 @@ std::string directoryOf(const std::string& path) {
   return dir.size() == 1 ? dir : dir.substr(0, dir.size() - 1);
 }
 
-// A name for a temporary file beside `path`, hidden: ".KOVA.DAT.tmp4242-q8ZcLw", the process id
-// (which tells a later run whether its maker still runs) and six letters or digits nobody can
-// foresee, so that names planted in advance never stand in the way.
-std::string tempNameBeside(FileSystem& fs, const std::string& path) {
+// A name for a temporary file beside the entry `base`, hidden: ".KOVA.DAT.tmp4242-q8ZcLw", the
+// process id (which tells a later run whether its maker still runs) and six letters or digits
+// nobody can foresee, so that names planted in advance never stand in the way.
+std::string tempNameFor(FileSystem& fs, const std::string& base) {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  auto [dir, base] = splitPath(path);
-  std::string name = dir + "." + base + ".tmp" + std::to_string(fs.processId()) + "-";
+  std::string name = "." + base + ".tmp" + std::to_string(fs.processId()) + "-";
   std::uint64_t r = fs.randomNumber();
   for (int i = 0; i < 6; ++i, r /= 62) name.push_back(kLetters[r % 62]);
   return name;
 }
 
 // Creates a new file, exclusively and never through a symbolic link, under a fresh temporary name
-// beside `path`; a name that exists already is passed over for another. Returns 0 with `fd` and
-// `temp`, or the errno. With `signalsStop`, an open cut short by a termination signal ends as
-// that signal.
-int createTempBeside(FileSystem& fs, const std::string& path, bool signalsStop, int& fd, std::string& temp) {
+// in the open directory `dir` beside the entry `base`; a name that exists already is passed over
+// for another. Returns 0 with `fd` and `temp` (the entry's name), or the errno. With
+// `signalsStop`, an open cut short by a termination signal ends as that signal.
+int createTempIn(FileSystem& fs, int dir, const std::string& base, bool signalsStop, int& fd, std::string& temp) {
   for (int attempt = 0;;) {
-    temp = tempNameBeside(fs, path);
-    int r = fs.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600, fd);
+    temp = tempNameFor(fs, base);
+    int r = fs.openAt(dir, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600, fd);
     if (r == 0) return 0;
     temp.clear();
     if (r == EINTR) {
@@ -82,50 +82,39 @@ std::string notRegular(const std::string& display, FileInfo::Kind kind) {
 
 namespace fileparts {
 
-// Opens a regular file for reading. The open itself does not wait (a FIFO without a writer would
-// keep a plain open waiting for ever); the type is checked on what was opened, and only then is
-// the descriptor made blocking for the reads. Returns 0, or the DOS number with `why` telling what
-// the number alone does not.
-// `sysErr`, where given, receives the errno of a failed open.
+// Opens a regular file for reading, its path walked (links followed only as the walk's rules
+// let). The open itself does not wait (a FIFO without a writer would keep a plain open waiting for
+// ever) and never follows a link; what it opens is checked to be the file the walk saw, and its
+// type is checked before the descriptor is made blocking for the reads. Returns 0, or the DOS
+// number with `why` telling what the number alone does not. `sysErr`, where given, receives the
+// errno of a failed open.
 int openRegularForReading(FileSystem& fs, const std::string& path, const std::string& display, int& fd,
                           FileInfo& info, std::string& why, int* sysErr) {
-  {
-    std::string final;
-    RefusedLink refused;
-    if (followLinks(fs, path, final, &refused) == EACCES && !refused.path.empty()) {
-      why = refusedLinkReason(fs, refused);
+  fd = -1;
+  int r = ESTALE;
+  for (int attempt = 0; attempt < kTempNameTries && r == ESTALE; ++attempt) {
+    Place place;
+    r = walkPath(fs, path, WalkRules{}, place, why);
+    if (r == EACCES && !why.empty()) return 5;
+    if ((r == 0 || r == ENOENT) && !place.entry) {
+      r = ENOENT;
+      if (place.throughLink) why = display + " is a symbolic link to the missing " + place.path;
+    } else if (r == 0 && place.entry->kind != FileInfo::Kind::Regular) {
+      why = notRegular(display, place.entry->kind);  // a socket cannot be opened at all
       return 5;
     }
+    while (r == 0 && (r = openPlace(fs, place, O_RDONLY | O_NONBLOCK | O_CLOEXEC, fd, info)) == EINTR) checkInterrupted();
   }
-  for (;;) {
-    int r = fs.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0, fd);
-    if (r == 0) break;
-    if (r == EINTR) {
-      checkInterrupted();
-      continue;
-    }
-    FileInfo st;
-    if (fs.stat(path, st) == 0 && st.kind != FileInfo::Kind::Regular) {
-      why = notRegular(display, st.kind);  // a socket cannot be opened at all
-      return 5;
-    }
-    std::string final;
-    if (r == ENOENT && followLinks(fs, path, final) == ENOENT && final != path)
-      why = display + " is a symbolic link to the missing " + final;
-    if (sysErr != nullptr) *sysErr = r;
-    return dosError(r, false);
-  }
-  int r = fs.fstat(fd, info);
-  if (r == 0 && info.kind != FileInfo::Kind::Regular) {
-    why = notRegular(display, info.kind);
+  if (r == 0 && (r = fs.setBlocking(fd)) != 0) {
     fs.close(fd);
     fd = -1;
+  }
+  if (r == ESTALE) {
+    why = display + " changed while it was being opened";
     return 5;
   }
-  if (r == 0) r = fs.setBlocking(fd);
   if (r != 0) {
-    fs.close(fd);
-    fd = -1;
+    if (sysErr != nullptr) *sysErr = r;
     return dosError(r, false);
   }
   return 0;
@@ -154,58 +143,23 @@ std::string resolveName(FileSystem& fs, std::string_view name) {
 
 std::string resolveName(std::string_view name) { return resolveName(systemFileSystem(), name); }
 
-namespace {
-
-// The kernel's rule for links in shared directories (its protected_symlinks), for the links kova
-// follows itself: in a sticky directory that everybody may write in, a link is followed only when
-// it is ours or belongs to the directory's owner. A link that another account planted there never
-// leads a run of root's to a file of root's.
-bool mayFollow(FileSystem& fs, const std::string& link, const FileInfo& info) {
-  if (info.uid == fs.userId()) return true;
-  FileInfo dir;
-  if (fs.stat(directoryOf(link), dir) != 0) return false;  // cannot tell: not followed
-  constexpr std::uint32_t kStickyAndWorldWritable = 01002;
-  if ((dir.mode & kStickyAndWorldWritable) != kStickyAndWorldWritable) return true;
-  return dir.uid == info.uid;
-}
-
-}  // namespace
-
-int followLinks(FileSystem& fs, const std::string& path, std::string& final, RefusedLink* refused) {
-  std::string p = path;
-  for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
-    final = p;
-    FileInfo info;
-    if (int r = fs.lstat(p, info)) return r;
-    if (info.kind != FileInfo::Kind::SymbolicLink) return 0;
-    if (!mayFollow(fs, p, info)) {
-      if (refused != nullptr) *refused = RefusedLink{p, info.uid};
-      return EACCES;
-    }
-    std::string to;
-    if (int r = fs.readLink(p, to)) return r;
-    if (to.empty() || to[0] != '/') to = splitPath(p).first + to;  // relative to the link's directory
-    p = to;
-  }
-  return ELOOP;
-}
-
-std::string refusedLinkReason(FileSystem& fs, const RefusedLink& link) {
-  auto who = [&fs](std::uint32_t uid) {
-    std::string name = fs.accountName(uid);
-    return name.empty() ? "uid " + std::to_string(uid) : name + " (uid " + std::to_string(uid) + ")";
-  };
-  return link.path + " is a symbolic link of " + who(link.owner) +
-         " in a sticky directory that everybody may write in; only links of " + who(fs.userId()) +
-         " or of the directory's owner are followed there";
+int followLinks(FileSystem& fs, const std::string& path, std::string& final, std::string* refusal) {
+  Place place;
+  std::string why;
+  int r = walkPath(fs, path, WalkRules{true, false}, place, why);
+  if (refusal != nullptr) *refusal = why;
+  if (r != 0) return r;
+  final = place.path;
+  return place.entry ? 0 : ENOENT;
 }
 
 std::string directoryPart(const std::string& path) { return splitPath(path).first; }
 
 std::optional<FileIdentity> fileIdentity(FileSystem& fs, std::string_view name) {
-  FileInfo info;
-  if (fs.stat(resolveName(fs, name), info) != 0) return std::nullopt;
-  return identityOf(info);
+  Place place;
+  std::string why;
+  if (walkPath(fs, name, WalkRules{}, place, why) != 0 || !place.entry) return std::nullopt;
+  return identityOf(*place.entry);
 }
 
 int copyAttributes(FileSystem& fs, int fd, const FileInfo& from) {
@@ -225,10 +179,9 @@ int copyAttributes(FileSystem& fs, int fd, const FileInfo& from) {
 
 RecordReader::RecordReader(FileSystem& fs, std::string_view name) : fs_(fs), name_(upper(name)), buf_(kBufSize) {
   std::string why;
-  FileInfo info;
-  if (int dos = openRegularForReading(fs_, resolveName(fs_, name), name_, fd_, info, why)) throw RunError(dos, name_, why);
-  size_ = info.size;
-  identity_ = identityOf(info);
+  if (int dos = openRegularForReading(fs_, std::string(name), name_, fd_, info_, why)) throw RunError(dos, name_, why);
+  size_ = info_.size;
+  identity_ = identityOf(info_);
 }
 
 RecordReader::~RecordReader() {
@@ -319,9 +272,8 @@ int TextReader::open(std::string_view name) {
   close();  // a reader opened again lets go of its earlier file
   name_ = upper(name);
   problem_.clear();
-  FileInfo info;
   int err = 0;
-  if (int dos = openRegularForReading(fs_, resolveName(fs_, name), name_, fd_, info, problem_, &err)) {
+  if (int dos = openRegularForReading(fs_, std::string(name), name_, fd_, info_, problem_, &err)) {
     // The caller's report is a bare number ("Unkown Error #5"): the file and the system's own
     // words say what is wrong. A missing file is said by the report itself.
     if (problem_.empty() && err != 0 && err != ENOENT) problem_ = name_ + ": " + systemCause(err);
@@ -486,16 +438,16 @@ long leftoverProcess(const std::string& entry, const std::vector<std::string>& n
 
 }  // namespace
 
-std::vector<std::string> removeLeftovers(FileSystem& fs, const std::string& dir, const std::vector<std::string>& names) {
+std::vector<std::string> fileparts::removeLeftoversIn(FileSystem& fs, int dir, const std::string& shownDir,
+                                           const std::vector<std::string>& names) {
   std::vector<std::string> entries, kept;
-  if (fs.listDirectory(dir.empty() ? "." : dir, entries) != 0) return kept;
+  if (fs.listDirectoryAt(dir, entries) != 0) return kept;
   std::sort(entries.begin(), entries.end());
   for (const std::string& e : entries) {
     const long pid = leftoverProcess(e, names);
     if (pid < 0) continue;
-    const std::string path = dir + e;
     FileInfo info;
-    if (fs.lstat(path, info) != 0) continue;  // gone meanwhile
+    if (fs.statAt(dir, e, info) != 0) continue;  // gone meanwhile
     std::string why;
     if (info.uid != fs.userId()) {
       const std::string owner = fs.accountName(info.uid);
@@ -504,14 +456,20 @@ std::vector<std::string> removeLeftovers(FileSystem& fs, const std::string& dir,
       why = "process " + std::to_string(pid) + " runs";  // its run may still be writing it
     } else if (info.kind == FileInfo::Kind::Directory) {
       why = "a directory";
-    } else if (int r = fs.unlink(path)) {
+    } else if (int r = fs.unlinkAt(dir, e)) {
       why = errorMeaning(dosError(r, true));
     }
-    if (!why.empty()) kept.push_back(path + " (" + why + ")");
+    if (!why.empty()) kept.push_back(shownDir + e + " (" + why + ")");
   }
   return kept;
 }
 
+std::vector<std::string> removeLeftovers(FileSystem& fs, const std::string& dir, const std::vector<std::string>& names) {
+  DirectoryHandle handle;
+  std::string why;
+  if (walkToDirectory(fs, dir, handle, why) != 0) return {};
+  return removeLeftoversIn(fs, handle.fd(), dir, names);
+}
 
 void copyFileAs(FileSystem& fs, const std::string& from, const std::string& to) {
   RecordReader in(fs, from);
@@ -529,12 +487,18 @@ void copyFileAs(FileSystem& fs, const std::string& from, const std::string& to) 
 
 
 void renameNoReplace(FileSystem& fs, std::string_view from, std::string_view to) {
-  const std::string src = resolveName(fs, from);
-  const std::string dst = resolveName(fs, to);
-  FileInfo info;
-  if (fs.lstat(src, info) != 0) throw RunError(2, upper(from));
-  if (fs.lstat(dst, info) == 0) throw RunError(5, upper(to));
-  int r = fs.renameNoReplace(src, dst);
+  Place src, dst;
+  std::string why;
+  int r = walkPath(fs, from, WalkRules{false, true}, src, why);
+  if (r == EACCES && !why.empty()) throw RunError(5, upper(from), why);
+  if (r == 0 && !src.entry) r = ENOENT;
+  if (r == ENOENT) throw RunError(2, upper(from));
+  if (r != 0) throwRunError(r, Access::Writing, upper(from));
+  r = walkPath(fs, to, WalkRules{false, true}, dst, why);
+  if (r == EACCES && !why.empty()) throw RunError(5, upper(to), why);
+  if (r != 0) throwRunError(r, Access::Writing, upper(to));
+  if (dst.entry) throw RunError(5, upper(to));
+  r = fs.renameAt(src.dir.fd(), src.name, dst.dir.fd(), dst.name, false);
   if (r == EEXIST) throw RunError(5, upper(to));
   if (r != 0) throwRunError(r, Access::Writing, upper(from));
 }

@@ -14,6 +14,7 @@
 #include "platform/files/content_hash.h"
 #include "platform/files/file_system.h"
 #include "platform/files/line_splitter.h"
+#include "platform/files/path_walk.h"
 
 namespace kova {
 
@@ -28,21 +29,12 @@ std::string notRegular(const std::string& display, FileInfo::Kind kind);
 std::string resolveName(FileSystem& fs, std::string_view name);
 std::string resolveName(std::string_view name);  // on the system's file system
 
-// A symbolic link that is not followed: where it is and whose it is.
-struct RefusedLink {
-  std::string path;
-  std::uint32_t owner = 0;
-};
-
-// Follows a chain of symbolic links from `path` to the name at its end. Returns 0 with `final`
-// that name; ENOENT when the chain ends at a missing name (`final` is that name); ELOOP when it
-// does not end; EACCES at a link in a sticky directory that everybody may write in, when the link
-// is neither ours nor the directory owner's (as the kernel's protected_symlinks rules it): `final`
-// and `refused` are that link; or the errno of a failed look-up.
-int followLinks(FileSystem& fs, const std::string& path, std::string& final, RefusedLink* refused = nullptr);
-
-// The line that says why a link is not followed, naming it and its owner.
-std::string refusedLinkReason(FileSystem& fs, const RefusedLink& link);
+// Follows a chain of symbolic links from `path` to the name at its end, as every read and replace
+// does (path_walk.h: links in any part of the path, followed only where their owner may lead
+// there). Returns 0 with `final` that name; ENOENT when the chain ends at a missing name (`final`
+// is that name); ELOOP when it does not end; EACCES at a link that is not followed, with
+// `refusal` the line that says why; or the errno of a failed look-up.
+int followLinks(FileSystem& fs, const std::string& path, std::string& final, std::string* refusal = nullptr);
 
 // "dir/" of "dir/KOVA.DAT"; empty for a name in the current directory.
 std::string directoryPart(const std::string& path);
@@ -70,6 +62,8 @@ class RecordReader {
   std::uint64_t size() const { return size_; }
   // The file as it was opened: what a later check for a change by another program compares with.
   const FileIdentity& identity() const { return identity_; }
+  // The open file's owner, group and mode: what a file made from its data takes.
+  const FileInfo& info() const { return info_; }
   // Reads the next `n` bytes; a piece cut short by the end of the file is error 100.
   void read(void* dst, std::size_t n);
   // Reads n bytes at byte `offset` of the file, leaving the read position alone; safe to call from
@@ -86,6 +80,7 @@ class RecordReader {
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::uint64_t pos_ = 0;
+  FileInfo info_;
   FileIdentity identity_;
   std::vector<std::uint8_t> buf_;
   std::size_t bufPos_ = 0, bufLen_ = 0;
@@ -102,6 +97,10 @@ struct ReplaceOptions {
   // Where set, the new file takes mode, owner and group of this file instead of the one replaced
   // (a missing one is passed over).
   std::string attributesFrom;
+  // Where set, a file made where none was (and with no attributesFrom to take) takes mode, owner
+  // and group of the file its data come from: a new KOVA.DAT those of its NEWUSER2.1. Without it
+  // a new file gets the usual mode of a new file.
+  std::optional<FileInfo> attributesWhenNew;
   // true: a termination signal that arrives before the rename cancels the replace (the old file
   // stays, Interrupted is thrown). false for what is written because of such a signal, as the
   // rescue copy is.
@@ -131,6 +130,9 @@ struct ReplaceOptions {
   ReplaceOptions takingAttributesOf(std::string name) const {
     return with([&name](ReplaceOptions& o) { o.attributesFrom = std::move(name); });
   }
+  ReplaceOptions whenNewLike(const FileInfo& source) const {
+    return with([&source](ReplaceOptions& o) { o.attributesWhenNew = source; });
+  }
   ReplaceOptions cancelledBySignal() const { return with([](ReplaceOptions& o) { o.signalCancels = true; }); }
   ReplaceOptions withoutFlush() const { return with([](ReplaceOptions& o) { o.flushToDisk = false; }); }
   ReplaceOptions underExactName() const { return with([](ReplaceOptions& o) { o.exactName = true; }); }
@@ -148,9 +150,12 @@ struct ReplaceOptions {
 // Writes a whole new file safely: the bytes go to a temporary file in the same directory, created
 // exclusively (never through a link), which is flushed to disk and renamed over the target only by
 // commit(). Until then the old file is untouched; a writer destroyed without commit() removes its
-// temporary file. A chain of symbolic links is followed to its end, so the file it ends at is
-// replaced and the links stay. Only a regular file is replaced. The new file keeps the name (a
-// "kova.dat" stays "kova.dat"), the permission bits, owner and group of the old one.
+// temporary file. The path is walked once (path_walk.h), and every later call goes through the
+// directory the walk opened: a chain of symbolic links is followed to its end, where the links'
+// owners allow it, so the file it ends at is replaced and the links stay. Only a regular file is
+// replaced, and in a sticky directory others may write in only one of ours or of the directory's
+// owner. The new file keeps the name (a "kova.dat" stays "kova.dat"), the permission bits, owner
+// and group of the old one.
 class ReplacingWriter {
  public:
   ReplacingWriter(FileSystem& fs, std::string_view name, ReplaceOptions options = {});
@@ -192,18 +197,22 @@ class ReplacingWriter {
     std::string placed;  // the backup's name, once the old file has it
     std::string older;   // where an older backup waits for the replace to succeed
   };
-  std::string prepareBackup();  // returns the temporary name the old file is reachable under
+  std::string prepareBackup();  // returns the temporary entry the old file is reachable under
   void placeBackup(Backup& b);
   void undoBackup(Backup& b);
-  void copyOldFileTo(int out, const std::string& path);
+  void copyOldFileTo(int out, const std::string& entry);
+  int dir() const { return place_.dir.fd(); }
   [[noreturn]] void fail(int err, const std::string& file);
   void checkCancelled();  // with signalCancels: the temporary file goes and Interrupted is thrown
 
   FileSystem& fs_;
   ReplaceOptions options_;
   std::string display_;  // the name as the program knows it, for reports
-  std::string target_;
-  std::string temp_;
+  Place place_;          // the directory that holds the target, open, and the target's entry in it
+  std::string target_;   // the path replaced, for reports
+  std::string tempEntry_;  // the temporary file's name in that directory
+  std::string temp_;       // and its path, for reports
+  std::string backupEntry_;  // the backup's name in that directory
   std::optional<FileInfo> old_;
   bool otherLinks_ = false;
   std::string backupLost_;
@@ -234,6 +243,8 @@ class TextReader {
   // wrong where the number alone does not (a directory, a device).
   int open(std::string_view name);
   const std::string& problem() const { return problem_; }
+  // The open file's owner, group and mode: what a file made from its data takes.
+  const FileInfo& info() const { return info_; }
   bool eof();
   void readLine(Str255& line);
   void close();
@@ -257,6 +268,7 @@ class TextReader {
   FileSystem& fs_;
   std::string name_;
   std::string problem_;
+  FileInfo info_;
   int fd_ = -1;
   std::vector<std::uint8_t> buf_;
   std::size_t bufPos_ = 0, bufLen_ = 0;

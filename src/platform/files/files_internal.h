@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/files/file_system.h"
 
@@ -29,13 +30,19 @@ std::string upper(std::string_view s);
 std::pair<std::string, std::string> splitPath(const std::string& path);
 std::string directoryOf(const std::string& path);
 
-// A hidden name for a temporary file beside `path` that nobody can foresee.
-std::string tempNameBeside(FileSystem& fs, const std::string& path);
-// Creates a new file exclusively, never through a link, under a fresh temporary name beside
-// `path`. Returns 0 with `fd` and `temp`, or the errno.
-int createTempBeside(FileSystem& fs, const std::string& path, bool signalsStop, int& fd, std::string& temp);
+// A hidden name for a temporary file beside the entry `base` that nobody can foresee.
+std::string tempNameFor(FileSystem& fs, const std::string& base);
+// Creates a new file exclusively, never through a link, under a fresh temporary name in the open
+// directory `dir`, beside its entry `base`. Returns 0 with `fd` and `temp` (the new entry's
+// name), or the errno.
+int createTempIn(FileSystem& fs, int dir, const std::string& base, bool signalsStop, int& fd, std::string& temp);
 
-// Opens a regular file for reading without waiting on a FIFO; 0, or the DOS number with `why`.
+// The leftovers of removeLeftovers (files.h) in the open directory `dir`, shown as `shownDir`.
+std::vector<std::string> removeLeftoversIn(FileSystem& fs, int dir, const std::string& shownDir,
+                                           const std::vector<std::string>& names);
+
+// Opens a regular file for reading, its path walked, without waiting on a FIFO; 0, or the DOS
+// number with `why`.
 int openRegularForReading(FileSystem& fs, const std::string& path, const std::string& display, int& fd,
                           FileInfo& info, std::string& why, int* sysErr = nullptr);
 

@@ -8,6 +8,7 @@
 
 #include "platform/errors.h"
 #include "platform/files/files.h"
+#include "platform/files/files_internal.h"
 #include "platform/files/write_all.h"
 #include "platform/signals.h"
 
@@ -61,7 +62,7 @@ ModeLock::ModeLock(FileSystem& fs, std::string_view mode, bool exclusive, bool l
     // Its text names that run: it goes, and one of our own takes its place. With a shared lock
     // the file is ours alone only when the exclusive one can be had too.
     if (!leaveNoTrace && (exclusive || fs_.tryLock(fd_, true) == 0)) {
-      if (fs_.unlink(path_) == 0) {
+      if (fs_.unlinkAt(userFile_.dir.fd(), lockEntry_) == 0) {
         letGo();
         continue;
       }
@@ -76,7 +77,7 @@ ModeLock::~ModeLock() {
   if (fd_ < 0) return;
   // The last holder takes the file away; while another holds it too, the upgrade fails and the
   // file stays for that one. Either way the lock goes with the descriptor.
-  if (!leaveNoTrace_ && fs_.tryLock(fd_, true) == 0 && stillNamed()) fs_.unlink(path_);
+  if (!leaveNoTrace_ && fs_.tryLock(fd_, true) == 0 && stillNamed()) fs_.unlinkAt(userFile_.dir.fd(), lockEntry_);
   fs_.close(fd_);
 }
 
@@ -86,56 +87,63 @@ void ModeLock::letGo() {
 }
 
 void ModeLock::abandon() {
-  if (fd_ >= 0 && created_ && fs_.tryLock(fd_, true) == 0 && stillNamed()) fs_.unlink(path_);
+  if (fd_ >= 0 && created_ && fs_.tryLock(fd_, true) == 0 && stillNamed()) fs_.unlinkAt(userFile_.dir.fd(), lockEntry_);
   letGo();
 }
 
 // The lock lives beside the file that is replaced: at the end of KOVA.DAT's chain of links, so
-// that two names for one user file share one lock. A link others planted is refused here, before
-// anything is made.
+// that two names for one user file share one lock. A link the walk does not follow is refused
+// here, before anything is made.
 void ModeLock::locateUserFile() {
-  const std::string name = resolveName(fs_, kUserFile);
-  RefusedLink refused;
-  int r = followLinks(fs_, name, userFile_, &refused);
-  if (r == EACCES && !refused.path.empty()) throw RunError(5, std::string(kUserFile), refusedLinkReason(fs_, refused));
-  if (r != 0 && r != ENOENT) userFile_ = name;  // a loop, say: the mode reports it when it opens the file
-  directory_ = directoryPart(userFile_);
+  std::string why;
+  int r = walkPath(fs_, kUserFile, WalkRules{}, userFile_, why);
+  if (r == EACCES && !why.empty()) throw RunError(5, std::string(kUserFile), why);
+  if (r == 0) return;
+  // A loop, say: the mode reports it when it opens the file. The lock is taken here meanwhile.
+  userFile_ = Place{};
+  int fd = -1;
+  if ((r = fs_.openDirectory(".", fd)) != 0) throw RunError(dosError(r, true), std::string(kUserFile));
+  userFile_.dir = DirectoryHandle(fs_, fd);
+  if ((r = fs_.fstat(fd, userFile_.dirInfo)) != 0) throw RunError(dosError(r, true), std::string(kUserFile));
 }
 
 bool ModeLock::stillNamed() {
   FileInfo mine, named;
-  return fs_.fstat(fd_, mine) == 0 && fs_.lstat(path_, named) == 0 && mine.device == named.device &&
-         mine.inode == named.inode;
+  return fs_.fstat(fd_, mine) == 0 && fs_.statAt(userFile_.dir.fd(), lockEntry_, named) == 0 &&
+         mine.device == named.device && mine.inode == named.inode;
 }
 
 // Opens KOVA.LCK, making it where it is missing, never through a link and never waiting. Only a
 // file made here and now is ever written: one that was there is only opened for reading (an
 // advisory lock needs no more) and never truncated, so a KOVA.LCK that is another name of some
-// file cannot lead us to change that file. A new one takes mode, owner and group of KOVA.DAT, so
-// that the board's own account can lock it too. Returns NoLock where the run goes on without a
-// lock (the directory may not be written in, and no lock file is there).
+// file cannot lead us to change that file, and whose it is does not matter. A new one takes mode,
+// owner and group of KOVA.DAT, so that the board's own account can lock it too. Returns NoLock
+// where the run goes on without a lock (the directory may not be written in, and no lock file is
+// there), Again where the name went away under us.
 ModeLock::Opened ModeLock::open(bool create) {
-  path_ = resolveName(fs_, directory_ + std::string(kLockFile));
+  const int dir = userFile_.dir.fd();
+  std::optional<FileInfo> seen;
+  if (int r = matchEntry(fs_, dir, kLockFile, lockEntry_, seen)) throw RunError(dosError(r, true), std::string(kLockFile));
   leaveNoTrace_ = !create;
   created_ = false;
   const std::string display(kLockFile);
   const int common = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int r = create ? fs_.open(path_, O_RDWR | O_CREAT | O_EXCL | common, 0666, fd_) : EEXIST;
+  int r = create ? fs_.openAt(dir, lockEntry_, O_RDWR | O_CREAT | O_EXCL | common, 0666, fd_) : EEXIST;
   created_ = r == 0;
   if (r == EACCES || r == EPERM || r == EROFS) {
     // Nothing may be made here. Without a lock file no run can hold a lock to conflict with ours,
     // and none of them can replace anything here either; one that is there locks as usual.
     FileInfo there;
-    if (fs_.lstat(path_, there) == ENOENT) return Opened::NoLock;
+    if (fs_.statAt(dir, lockEntry_, there) == ENOENT) return Opened::NoLock;
     r = EEXIST;
   }
   if (r == EEXIST) {
-    r = fs_.open(path_, O_RDONLY | common, 0, fd_);
+    r = fs_.openAt(dir, lockEntry_, O_RDONLY | common, 0, fd_);
     if (r == ENOENT) return create ? Opened::Again : Opened::NoLock;  // gone meanwhile
   }
   if (r != 0) {
     FileInfo there;
-    if (fs_.lstat(path_, there) == 0 && there.kind != FileInfo::Kind::Regular)
+    if (fs_.statAt(dir, lockEntry_, there) == 0 && there.kind != FileInfo::Kind::Regular)
       refuse(notRegular(display, there.kind));
     if (r == EACCES || r == EPERM)
       refuse(display + " is there but may not be opened, so the run could not be kept from another's" +
@@ -147,24 +155,23 @@ ModeLock::Opened ModeLock::open(bool create) {
     abandon();
     throw RunError(dosError(r, true), display);
   }
-  FileInfo dat;
-  const bool haveDat = fs_.stat(userFile_, dat) == 0 && dat.kind == FileInfo::Kind::Regular;
+  if (info.kind == FileInfo::Kind::Regular && info.links == 0) {
+    letGo();  // removed between our open and our look, by the run that held it: take the new one
+    return Opened::Again;
+  }
   std::string wrong;
   if (info.kind != FileInfo::Kind::Regular) {
     wrong = notRegular(display, info.kind);
   } else if (info.links != 1) {
     wrong = display + " has other names (hard links), so it is some other file" + std::string(kRemoveIt);
-  } else if (!created_ && info.uid != fs_.userId() && !(haveDat && info.uid == dat.uid)) {
-    const std::string owner = fs_.accountName(info.uid);
-    wrong = display + " belongs to " + (owner.empty() ? "uid " + std::to_string(info.uid) : owner) +
-            ", neither to this account nor to the owner of KOVA.DAT" + std::string(kRemoveIt);
   }
   if (!wrong.empty()) {
     letGo();
-    if (created_) fs_.unlink(path_);
+    if (created_) fs_.unlinkAt(dir, lockEntry_);
     refuse(wrong);
   }
-  if (created_ && haveDat) copyAttributes(fs_, fd_, dat);  // a lock file with the usual mode serves as well
+  const std::optional<FileInfo>& dat = userFile_.entry;
+  if (created_ && dat && dat->kind == FileInfo::Kind::Regular) copyAttributes(fs_, fd_, *dat);  // the usual mode serves as well
   return Opened::Open;
 }
 
@@ -172,10 +179,18 @@ std::string ModeLock::clearLeftovers() {
   if (fd_ < 0 || leaveNoTrace_) return {};
   std::vector<std::string> names{"KOVA.DAT", "KOVA.BAK", "KOVA.SAV", "NEWUSER2.1", "NEWUSER2.OLD"};
   for (int n = 1; n <= 99; ++n) names.push_back("KOVA.SA" + std::to_string(n));  // the rescue copies
-  std::vector<std::string> kept = removeLeftovers(fs_, "", names);
-  if (!directory_.empty()) {
-    std::vector<std::string> there = removeLeftovers(fs_, directory_, names);
-    kept.insert(kept.end(), there.begin(), there.end());
+  std::vector<std::string> kept;
+  int here = -1;
+  FileInfo hereInfo;
+  if (fs_.openDirectory(".", here) == 0) {
+    const DirectoryHandle current(fs_, here);
+    kept = fileparts::removeLeftoversIn(fs_, here, "", names);
+    const bool elsewhere = fs_.fstat(here, hereInfo) != 0 || hereInfo.device != userFile_.dirInfo.device ||
+                           hereInfo.inode != userFile_.dirInfo.inode;
+    if (elsewhere) {
+      std::vector<std::string> there = fileparts::removeLeftoversIn(fs_, userFile_.dir.fd(), userFile_.shownDirectory(), names);
+      kept.insert(kept.end(), there.begin(), there.end());
+    }
   }
   if (kept.empty()) return {};
   std::string line = "Left alone from other kova runs: ";

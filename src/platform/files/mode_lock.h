@@ -5,14 +5,15 @@
 #include <string_view>
 
 #include "platform/files/file_system.h"
+#include "platform/files/path_walk.h"
 
 namespace kova {
 
 // The exit status of a run that finds the user file in use by another kova.
 inline constexpr int kInUseExitStatus = 32;
 
-// Held for the whole run of one mode: exclusive for the modes that write KOVA.DAT (/EDIT, /MAINT),
-// shared for one that only reads it (/CONVERT). The lock is on KOVA.LCK beside it, a file that no
+// Held for the whole run of one mode: exclusive for the modes that replace a file (/EDIT and
+// /MAINT KOVA.DAT, /CONVERT NEWUSER2.1), shared for one that only reads. The lock is on KOVA.LCK beside it, a file that no
 // save renames over: a lock on KOVA.DAT itself would be lost when a save renames a new file into
 // its place. The file holds the holder's mode and process id, so that a refused run can name
 // them. The last holder removes it, so the directory looks after a run as it did before; a run
@@ -23,12 +24,13 @@ class ModeLock {
  public:
   // Takes the lock without waiting. Another run holding a conflicting one ends this run:
   // ProgramExit with kInUseExitStatus and "KOVA.DAT is in use by another kova (/EDIT, process
-  // 1234)" for standard error. The lock file lies beside the file KOVA.DAT's links lead to. A
-  // KOVA.LCK that is not a regular file, has other names (hard links), belongs to another account
-  // (neither ours nor KOVA.DAT's owner's) or is there but may not be opened is refused (RunError 5
-  // with a line that says why), and so is a KOVA.DAT link that others planted in a shared sticky
-  // directory. Only in a directory where the lock file cannot be made (read-only to us) and is not
-  // there does the run go on without a lock: it cannot replace anything there either.
+  // 1234)" for standard error. The lock file lies beside the file KOVA.DAT's links lead to, where
+  // the walk (path_walk.h) lets them be followed; a KOVA.DAT link it refuses ends the run with 5
+  // before anything is made. A KOVA.LCK that is not a regular file, has other names (hard links)
+  // or is there but may not be opened is refused (RunError 5 with a line that says why); whose it
+  // is does not matter, as one kova did not make is only ever opened for reading. Only in a
+  // directory where the lock file cannot be made (read-only to us) and is not there does the run
+  // go on without a lock: it cannot replace anything there either.
   //
   // With `leaveNoTrace` (a shared lock for a mode that promises to change nothing, not even the
   // directory) the lock file is never made, signed or removed: the lock is taken on a KOVA.LCK that
@@ -59,9 +61,8 @@ class ModeLock {
   void sign(std::string_view mode);
 
   FileSystem& fs_;
-  std::string userFile_;   // where KOVA.DAT's chain of links ends
-  std::string directory_;  // its directory: "" or "dir/"
-  std::string path_;
+  Place userFile_;       // where KOVA.DAT's chain of links ends, its directory open
+  std::string lockEntry_;  // KOVA.LCK's name in that directory
   int fd_ = -1;
   bool created_ = false;  // the lock file is one we made, the only kind we ever write
   bool leaveNoTrace_ = false;

@@ -30,62 +30,68 @@ ReplacingWriter::ReplacingWriter(FileSystem& fs, std::string_view name, ReplaceO
   }
 }
 
-// The name is matched whatever its case; a chain of links is followed to the file it ends at,
-// which is the one to replace. A chain that ends nowhere is refused as a missing file: creating
-// what a stray link names would put a file wherever that link points.
+// The path is walked once; its last part is matched whatever its case, and a chain of links is
+// followed to the file it ends at, which is the one to replace. A chain that ends nowhere is
+// refused as a missing file: creating what a stray link names would put a file wherever that link
+// points.
 void ReplacingWriter::locateTarget(std::string_view name) {
-  target_ = options_.exactName ? std::string(name) : resolveName(fs_, name);
-  if (!options_.mayReplace || !options_.followLinks) return;  // a name that must be new is never followed
-  std::string final;
-  RefusedLink refused;
-  int r = followLinks(fs_, target_, final, &refused);
-  if (r == EACCES && !refused.path.empty()) throw RunError(5, display_, refusedLinkReason(fs_, refused));
-  if (r == ENOENT && final != target_) throw RunError(2, display_, display_ + " is a symbolic link to the missing " + final);
-  if (r != 0 && r != ENOENT) throwRunError(r, Access::Writing, display_);
-  target_ = final;
+  // A name that must be new is never followed, nor is one replaced as it stands.
+  const WalkRules rules{options_.mayReplace && options_.followLinks, !options_.exactName};
+  std::string why;
+  const int r = walkPath(fs_, name, rules, place_, why);
+  if (r == EACCES && !why.empty()) throw RunError(5, display_, why);
+  if ((r == 0 || r == ENOENT) && !place_.entry && place_.throughLink)
+    throw RunError(2, display_, display_ + " is a symbolic link to the missing " + place_.path);
+  if (r != 0) throwRunError(r, Access::Writing, display_);
+  target_ = place_.path;
 }
 
 // Only a regular file is replaced: a device, FIFO or socket under the name is refused before
-// anything is written, and so is a file we may not write.
+// anything is written, and so is a file we may not write, or one planted in a shared sticky
+// directory to receive what we write.
 void ReplacingWriter::inspectTarget() {
-  FileInfo info;
-  int r = fs_.lstat(target_, info);
-  if (r == ENOENT) return;
-  if (r != 0) throwRunError(r, Access::Writing, display_);
+  if (!place_.entry) return;
+  const FileInfo& info = *place_.entry;
   if (!options_.mayReplace) throw RunError(5, display_, display_ + " already exists");
+  if (std::string planted = plantedFileRefusal(fs_, place_, display_); !planted.empty()) throw RunError(5, display_, planted);
   if (!options_.followLinks && info.kind == FileInfo::Kind::SymbolicLink) return;  // the link goes, nothing it leads to
   if (info.kind != FileInfo::Kind::Regular) throw RunError(5, display_, notRegular(display_, info.kind));
   // Replacing the name itself takes only the directory, as a rename does.
   if (options_.followLinks)
-    if (int w = fs_.mayWrite(target_)) throwRunError(w, Access::Writing, display_);
+    if (int w = fs_.mayWriteAt(dir(), place_.name)) throwRunError(w, Access::Writing, display_);
   old_ = info;
   std::uint64_t links = info.links;
   if (!options_.backupName.empty()) {
+    std::optional<FileInfo> bak;
+    if (int r = matchEntry(fs_, dir(), options_.backupName, backupEntry_, bak)) throwRunError(r, Access::Writing, display_);
     // An older backup that is another name of this same file is about to be replaced anyway.
-    FileInfo bak;
-    if (fs_.lstat(resolveName(fs_, directoryPart(target_) + options_.backupName), bak) == 0 && bak.device == info.device &&
-        bak.inode == info.inode)
-      --links;
+    if (bak && bak->device == info.device && bak->inode == info.inode) --links;
   }
   otherLinks_ = links > 1;
 }
 
 void ReplacingWriter::createTemporary() {
-  if (int r = createTempBeside(fs_, target_, options_.signalCancels, fd_, temp_)) throwRunError(r, Access::Writing, display_);
+  if (int r = createTempIn(fs_, dir(), place_.name, options_.signalCancels, fd_, tempEntry_))
+    throwRunError(r, Access::Writing, display_);
+  temp_ = place_.shownDirectory() + tempEntry_;
 }
 
 // The new file is the old one's successor: its mode, owner and group, or those of the file the
-// options name. A file that replaces nothing gets the usual mode of a new file.
+// options name. A file that replaces nothing takes those of the file its data come from, where the
+// options give one, else the usual mode of a new file.
 void ReplacingWriter::takeAttributes() {
   std::optional<FileInfo> from = old_;
   if (!options_.attributesFrom.empty()) {
     // Missing, it has none to give; present but not to be looked at, the new file would take the
     // usual mode where the old one may have kept others out: that is a failure.
-    FileInfo other;
-    const int r = fs_.stat(resolveName(fs_, options_.attributesFrom), other);
+    Place other;
+    std::string why;
+    const int r = walkPath(fs_, options_.attributesFrom, WalkRules{}, other, why);
+    if (r == EACCES && !why.empty()) throw RunError(5, display_, why);
     if (r != 0 && r != ENOENT) throwRunError(r, Access::Writing, display_);
-    if (r == 0 && other.kind == FileInfo::Kind::Regular) from = other;
+    if (r == 0 && other.entry && other.entry->kind == FileInfo::Kind::Regular) from = *other.entry;
   }
+  if (!from) from = options_.attributesWhenNew;
   int r = from ? copyAttributes(fs_, fd_, *from) : fs_.fchmod(fd_, 0666 & ~fs_.creationMask());
   if (r != 0) throwRunError(r, Access::Writing, display_);
 }
@@ -99,10 +105,12 @@ void ReplacingWriter::discard() noexcept {
     fs_.close(fd_);
     fd_ = -1;
   }
-  if (!temp_.empty()) {
-    fs_.unlink(temp_);
+  if (!tempEntry_.empty()) {
+    fs_.unlinkAt(dir(), tempEntry_);
+    tempEntry_.clear();
     temp_.clear();
   }
+  place_.dir.reset();
 }
 
 void ReplacingWriter::fail(int err, const std::string& file) {
@@ -169,7 +177,7 @@ void ReplacingWriter::commit() {
     undoBackup(backup);
     checkCancelled();
   }
-  r = options_.mayReplace ? fs_.rename(temp_, target_) : fs_.renameNoReplace(temp_, target_);
+  r = fs_.renameAt(dir(), tempEntry_, dir(), place_.name, options_.mayReplace);
   if (r != 0) {
     undoBackup(backup);
     if (r == EEXIST) {
@@ -178,15 +186,17 @@ void ReplacingWriter::commit() {
     }
     fail(r, display_);
   }
+  tempEntry_.clear();
   temp_.clear();
   done_ = true;
   // The rename itself sets the file's change time on most file systems: what a later check for a
   // change compares with is the file as it stands under its name now.
   FileInfo placed;
-  if (fs_.lstat(target_, placed) == 0 && placed.device == mine.device && placed.inode == mine.inode)
+  if (fs_.statAt(dir(), place_.name, placed) == 0 && placed.device == mine.device && placed.inode == mine.inode)
     committed_ = identityOf(placed);
-  if (!backup.older.empty()) fs_.unlink(backup.older);  // the older backup, replaced now
-  if (options_.flushToDisk) fs_.syncDirectory(directoryOf(target_));  // the rename on disk; a failure loses nothing
+  if (!backup.older.empty()) fs_.unlinkAt(dir(), backup.older);  // the older backup, replaced now
+  if (options_.flushToDisk) fs_.syncDirectoryAt(dir());  // the rename on disk; a failure loses nothing
+  place_.dir.reset();
 }
 
 // The old file is made reachable under a temporary name beside the backup: a hard link, so nothing
@@ -195,24 +205,32 @@ void ReplacingWriter::commit() {
 // backup; a replace that fails before that takes it away again, so the directory is as it was.
 std::string ReplacingWriter::prepareBackup() {
   const std::string bakDisplay = upper(options_.backupName);
-  const std::string bak = resolveName(fs_, directoryPart(target_) + options_.backupName);
   FileInfo there;
-  if (fs_.lstat(bak, there) == 0 && there.kind == FileInfo::Kind::Directory) {
+  if (fs_.statAt(dir(), backupEntry_, there) == 0 && there.kind == FileInfo::Kind::Directory) {
     discard();
     throw RunError(5, bakDisplay, notRegular(bakDisplay, there.kind));
   }
   std::string temp;
   int r = 0;
   for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
-    temp = tempNameBeside(fs_, bak);
-    r = fs_.link(target_, temp);
+    temp = tempNameFor(fs_, backupEntry_);
+    r = fs_.linkAt(dir(), place_.name, dir(), temp);
     if (r != EEXIST) break;
   }
-  if (r == EPERM || r == EXDEV || r == EMLINK || r == ENOTSUP || r == EOPNOTSUPP) {
+  if (r == 0) {
+    // The second name must be of the file inspected: one that another program put under the
+    // name meanwhile is no backup of ours.
+    FileInfo linked;
+    if ((r = fs_.statAt(dir(), temp, linked)) == 0 && (linked.device != old_->device || linked.inode != old_->inode)) r = ESTALE;
+    if (r != 0) {
+      fs_.unlinkAt(dir(), temp);
+      fail(r, display_);
+    }
+  } else if (r == EPERM || r == EXDEV || r == EMLINK || r == ENOTSUP || r == EOPNOTSUPP) {
     int fd = -1;
-    if ((r = createTempBeside(fs_, bak, options_.signalCancels, fd, temp)) != 0) fail(r, bakDisplay);
+    if ((r = createTempIn(fs_, dir(), backupEntry_, options_.signalCancels, fd, temp)) != 0) fail(r, bakDisplay);
     copyOldFileTo(fd, temp);
-  } else if (r != 0) {
+  } else {
     fail(r, bakDisplay);
   }
   return temp;
@@ -224,26 +242,26 @@ std::string ReplacingWriter::prepareBackup() {
 // say), the replace still goes ahead, but only after saying so through the options' hook: the
 // replaced file is then kept nowhere.
 void ReplacingWriter::placeBackup(Backup& b) {
-  const std::string bak = resolveName(fs_, directoryPart(target_) + options_.backupName);
+  const std::string& bak = backupEntry_;
   FileInfo there;
   int r = 0;
-  if (fs_.lstat(bak, there) == 0) {
+  if (fs_.statAt(dir(), bak, there) == 0) {
     for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
-      b.older = tempNameBeside(fs_, bak);
-      if ((r = fs_.renameNoReplace(bak, b.older)) != EEXIST) break;
+      b.older = tempNameFor(fs_, bak);
+      if ((r = fs_.renameAt(dir(), bak, dir(), b.older, false)) != EEXIST) break;
     }
     if (r != 0) b.older.clear();
   }
   if (r == 0) {
-    r = fs_.renameNoReplace(b.kept, bak);
+    r = fs_.renameAt(dir(), b.kept, dir(), bak, false);
     if (r == 0) {
       b.placed = bak;
       return;
     }
-    if (!b.older.empty()) fs_.renameNoReplace(b.older, bak);
+    if (!b.older.empty()) fs_.renameAt(dir(), b.older, dir(), bak, false);
     b.older.clear();
   }
-  fs_.unlink(b.kept);
+  fs_.unlinkAt(dir(), b.kept);
   b.kept.clear();
   std::string why = errorMeaning(dosError(r, true));
   if ((r == EPERM || r == EACCES) && there.uid != fs_.userId()) {
@@ -258,28 +276,28 @@ void ReplacingWriter::placeBackup(Backup& b) {
 // A replace that did not happen puts the older backup back (over the old file's second name).
 void ReplacingWriter::undoBackup(Backup& b) {
   if (b.placed.empty()) return;  // nothing placed: placeBackup left the directory as it found it
-  if (!b.older.empty() && fs_.rename(b.older, b.placed) == 0) return;
-  fs_.unlink(b.placed);
+  if (!b.older.empty() && fs_.renameAt(dir(), b.older, dir(), b.placed, true) == 0) return;
+  fs_.unlinkAt(dir(), b.placed);
 }
 
 // Copies the file being replaced into the empty file `path`, open as `out` (made by us a moment
-// ago), with its mode, owner and group; closes it, and on any failure `path` goes again.
-void ReplacingWriter::copyOldFileTo(int out, const std::string& path) {
+// ago), with its mode, owner and group; closes it, and on any failure `entry` goes again.
+void ReplacingWriter::copyOldFileTo(int out, const std::string& entry) {
   const std::string bakDisplay = upper(options_.backupName);
   int in = -1;
   FileInfo info;
-  std::string why;
   auto cleanUp = [&] {
     if (in >= 0) fs_.close(in);
     if (out >= 0) fs_.close(out);
-    fs_.unlink(path);
+    fs_.unlinkAt(dir(), entry);
   };
-  if (int dos = openRegularForReading(fs_, target_, display_, in, info, why)) {
+  int r = openPlace(fs_, place_, O_RDONLY | O_NONBLOCK | O_CLOEXEC, in, info);
+  if (r == 0) r = fs_.setBlocking(in);
+  if (r != 0) {
     cleanUp();
-    discard();
-    throw RunError(dos, display_, why);
+    fail(r == ESTALE ? EBUSY : r, display_);
   }
-  int r = copyAttributes(fs_, out, *old_);
+  r = copyAttributes(fs_, out, *old_);
   std::vector<std::uint8_t> chunk(kBufSize);
   while (r == 0) {
     std::size_t got = 0;
