@@ -50,13 +50,13 @@ std::vector<std::string> splitParameters(int argc, const char* const* argv) {
 namespace {
 
 // Every switch of the command line, in the order its words are compared. `lock` is the mode's hold
-// on the user file: exclusive for a mode that writes KOVA.DAT, shared for one that only reads it,
-// none for the usage text. A mode with `data` writes data to standard output, which then carries
+// on the user file: exclusive for a mode that replaces KOVA.DAT or NEWUSER2.1, shared for one that
+// only reads (Look), none for the usage text. A mode with `data` writes data to standard output, which then carries
 // nothing else.
 struct Switch {
   std::string_view word, abbreviation;
   // Look: shared, and the lock file is neither made nor removed (a mode that changes nothing).
-  enum class Lock { None, Look, Shared, Exclusive } lock;
+  enum class Lock { None, Look, Exclusive } lock;
   bool data;
   void (*run)(App& app);
 };
@@ -64,7 +64,7 @@ struct Switch {
 constexpr Switch kSwitches[] = {
     {"MAINT", "M", Switch::Lock::Exclusive, false, [](App& app) { readfromanswerfile(app); }},
     {"EDIT", "E", Switch::Lock::Exclusive, false, [](App& app) { displayrecord(app); }},
-    {"CONVERT", "C", Switch::Lock::Shared, false, [](App& app) { converttotext(app); }},
+    {"CONVERT", "C", Switch::Lock::Exclusive, false, [](App& app) { converttotext(app); }},
     {"HELP", "H", Switch::Lock::None, false, [](App& app) { commandhelp(app.crt); }},
     {"?", "", Switch::Lock::None, false, [](App& app) { commandhelp(app.crt); }},
     {"CSV", "", Switch::Lock::Look, true, [](App& app) { writeusers(app, UserTextFormat::Csv); }},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <csignal>
 
 #include "expected_texts.h"
@@ -98,29 +100,43 @@ TEST(RunGuarded, RunErrorGoesToStandardErrorWithItsNumber) {
 }
 
 
-// Each switch takes the lock its mode needs: /CONVERT only reads KOVA.DAT, so it runs beside
-// another reader and is refused only by a writer; the modes that write are refused by either.
+// Each switch takes the lock its mode needs. The modes that replace a file (/MAINT and /EDIT
+// KOVA.DAT, /CONVERT NEWUSER2.1) take it whole: two exports side by side would lose the old
+// answers (the second takes the first's NEWUSER2.OLD for its own and keeps none), so a second
+// /CONVERT, /MAINT or /EDIT is refused while one runs, and /CONVERT beside any other holder.
 TEST(RunGuarded, EachModeRunsBesideTheRunsItCanShareTheFileWith) {
   struct Case {
     const char* mode;
-    bool otherWrites;  // the other run holds its lock for /EDIT or /MAINT, else for /CONVERT
+    const char* other;  // the other run's line in the lock file; empty: no other run
+    bool otherExclusive;
     int code;
   } cases[] = {
-      {"/CONVERT", false, 0}, {"/CONVERT", true, kInUseExitStatus},
-      {"/MAINT", false, kInUseExitStatus}, {"/EDIT", false, kInUseExitStatus},
+      {"/CONVERT", "", false, 0},
+      {"/CONVERT", "/CONVERT 77", true, kInUseExitStatus},
+      {"/MAINT", "/CONVERT 77", true, kInUseExitStatus},
+      {"/EDIT", "/CONVERT 77", true, kInUseExitStatus},
+      {"/CONVERT", "/EDIT 77", true, kInUseExitStatus},
+      {"/CONVERT", "/CHECK 77", false, kInUseExitStatus},  // a reader: the answers are not replaced under it
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.mode) + (c.otherWrites ? " beside a writer" : " beside a reader"));
+    SCOPED_TRACE(std::string(c.mode) + " beside " + (*c.other ? c.other : "nobody"));
     MemoryFileSystem fs;
     fs.addFile("KOVA.DAT", testing::namedUserFile({"Ann Lee"}));
     fs.addFile("NEWUSER2.1", "the old answers\r\n");
-    fs.addFile("KOVA.LCK", c.otherWrites ? "/EDIT 77\n" : "/CONVERT 77\n");
-    fs.holdLock("KOVA.LCK", c.otherWrites);
+    if (*c.other) {
+      fs.addFile("KOVA.LCK", std::string(c.other) + "\n");
+      fs.holdLock("KOVA.LCK", c.otherExclusive);
+    }
     TestApp t;
     App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
     const testing::GuardedRun run = testing::runGuardedCapturing(app, {c.mode});
     EXPECT_EQ(run.code, c.code) << run.err;
-    EXPECT_EQ(fs.exists("NEWUSER2.OLD"), c.code == 0);
+    if (c.code == kInUseExitStatus) {
+      EXPECT_EQ(run.err, "KOVA.DAT is in use by another kova (" + std::string(c.other, std::strchr(c.other, ' ')) +
+                             ", process 77)\n");
+    }
+    EXPECT_EQ(fs.exists("NEWUSER2.OLD"), c.code == 0 && std::string(c.mode) == "/CONVERT");
+    EXPECT_EQ(fs.contents("NEWUSER2.1") == "the old answers\r\n", c.code != 0);
   }
 }
 
