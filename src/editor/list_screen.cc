@@ -360,32 +360,39 @@ std::string_view sharetext(TwinShare s) {
   return "";
 }
 
-void paintheading(Console& crt, const ListLayout& l, bool twins) {
+void paintheading(Console& crt, const ListLayout& l, bool twins, std::optional<SortColumn> sorted) {
   crt.TextBackground(1);
   crt.TextColor(15);
   // Each heading over its column in the box's top line, a blank on either side.
-  auto caption = [&](const ListColumn& c, std::string_view text, bool right) {
+  // The column sorted by carries a triangle after its name, in the blank.
+  auto caption = [&](const ListColumn& c, std::string_view text, bool right,
+                     std::optional<SortColumn> column = std::nullopt) {
     const int from = right ? c.last() - static_cast<int>(text.size()) + 1 : c.first;
     crt.GotoXY(from - 1, 3);
     crt.Write(' ');
     crt.Write(text);
-    crt.Write(' ');
+    crt.Write(column.has_value() && column == sorted ? static_cast<char>(kMoreAbove) : ' ');
   };
   caption(l.place, "No.", true);
-  caption(l.name, "Name", false);
-  caption(l.alias, twins ? "Same" : "Alias", false);
-  caption(l.suburb, "Suburb", false);
-  caption(l.phone, "Phone", false);
-  caption(l.date, "Date", false);
+  caption(l.name, "Name", false, SortColumn::Name);
+  if (twins) {
+    caption(l.alias, "Same", false);
+  } else {
+    caption(l.alias, "Alias", false, SortColumn::Alias);
+  }
+  caption(l.suburb, "Suburb", false, SortColumn::Suburb);
+  caption(l.phone, "Phone", false, SortColumn::Phone);
+  caption(l.date, "Date", false, SortColumn::Date);
   caption(l.mark, "K", false);
 }
 
-void paintrows(App& app, ListView& view, bool twins, const UserMarks& marks) {
+void paintrows(App& app, ListView& view, bool twins, const ListState& state) {
+  const UserMarks& marks = state.marks;
   Console& crt = app.crt;
   displayscreen(app, LIST);
   dispdate(app);
   const ListLayout l = listlayout(app.users.count());
-  paintheading(crt, l, twins);
+  paintheading(crt, l, twins, state.sortedBy);
   const std::vector<ListView::Row> rows = view.visible();
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const int row = kListTop + static_cast<int>(k);
@@ -472,8 +479,8 @@ ListKey readlistkey(Console& crt) {
 
 // F4: the selected user's Alias in its column, scrolling sideways within it. The twins view shows
 // what twins share in that column: the Alias comes back there while it is edited.
-void editalias(App& app, ListView& view, bool twins, const UserMarks& marks) {
-  if (twins) paintrows(app, view, false, marks);
+void editalias(App& app, ListView& view, bool twins, const ListState& state) {
+  if (twins) paintrows(app, view, false, state);
   const ListLayout l = listlayout(app.users.count());
   ListPointer node = app.users.current();
   const usersrec before = node->user;
@@ -505,6 +512,7 @@ void undoinlist(App& app, ListView& view, ListState& state, bool undo) {
   const ListChange* c = undo ? undouser(app) : redouser(app);
   state.marks.dropUnlinked(app.users);
   if (c == nullptr) return;
+  if (c->kind == ListChange::Kind::Order) state.sortedBy.reset();  // the order is no longer the heading's
   ListPointer changed = app.users.current();
   view.refresh();
   if (view.all() || app.users.current() == changed) return;
@@ -569,7 +577,7 @@ std::optional<ListExit> listkey(App& app, ListView& view, ListState& state, List
     case Keytype::F2: saveuserdata(app, true); break;
     case Keytype::F4:
       if (!view.selected()) break;
-      editalias(app, view, state.twinsOnly, state.marks);
+      editalias(app, view, state.twinsOnly, state);
       view.refresh();
       break;
     case Keytype::F5: view.toggletwins(); break;
@@ -599,6 +607,17 @@ std::optional<ListExit> listkey(App& app, ListView& view, ListState& state, List
         view.refreshAfterDelete(place);
       }
       break;
+    case Keytype::F8: {
+      // Date first, then each column to the right in turn, the Name last, and round again.
+      constexpr SortColumn kNext[] = {SortColumn::Suburb, SortColumn::Alias, SortColumn::Phone, SortColumn::Name,
+                                      SortColumn::Date};
+      const SortColumn column =
+          state.sortedBy.has_value() ? kNext[static_cast<std::size_t>(*state.sortedBy)] : SortColumn::Date;
+      sortlist(app, column);
+      state.sortedBy = column;
+      view.refresh();
+      break;
+    }
     case Keytype::F7:
       if (!view.selected()) break;
       state.marks.toggle(s.current());
@@ -618,7 +637,7 @@ std::optional<ListExit> listkey(App& app, ListView& view, ListState& state, List
 }  // namespace
 
 void paintlist(App& app, ListView& view, const ListState& state, bool findLine) {
-  paintrows(app, view, state.twinsOnly, state.marks);
+  paintrows(app, view, state.twinsOnly, state);
   if (findLine) paintfind(app, view, state);
   app.video.CursorSmall();
   showhint(app, HintScreen::List);

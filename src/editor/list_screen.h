@@ -4,12 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "store/twins.h"
 #include "store/user_marks.h"
+#include "store/user_sort.h"
 #include "store/user_store.h"
 
 namespace kova {
@@ -39,6 +41,8 @@ struct ListState {
   std::string filter;
   bool twinsOnly = false;
   UserMarks marks;
+  // The column the list was last sorted by with F8 (its heading shows ▲), if any.
+  std::optional<SortColumn> sortedBy;
 };
 
 // What the list shows: every user (no text typed, not only twins), or the rows found, with the

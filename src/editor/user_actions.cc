@@ -205,6 +205,26 @@ void sortusers(App& app) {
   notesort(app, "surname");
 }
 
+std::string_view sortname(SortColumn column) {
+  switch (column) {
+    case SortColumn::Date: return "date";
+    case SortColumn::Suburb: return "suburb";
+    case SortColumn::Alias: return "alias";
+    case SortColumn::Phone: return "phone";
+    case SortColumn::Name: return "surname";
+  }
+  return "";
+}
+
+void sortlist(App& app, SortColumn column) {
+  UserStore& s = app.users;
+  ListPointer current = s.current();
+  std::vector<std::uint32_t> before;
+  const std::string name(sortname(column));
+  if (sortusersby(s, column, &before)) keepchange(app, orderchange(std::move(before), current, "sort by " + name));
+  notesort(app, name);
+}
+
 void keepchange(App& app, ListChange c) {
   const long dropped = app.users.changesDropped();
   app.users.keep(std::move(c));

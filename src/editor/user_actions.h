@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "store/user_marks.h"
+#include "store/user_sort.h"
 #include "store/user_store.h"
 
 namespace kova {
@@ -77,6 +78,12 @@ void deletemarked(App& app, UserMarks& marks, long hidden);
 
 // Sorts the list by surname with the progress line on row 25.
 void sortusers(App& app);
+
+// The list's F8: sorts every user by `column` (stably; the current user stays current), keeps the
+// sort for undo ("sort by date") and notes it on the strip ("sorted by date").
+void sortlist(App& app, SortColumn column);
+// How a column is named in those texts: "date", "suburb", "alias", "phone", "surname".
+std::string_view sortname(SortColumn column);
 
 // Keeps a change for undo. The first time the history must drop its oldest steps to stay within
 // its limit, the status line says "Oldest undo steps dropped".

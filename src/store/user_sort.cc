@@ -36,6 +36,15 @@ KeyHead headOf(std::string_view key) {
   return h;
 }
 
+// Key a before key b, byte by byte, mostly decided by their heads alone (where two keys of up to 16
+// bytes agree there, the shorter is the smaller, as compareBytes has it).
+inline bool keyLess(const KeyHead& ha, std::string_view a, const KeyHead& hb, std::string_view b) {
+  if (ha.hi != hb.hi) return ha.hi < hb.hi;
+  if (ha.lo != hb.lo) return ha.lo < hb.lo;
+  if (a.size() <= 16 && b.size() <= 16) return a.size() < b.size();
+  return compareBytes(a, b) < 0;
+}
+
 // Lists longer than the exchange sort's array: a stable merge sort on the same key and the same
 // byte order, so equal keys keep their list order. Each entry holds the head of its key, so that
 // nearly every comparison is decided without reading the scattered nodes; only keys that agree in
@@ -59,15 +68,110 @@ void sortLongList(userarray& A, int N, ProgressReport& progress) {
   progress.step(0);
   std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
     if ((++comparisons & 4095) == 0) progress.step(comparisons >> 12);
-    if (a.head.hi != b.head.hi) return a.head.hi < b.head.hi;
-    if (a.head.lo != b.head.lo) return a.head.lo < b.head.lo;
-    if (a.key.size() <= 16 && b.key.size() <= 16) return a.key.size() < b.key.size();
-    return compareBytes(a.key, b.key) < 0;
+    return keyLess(a.head, a.key, b.head, b.key);
   });
   for (int k = 1; k <= N; ++k) A[k] = entries[static_cast<std::size_t>(k - 1)].node;
 }
 
+// The text a column sorts by.
+std::string_view columnText(const ListBit* node, SortColumn column) {
+  const usersrec& u = node->user;
+  switch (column) {
+    case SortColumn::Suburb: return u.Suburb.view();
+    case SortColumn::Alias: return u.Alias.view();
+    case SortColumn::Phone: return u.Phone.view();
+    case SortColumn::Name: return surnameOf(u.Name.view());
+    case SortColumn::Date: break;
+  }
+  return u.qcomplete.view();
+}
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The list's nodes in the order of their keys, stably, each key made once; `numbers` gets the
+// nodes' numbers in the order they were in. Empty when the order is the same.
+template <class Entry, class MakeEntry, class Less>
+std::vector<ListPointer> sortedNodes(const UserStore& s, std::vector<std::uint32_t>& numbers, MakeEntry make,
+                                     Less less) {
+  const std::size_t n = static_cast<std::size_t>(s.count());
+  std::vector<Entry> entries;
+  entries.reserve(n);
+  numbers.clear();
+  numbers.reserve(n);
+  for (ListPointer p = s.first(); p != nullptr; p = p->next()) {
+    entries.push_back(make(p, static_cast<std::uint32_t>(numbers.size())));
+    numbers.push_back(p->number());
+  }
+  std::stable_sort(entries.begin(), entries.end(), less);
+  // Whether anybody moved, from the entries' own places: no node is read again.
+  std::size_t k = 0;
+  while (k < n && entries[k].place == k) ++k;
+  std::vector<ListPointer> nodes;
+  if (k == n) return nodes;
+  nodes.reserve(n);
+  for (const Entry& e : entries) nodes.push_back(e.node);
+  return nodes;
+}
+
+std::vector<ListPointer> sortedNodes(const UserStore& s, SortColumn column, std::vector<std::uint32_t>& numbers) {
+  if (column == SortColumn::Date) {
+    struct Entry {
+      std::uint32_t key, place;
+      ListPointer node;
+    };
+    return sortedNodes<Entry>(
+        s, numbers, [](ListPointer p, std::uint32_t place) { return Entry{datekey(p->user.qcomplete.view()), place, p}; },
+        [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  }
+  struct Entry {
+    KeyHead head;
+    std::string_view key;
+    std::uint32_t place;
+    ListPointer node;
+  };
+  return sortedNodes<Entry>(
+      s, numbers,
+      [column](ListPointer p, std::uint32_t place) {
+        std::string_view key = columnText(p, column);
+        return Entry{headOf(key), key, place, p};
+      },
+      [](const Entry& a, const Entry& b) {
+        return keyLess(a.head, a.key, b.head, b.key);
+      });
+}
+
 }  // namespace
+
+std::uint32_t datekey(std::string_view d) {
+  static constexpr std::string_view kMonths = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+  if (d.size() != 11 || d[2] != '-' || d[6] != '-') return kNoDate;
+  for (std::size_t i : {0u, 1u, 7u, 8u, 9u, 10u})
+    if (!digit(d[i])) return kNoDate;
+  char m[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    const char c = d[3 + i];
+    m[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  }
+  const std::size_t at = kMonths.find(std::string_view(m, 3));
+  if (at == std::string_view::npos || at % 3 != 0) return kNoDate;
+  const auto num = [&](std::size_t i) { return static_cast<std::uint32_t>(d[i] - '0'); };
+  const std::uint32_t day = num(0) * 10 + num(1);
+  const std::uint32_t year = num(7) * 1000 + num(8) * 100 + num(9) * 10 + num(10);
+  if (day < 1 || day > 31) return kNoDate;
+  return year * 10000 + static_cast<std::uint32_t>(at / 3 + 1) * 100 + day;
+}
+
+bool sortusersby(UserStore& s, SortColumn column, std::vector<std::uint32_t>* before) {
+  if (s.empty()) return false;
+  std::vector<std::uint32_t> numbers;
+  const std::vector<ListPointer> nodes = sortedNodes(s, column, numbers);
+  if (before != nullptr) *before = std::move(numbers);
+  if (nodes.empty()) return false;
+  ListPointer current = s.current();
+  s.reorder(nodes);
+  s.makeCurrent(current);
+  return true;
+}
 
 Str255 surname(const Str255& fullname) { return Str255(surnameOf(fullname.view())); }
 

@@ -41,7 +41,7 @@ const std::string kEsc = "\x1b", kEnter = "\r", kBack = "\b";
 const std::string kUp = ext(72), kDown = ext(80), kPgUp = ext(73), kPgDn = ext(81), kHome = ext(71),
                   kEnd = ext(79), kCtrlHome = ext(119), kCtrlEnd = ext(117), kF1 = ext(59), kF2 = ext(60),
                   kF3 = ext(61), kF4 = ext(62), kF5 = ext(63), kIns = ext(82), kDel = ext(83), kUndo = "\x1a",
-                  kRedo = "\x19", kF7 = ext(65), kMarkAll = "\x01", kAltA = ext(30);
+                  kRedo = "\x19", kF7 = ext(65), kF8 = ext(66), kMarkAll = "\x01", kAltA = ext(30);
 
 std::string cells(const TextScreen& s, int col, int row, int n) {
   std::string r;
@@ -660,6 +660,45 @@ TEST(ListMarks, AnUndoWhoseUserTheFilterHidesClearsTheFilter) {
   ListApp b(numbered(5));
   b.run({kDown + kF4, "X", kEnter, "User 2", kUndo, kEsc + kEnter});
   EXPECT_EQ(cells(b.frame(b.term->frames.size() - 2), 1, 25, 80), statusRow("Undone: edit of Alias"));
+}
+
+// ---------------------------------------------------------------- sort
+
+TEST(ListSort, F8SortsByEachColumnInTurnWithItsTriangleAndOneUndo) {
+  ListApp a({RecordBuilder().name("Cy Best").alias("a").suburb("Perth").phone("3").date("02-Feb-1994"),
+             RecordBuilder().name("Al Adams").alias("c").suburb("Albany").phone("1").date("bad"),
+             RecordBuilder().name("Bo Cole").alias("b").suburb("Hobart").phone("2").date("01-Mar-1993")});
+  const ListLayout l = listlayout(3);
+  a.run({kF8, kF8, kF8, kF8, kF8, kF8, kEnter});
+  struct Step {
+    ListColumn column;
+    int captionWidth;
+    std::vector<std::string> names;
+  } steps[] = {
+      {l.date, 4, {"Bo Cole", "Cy Best", "Al Adams"}},    // the date in calendar order, "bad" last
+      {l.suburb, 6, {"Al Adams", "Bo Cole", "Cy Best"}},
+      {l.alias, 5, {"Cy Best", "Bo Cole", "Al Adams"}},
+      {l.phone, 5, {"Al Adams", "Bo Cole", "Cy Best"}},
+      {l.name, 4, {"Al Adams", "Cy Best", "Bo Cole"}},   // by surname
+      {l.date, 4, {"Bo Cole", "Cy Best", "Al Adams"}},
+  };
+  for (std::size_t k = 0; k < std::size(steps); ++k) {
+    SCOPED_TRACE(k);
+    const TextScreen& f = a.frame(2 * k + 2);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(a.nameAt(f, r), steps[k].names[static_cast<std::size_t>(r)]);
+    // The triangle after the caption of the column sorted by, and no other.
+    int triangles = 0;
+    for (int col = 4; col <= 77; ++col) triangles += f.ch(col, 3) == 0x1E ? 1 : 0;
+    EXPECT_EQ(triangles, 1);
+    EXPECT_EQ(f.ch(steps[k].column.first + steps[k].captionWidth, 3), 0x1E);
+  }
+  // The selection stays on its user; the strip says what the order is.
+  EXPECT_EQ(a.current(), "Cy Best");
+  EXPECT_NE(cells(a.frame(2), 3, 21, 40).find("sorted by date"), std::string::npos) << cells(a.frame(2), 3, 21, 40);
+  a.run({kUndo, kEnter});
+  EXPECT_EQ(cells(a.last(), 1, 25, 80), statusRow("Undone: sort by date"));
+  EXPECT_EQ(a.nameAt(a.last(), 0), "Al Adams");
+  EXPECT_EQ(a.last().ch(l.date.first + 4, 3), ' ') << "no triangle once the sort is undone";
 }
 
 // ---------------------------------------------------------------- twins

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/user_history.h"
 #include "store/user_store.h"
 #include "user_list_check.h"
 
@@ -266,6 +267,65 @@ TEST(SortUsers, SaysWhetherAnybodyMovedAndGivesTheOrderBefore) {
     EXPECT_FALSE(sortusers(s, counts, &before)) << "a sorted list: nobody moves (" << n << ")";
     EXPECT_EQ(s.order(), sorted);
     EXPECT_EQ(s.current(), s.last());
+  }
+}
+
+// ---------------------------------------------------------------- the list's sort by column
+
+TEST(DateKey, ReadsDdMmmYyyyAndNothingElse) {
+  struct Case {
+    const char* date;
+    std::uint32_t key;
+  } cases[] = {
+      {"24-Dec-2026", 20261224}, {"01-jan-1994", 19940101}, {"31-MAY-2000", 20000531},
+      {"21-09-94", kNoDate},     {"", kNoDate},             {"1-Jan-1994", kNoDate},
+      {"01-Jan-94", kNoDate},    {"00-Jan-1994", kNoDate},  {"32-Jan-1994", kNoDate},
+      {"01-Jnu-1994", kNoDate},  {"01-anf-1994", kNoDate},  {"01/Jan/1994", kNoDate},
+      {"0a-Jan-1994", kNoDate},  {"01-Jan-1994 ", kNoDate},
+  };
+  for (const Case& c : cases) EXPECT_EQ(datekey(c.date), c.key) << c.date;
+}
+
+TEST(SortUsersBy, EachColumnOrdersStablyAndTheCurrentUserStays) {
+  // Names "key-place": the key is the column's value, the place the user's before the sort.
+  struct Case {
+    SortColumn column;
+    std::vector<std::string> values;  // in list order
+    std::vector<int> order;           // the places after the sort
+  } cases[] = {
+      // Calendar order, not text order; dates that do not read go last, in their own order.
+      {SortColumn::Date, {"02-Feb-1994", "bad", "01-Mar-1993", "01-Jan-1994", "", "02-Feb-1994"}, {2, 3, 0, 5, 1, 4}},
+      {SortColumn::Suburb, {"Perth", "Adelaide", "perth", "Perth", ""}, {4, 1, 0, 3, 2}},
+      {SortColumn::Alias, {"b", "a", "b", "a"}, {1, 3, 0, 2}},
+      {SortColumn::Phone, {"555-02", "555-01", "(02)"}, {2, 1, 0}},
+      {SortColumn::Name, {"Cy Best", "Al Adams", "Bo Best", "Adams"}, {1, 3, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.column));
+    UserStore s;
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < c.values.size(); ++k) names.push_back(std::to_string(k));
+    const std::vector<ListPointer> nodes = buildList(s, names);
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+      usersrec& u = nodes[k]->user;
+      const std::string& v = c.values[k];
+      if (c.column == SortColumn::Date) u.qcomplete = v;
+      if (c.column == SortColumn::Suburb) u.Suburb = v;
+      if (c.column == SortColumn::Alias) u.Alias = v;
+      if (c.column == SortColumn::Phone) u.Phone = v;
+      if (c.column == SortColumn::Name) u.Name = v;
+    }
+    s.makeCurrent(nodes[1]);
+    std::vector<std::uint32_t> before;
+    EXPECT_TRUE(sortusersby(s, c.column, &before));
+    std::vector<ListPointer> want;
+    for (int k : c.order) want.push_back(nodes[static_cast<std::size_t>(k)]);
+    EXPECT_EQ(s.order(), want);
+    EXPECT_EQ(s.current(), nodes[1]);
+    EXPECT_TRUE(listInvariantsHold(s, want));
+    EXPECT_EQ(before, nodenumbers(nodes));
+    // In order already: nobody moves.
+    EXPECT_FALSE(sortusersby(s, c.column));
   }
 }
 
