@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+// Last, since curses.h and term.h define lower-case macros.
+#include <curses.h>
+#include <term.h>
 
 namespace kova {
 namespace {
@@ -147,6 +152,45 @@ TEST(DirectPaint, TheHintRowSpansTheScreenBelowItInItsColours) {
     std::string out;
     paintHint(markerCaps(), c.text, 0x5E, c.view, st, out);
     EXPECT_EQ(out, c.want) << c.name;
+  }
+}
+
+// A move costs no run of terminfo's interpreter, and its bytes are still terminfo's: against
+// tiparm, the moves of the entries installed here and strings that use more of the language.
+TEST(DirectPaint, CursorMovesAreTheBytesTerminfoGives) {
+  auto expand = [](const MoveString& m, int p1, int p2) {
+    std::string s;
+    m.append(s, p1, p2);
+    return s;
+  };
+  auto check = [&](const std::string& cap, int most1, int most2) {
+    const MoveString m(cap);
+    for (int p1 = 0; p1 <= most1; ++p1)
+      for (int p2 = 0; p2 <= most2; ++p2) {
+        const char* want = tiparm(cap.c_str(), p1, p2);
+        ASSERT_EQ(expand(m, p1, p2), want ? want : "") << cap << " " << p1 << " " << p2;
+      }
+  };
+  int entries = 0;
+  for (const char* term : {"xterm-256color", "linux", "screen", "tmux-256color", "vt100", "rxvt-unicode", "ansi"}) {
+    int err = 0;
+    if (setupterm(term, -1, &err) != OK) continue;
+    ++entries;
+    for (const char* name : {"cup", "cuf", "cub"}) {
+      const char* cap = tigetstr(name);
+      if (cap == nullptr || cap == reinterpret_cast<const char*>(-1)) continue;
+      SCOPED_TRACE(std::string(term) + " " + name);
+      check(cap, 120, std::string(name) == "cup" ? 300 : 0);
+    }
+    del_curterm(cur_term);
+  }
+  EXPECT_GT(entries, 0) << "no terminal description to compare with";
+  // Parameters the other way round, a literal percent, padding; and, expanded by terminfo itself,
+  // an increment after a parameter, a character parameter, arithmetic.
+  for (const char* cap : {"\x1b[%p2%d;%p1%dH", "%%%p1%d%%", "\x1b[%i%p1%d;%p2%dH$<5>", "\x1b[%p1%d%i;%p2%dH",
+                          "\x1b=%p1%' '%+%c%p2%' '%+%c", "\x1b[%p1%{1}%+%dG", "plain"}) {
+    SCOPED_TRACE(cap);
+    check(cap, 40, 90);
   }
 }
 

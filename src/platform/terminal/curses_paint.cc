@@ -1,6 +1,7 @@
 // The curses back end's painting: the direct writer, ncurses, the too-small notice, the cursor.
 #include <sys/ioctl.h>
 
+#include "platform/terminal/cell_diff.h"
 #include "platform/terminal/curses_terminal_parts.h"
 
 namespace kova {
@@ -52,12 +53,16 @@ void CursesTerminal::checkSize() {
   if (haveWanted_) paint();
 }
 
+// The window's size is read when it changes (a resize event, see WindowChanges) and when full
+// screen begins, never for a present: a key costs no question to the terminal.
 void CursesTerminal::present(const TextScreen& screen) {
   if (screen_ == nullptr) return;
   handleJobControl();
+  // The screen the terminal shows already (a key that changed nothing, a second look before the
+  // next key): nothing to compare cell by cell, nothing to send.
+  if (haveWanted_ && drawnValid_ && !hintChanged() && sameScreen(screen, wanted_)) return;
   wanted_ = screen;
   haveWanted_ = true;
-  checkSize();
   paint();
 }
 
@@ -100,27 +105,14 @@ void CursesTerminal::leaveNotice() {
 void CursesTerminal::paintCurses() {
   const TextScreen& s = wanted_;
   std::array<cchar_t, TextScreen::kCols> run;
-  auto changed = [&](int col, int row) {
-    const int o = TextScreen::offset(col, row);
-    return !drawnValid_ || s.cells()[o] != drawn_[o] || s.cells()[o + 1] != drawn_[o + 1];
-  };
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
+  // ncurses is handed only the changed runs, so its own update compares no more than those.
+  forEachChangedRun(drawnValid_ ? &drawn_ : nullptr, s.cells(), [&](int row, int first, int last) {
     const int wrow = view_.windowRow(row);
-    if (wrow == 0) continue;
-    int col = 1;
-    while (col <= TextScreen::kCols) {
-      if (!changed(col, row)) {
-        ++col;
-        continue;
-      }
-      const int start = col;
-      int n = 0;
-      for (; col <= TextScreen::kCols && changed(col, row); ++col, ++n) {
-        run[static_cast<std::size_t>(n)] = cursesCell(s.ch(col, row), s.attr(col, row));
-      }
-      mvwadd_wchnstr(stdscr, wrow - 1, view_.windowCol(start) - 1, run.data(), n);
-    }
-  }
+    if (wrow == 0) return;
+    int n = 0;
+    for (int col = first; col <= last; ++col, ++n) run[static_cast<std::size_t>(n)] = cursesCell(s.ch(col, row), s.attr(col, row));
+    mvwadd_wchnstr(stdscr, wrow - 1, view_.windowCol(first) - 1, run.data(), n);
+  });
   if (hintChanged() || !drawnValid_) paintCursesHint();
   drawn_ = s.cells();
   drawnValid_ = true;

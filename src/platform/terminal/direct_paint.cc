@@ -1,7 +1,9 @@
 #include "platform/terminal/direct_paint.h"
 
+#include <charconv>
 #include <string_view>
 
+#include "platform/terminal/cell_diff.h"
 #include "platform/terminal/cp437.h"
 
 // Last, since curses.h and term.h define lower-case macros.
@@ -70,18 +72,18 @@ int gapCost(const TextScreen& s, int row, int wrow, int wcol, const View& view, 
 void moveTo(const DirectCaps& caps, const TextScreen* s, int row, int wrow, int wcol, int gap, const View& view,
             DirectState& st, std::string& out) {
   if (st.row == wrow && st.col == wcol) return;
-  // tiparm returns its own buffer, which the next call overwrites: keep a copy.
-  const char* v = tiparm(caps.cup.c_str(), wrow - 1, wcol - 1);
-  std::string cup = v ? v : "";
+  // Short enough for the strings' own room: no allocation for a move.
+  std::string cup;
+  caps.cup.append(cup, wrow - 1, wcol - 1);
   std::string_view best = cup;
   std::string alt;
   if (st.row == wrow && st.col > 0) {
     if (wcol == 1) {
       alt = "\r";
     } else if (wcol > st.col && !caps.cuf.empty()) {
-      if (const char* f = tiparm(caps.cuf.c_str(), wcol - st.col)) alt = f;
+      caps.cuf.append(alt, wcol - st.col);
     } else if (wcol < st.col && !caps.cub.empty()) {
-      if (const char* b = tiparm(caps.cub.c_str(), st.col - wcol)) alt = b;
+      caps.cub.append(alt, st.col - wcol);
     }
     if (!alt.empty() && alt.size() < best.size()) best = alt;
   }
@@ -96,6 +98,52 @@ void moveTo(const DirectCaps& caps, const TextScreen* s, int row, int wrow, int 
 
 }  // namespace
 
+MoveString::MoveString(std::string cap) : cap_(std::move(cap)) {
+  Piece piece;
+  for (std::size_t i = 0; i < cap_.size(); ++i) {
+    if (cap_[i] != '%') {
+      piece.text.push_back(cap_[i]);
+      continue;
+    }
+    const std::string_view rest = std::string_view(cap_).substr(i + 1);
+    if (rest.substr(0, 1) == "%") {
+      piece.text.push_back('%');
+      i += 1;
+    } else if (rest.substr(0, 1) == "i" && pieces_.empty()) {  // after a parameter it would not count for it
+      increment_ = true;
+      i += 1;
+    } else if (rest.substr(0, 4) == "p1%d" || rest.substr(0, 4) == "p2%d") {
+      piece.param = rest[1] - '0';
+      pieces_.push_back(std::move(piece));
+      piece = Piece{};
+      i += 4;
+    } else {
+      return;  // more of the language: tiparm's
+    }
+  }
+  if (!piece.text.empty()) pieces_.push_back(std::move(piece));
+  compiled_ = true;
+}
+
+void MoveString::append(std::string& out, int p1, int p2) const {
+  if (!compiled_) {
+    if (const char* s = tiparm(cap_.c_str(), p1, p2)) out += s;
+    return;
+  }
+  if (increment_) {
+    ++p1;
+    ++p2;
+  }
+  for (const Piece& p : pieces_) {
+    out += p.text;
+    if (p.param == 0) continue;
+    char digits[12];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, p.param == 1 ? p1 : p2);
+    (void)ec;
+    out.append(digits, end);
+  }
+}
+
 void paintCells(const DirectCaps& caps, const TextScreen::Cells* before, const TextScreen& after, const View& view,
                 DirectState& st, std::string& out) {
   if (before == nullptr) {
@@ -109,13 +157,11 @@ void paintCells(const DirectCaps& caps, const TextScreen::Cells* before, const T
     st.bg = 0;
     st.blink = false;
   }
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
+  forEachChangedRun(before, after.cells(), [&](int row, int first, int last) {
     const int wrow = view.windowRow(row);
-    if (wrow == 0) continue;
-    for (int col = 1; col <= TextScreen::kCols; ++col) {
-      const int o = TextScreen::offset(col, row);
-      const std::uint8_t ch = after.cells()[o], attr = after.cells()[o + 1];
-      if (before != nullptr && ch == (*before)[o] && attr == (*before)[o + 1]) continue;
+    if (wrow == 0) return;
+    for (int col = first; col <= last; ++col) {
+      const std::uint8_t ch = after.ch(col, row), attr = after.attr(col, row);
       const int wcol = view.windowCol(col);
       moveTo(caps, &after, row, wrow, wcol, gapCost(after, row, wrow, wcol, view, st), view, st, out);
       setLook(caps, attr, st, out);
@@ -128,7 +174,7 @@ void paintCells(const DirectCaps& caps, const TextScreen::Cells* before, const T
         st.col = wcol + 1;
       }
     }
-  }
+  });
 }
 
 void paintHint(const DirectCaps& caps, std::string_view text, std::uint8_t attr, const View& view, DirectState& st,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/terminal/text_screen.h"
 #include "platform/terminal/view.h"
@@ -22,11 +23,36 @@ constexpr std::uint8_t shownChar(std::uint8_t ch, std::uint8_t attr) {
   return (attr & 0x0F) == ((attr >> 4) & 0x07) ? ' ' : ch;
 }
 
+// A parameterised string of terminfo that moves the cursor (cup, cuf, cub), taken apart once into
+// its literal text and its parameters, so that a move costs a few appends rather than a run of
+// terminfo's interpreter: the bytes are those tiparm would give. A string that uses more of the
+// language than %i, %p1, %p2, %d and %% (most entries use no more) is expanded by tiparm.
+class MoveString {
+ public:
+  MoveString() = default;
+  MoveString(std::string cap);  // NOLINT: set from terminfo's text, as the other strings are
+  MoveString(const char* cap) : MoveString(std::string(cap)) {}  // NOLINT
+  bool empty() const { return cap_.empty(); }
+  // Appends the string with parameters `p1` and `p2` (for cup: row and column from 0).
+  void append(std::string& out, int p1, int p2 = 0) const;
+
+ private:
+  struct Piece {
+    std::string text;  // written as it is
+    int param = 0;     // then this parameter (1 or 2) as a decimal number; 0 for none
+  };
+  std::string cap_;
+  std::vector<Piece> pieces_;
+  bool compiled_ = false;  // false: tiparm expands cap_
+  bool increment_ = false; // %i: both parameters count from 1
+};
+
 // The terminal's strings the direct path writes with: terminfo's, with the colours already
-// expanded (setaf and setab by ANSI number). `cup` (row, column from 0) and `cuf` (a count) are
-// still parameterised.
+// expanded (setaf and setab by ANSI number). `cup` (row, column from 0) and `cuf` and `cub` (a
+// count) are still parameterised.
 struct DirectCaps {
-  std::string cup, cuf, cub, sgr0, blink, clear;
+  MoveString cup, cuf, cub;
+  std::string sgr0, blink, clear;
   std::array<std::string, 16> setaf;
   std::array<std::string, 8> setab;
 };

@@ -16,6 +16,10 @@ enum class CursorShape : std::uint8_t { Hidden, Small, Big };
 // (serial), so a progress line can tell that nobody has written over it since its last rewrite.
 class TextScreen {
  public:
+  // Cells, cursor and cursor shape alike (the serial aside: it counts writes, not what they left).
+  friend bool sameScreen(const TextScreen& a, const TextScreen& b) {
+    return a.cursorX == b.cursorX && a.cursorY == b.cursorY && a.shape == b.shape && a.mem_ == b.mem_;
+  }
   static constexpr int kCols = 80;
   static constexpr int kRows = 25;
   static constexpr int kCells = kCols * kRows;
