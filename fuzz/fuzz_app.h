@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -35,6 +36,7 @@
 #include "platform/terminal/console.h"
 #include "platform/errors.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/scan_codes.h"
 #include "platform/signals.h"
 #include "platform/terminal/terminal.h"
 #include "answers/merge_note.h"
@@ -137,22 +139,29 @@ class FuzzTerminal : public Terminal {
   void leave() override { active_ = false; }
   bool active() const override { return active_; }
   void present(const TextScreen&) override {}
-  int readKey() override {
-    if (onRead_) onRead_();
-    if (pos_ < keys_.size()) return static_cast<unsigned char>(keys_[pos_++]);
-    if (tail_.empty() || tailUsed_ >= tailLimit_) throw NoWayOut();
-    return static_cast<unsigned char>(tail_[tailUsed_++ % tail_.size()]);
+  InputEvent nextEvent() override {
+    if (!back_.empty()) {
+      InputEvent e = back_.front();
+      back_.pop_front();
+      return e;
+    }
+    const std::uint8_t b = nextByte();
+    if (b != 0) return InputEvent::key(b);
+    // "0, kMouse" in the input is a left click at the top left corner; any other byte after a
+    // zero is an extended key's scan code.
+    const std::uint8_t code = nextByte();
+    if (code == scan::kMouse) return InputEvent::pointer(MouseEvent{MouseEvent::Press, 0, 1, 1});
+    return InputEvent::key(code, true);
   }
+  // The rest of the input counts as typed ahead.
+  bool eventWaiting() override { return !back_.empty() || pos_ < keys_.size(); }
+  void putBack(const InputEvent& e) override { back_.push_front(e); }
   // The input is typed, never pasted.
   std::size_t takePaste(std::string&, std::size_t) override { return 0; }
-  // The rest of the input counts as typed ahead.
-  bool keyWaiting() override { return pos_ < keys_.size(); }
   // Kept, not thrown away: each input byte is also a key pressed after looking, and a question
   // that emptied the input would end every run at the first question.
   void discardTypeahead() override {}
   void holdKeys(int) override {}  // every fuzzed key comes at once: none would be an answer
-  // "0, kMouse" in the input is a left click at the top left corner.
-  MouseEvent takeMouse() override { return MouseEvent{MouseEvent::Press, 0, 1, 1}; }
   void setPasteAsText(bool) override {}
   void setHintLine(std::string_view) override {}
   int colorCount() const override { return 16; }
@@ -160,10 +169,18 @@ class FuzzTerminal : public Terminal {
   void handleJobControl() override { clearJobSignal(); }
 
  private:
+  std::uint8_t nextByte() {
+    if (onRead_) onRead_();
+    if (pos_ < keys_.size()) return static_cast<unsigned char>(keys_[pos_++]);
+    if (tail_.empty() || tailUsed_ >= tailLimit_) throw NoWayOut();
+    return static_cast<unsigned char>(tail_[tailUsed_++ % tail_.size()]);
+  }
+
   std::string keys_, tail_;
   std::size_t tailLimit_;
   std::function<void()> onRead_;
   std::size_t pos_ = 0, tailUsed_ = 0;
+  std::deque<InputEvent> back_;
   bool active_ = false;
 };
 

@@ -7,7 +7,6 @@
 #include "editor/fields.h"
 #include "editor/hint_line.h"
 #include "editor/mouse.h"
-#include "platform/terminal/key_turn.h"
 #include "editor/user_actions.h"
 #include "editor/frame.h"
 #include "platform/terminal/scan_codes.h"
@@ -92,9 +91,13 @@ void checkbbskeys(App& app) {
     said = false;
     gotobbsfield(app, currentfield);
     showhint(app, HintScreen::Bbs);
-    KeyTurn k = readKeyTurn(app.crt);
-    ch = k.ch;
-    if (k.mouse) bbsscreenmouse(app, k.event, currentfield);
+    const InputEvent e = app.crt.nextEvent();
+    if (e.kind == InputEvent::Mouse) {
+      ch = 0;  // a turn of its own, in which no byte acts
+      bbsscreenmouse(app, e.mouse, currentfield);
+    } else {
+      ch = app.crt.byteOf(e);  // an extended key's scan code comes back for the next turn
+    }
 
     // Raw bytes: an extended key's scan code and the plain character of the same value act alike.
     switch (ch) {

@@ -4,7 +4,6 @@
 #include "editor/editor.h"
 #include "editor/hint_line.h"
 #include "line_edit/line_editor.h"
-#include "platform/terminal/key_turn.h"
 #include "platform/terminal/scan_codes.h"
 
 namespace kova {
@@ -105,22 +104,23 @@ void editorhelp(App& app) {
       showstrip(app, helpstrip(page == &HELP ? 1 : 2));
       paint = false;
     }
-    KeyTurn k = readKeyTurn(app.crt);
-    if (k.mouse) {
-      if (k.event.kind == MouseEvent::Press) break;  // a click returns as Enter does
+    const InputEvent e = app.crt.nextEvent();
+    if (e.kind == InputEvent::Mouse) {
+      if (e.mouse.kind == MouseEvent::Press) break;  // a click returns as Enter does
       continue;
     }
-    if (k.ch == 13 || k.ch == 27) break;
+    const int ch = app.crt.byteOf(e);
+    if (ch == 13 || ch == 27) break;
     // PgDn and PgUp turn the page only as extended keys: a typed Q or I stays ignored here, as
     // every other key is.
-    if (previous == 0 && k.ch == scan::kPgDn && page == &HELP) {
+    if (previous == 0 && ch == scan::kPgDn && page == &HELP) {
       page = &HELP2;
       paint = true;
-    } else if (previous == 0 && k.ch == scan::kPgUp && page == &HELP2) {
+    } else if (previous == 0 && ch == scan::kPgUp && page == &HELP2) {
       page = &HELP;
       paint = true;
     }
-    previous = k.ch;
+    previous = ch;
   }
   app.crt.setHintLine(hintBefore);
 }

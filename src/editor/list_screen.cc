@@ -469,11 +469,10 @@ struct ListKey {
 
 ListKey readlistkey(Console& crt) {
   ListKey k;
-  InKey(crt, k.ch, k.fk, k.key);
-  if (k.fk && k.ch == scan::kMouse) {
-    k.mouse = true;
-    k.event = crt.takeMouse();
-  }
+  const InputEvent e = crt.nextEvent();  // no paste reaches the list: it is thrown away
+  InKey(e, k.ch, k.fk, k.key);
+  k.mouse = e.kind == InputEvent::Mouse;
+  k.event = e.mouse;
   return k;
 }
 

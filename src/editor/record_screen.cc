@@ -18,7 +18,6 @@
 #include "platform/errors.h"
 #include "platform/terminal/scan_codes.h"
 #include "platform/signals.h"
-#include "platform/terminal/key_turn.h"
 #include "store/user_store.h"
 
 namespace kova {
@@ -228,12 +227,13 @@ void runrecordscreen(App& app, std::string_view notice) {
     }
     gotofield(app, r.currentfield);
     showhint(app, HintScreen::Record);
-    KeyTurn k = readKeyTurn(app.crt);
-    if (k.mouse) {
-      recordscreenmouse(app, k.event, r.currentfield);
+    const InputEvent e = app.crt.nextEvent();
+    if (e.kind == InputEvent::Mouse) {
+      recordscreenmouse(app, e.mouse, r.currentfield);
       continue;
     }
-    if (recordscreenkey(app, r, k.ch)) continue;
+    // A byte a turn: an extended key's scan code comes back for the next turn.
+    if (recordscreenkey(app, r, static_cast<std::uint8_t>(app.crt.byteOf(e)))) continue;
     SaveResult result = saveuserdata(app, false);
     if (result == SaveResult::Saved || result == SaveResult::Declined) return;
     r.valid = true;  // the status line keeps what the question left there

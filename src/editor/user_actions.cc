@@ -12,7 +12,6 @@
 #include "editor/editor.h"
 #include "editor/hint_line.h"
 #include "app/console_util.h"
-#include "platform/terminal/key_turn.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
 #include "store/user_file.h"
@@ -21,6 +20,13 @@
 #include "store/user_sort.h"
 
 namespace kova {
+
+int readAnswerKey(Console& crt) {
+  for (;;) {
+    const InputEvent e = crt.nextEvent();
+    if (e.kind != InputEvent::Mouse) return crt.byteOf(e);
+  }
+}
 
 SaveProgress::SaveProgress(Console& crt) : crt_(crt) { crt_.GotoXY(1, 25); }
 

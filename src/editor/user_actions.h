@@ -33,6 +33,10 @@ class SortProgress : public ProgressReport {
   Console& crt_;
 };
 
+// The answer to a Y/N question: the byte the next key gives first (the scan code of an extended
+// key is left for whoever reads next); mouse events are no answer and are passed over.
+int readAnswerKey(Console& crt);
+
 // Loads KOVA.DAT into the list; a failed read is the fatal file error with its number.
 void assigndatatolist(App& app);
 

@@ -5,11 +5,22 @@
 namespace kova {
 
 void InKey(Console& crt, std::uint8_t& ch, bool& fk, Keytype& key) {
-  ch = static_cast<std::uint8_t>(crt.ReadKey());
+  const InputEvent e = crt.nextEvent();
+  if (e.kind == InputEvent::Paste && e.text.size() > 1) crt.putBack(InputEvent::pasted(e.text.substr(1)));
+  InKey(e, ch, fk, key);
+}
+
+void InKey(const InputEvent& e, std::uint8_t& ch, bool& fk, Keytype& key) {
+  ch = 0;
   fk = false;
-  if (ch == 0) {
+  if (e.kind == InputEvent::Key) {
+    ch = e.code;
+    fk = e.extended;
+  } else if (e.kind == InputEvent::Paste && !e.text.empty()) {
+    ch = static_cast<std::uint8_t>(e.text.front());
+  } else if (e.kind == InputEvent::Mouse) {
+    ch = scan::kMouse;
     fk = true;
-    ch = static_cast<std::uint8_t>(crt.ReadKey());
   }
   if (fk) {
     if (ch >= scan::kF1 && ch <= scan::kF10) {

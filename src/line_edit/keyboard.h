@@ -42,8 +42,12 @@ struct Keyboard {
   bool InsertOn = false;
 };
 
-// Waits for a key: `ch` the character or, for an extended key (fk true), its scan code; `key` its
-// kind. A key outside the tables leaves `key` as it was.
+// Classifies an event: `ch` the character or, for an extended key (fk true), its scan code; `key`
+// its kind. A key outside the tables leaves `key` as it was. Pasted text reads as its first
+// character; a mouse event as the extended code scan::kMouse, which no table lists.
+void InKey(const InputEvent& e, std::uint8_t& ch, bool& fk, Keytype& key);
+// Waits for a key and classifies it. Of a paste only the first character is taken: the rest
+// stays for the next call.
 void InKey(Console& crt, std::uint8_t& ch, bool& fk, Keytype& key);
 
 }  // namespace kova

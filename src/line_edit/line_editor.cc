@@ -170,19 +170,37 @@ void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::u
     // InKey leaves a key it does not know unclassified; starting from no key makes such a key do
     // nothing here instead of repeating whatever the previous key did.
     kbd.Key = Keytype::nullkey;
-    InKey(crt, ch, fk, kbd.Key);
+    InputEvent e = crt.nextEvent();
+    if (e.kind == InputEvent::Paste && e.text.size() > 1) {
+      // Each pasted character does what its key would. A character that ends the edit leaves the
+      // rest of the paste for whoever reads next; otherwise the rest follows at once, in batches
+      // with the field drawn between them.
+      if (textInBulk) {
+        text.assign(e.text, 1, kTextBatch);
+        if (e.text.size() - 1 > kTextBatch) crt.putBack(InputEvent::pasted(e.text.substr(1 + kTextBatch)));
+        else crt.takePaste(text, kTextBatch - text.size());
+      } else {
+        crt.putBack(InputEvent::pasted(e.text.substr(1)));
+      }
+      e.text.resize(1);
+    } else {
+      text.clear();
+    }
+    InKey(e, ch, fk, kbd.Key);
     video.CursorOff();
-    if (fk && ch == scan::kMouse) {
+    if (e.kind == InputEvent::Mouse) {
       const int len = static_cast<int>(s.length());
-      if (lineeditorclick(crt.takeMouse(), x, y, f.cells, f.offset, len, f.p)) kbd.Key = Keytype::CarriageReturn;
+      if (lineeditorclick(e.mouse, x, y, f.cells, f.offset, len, f.p)) kbd.Key = Keytype::CarriageReturn;
       f.p = std::min(f.p, lastPlace(len, f.limit));
     }
 
     if (isCharacter(kbd.Key)) {
       f.type(ch, kbd.InsertOn);
       if (textInBulk) {
-        text.clear();
-        crt.takePaste(text, kTextBatch);
+        if (e.kind != InputEvent::Paste) {
+          text.clear();
+          crt.takePaste(text, kTextBatch);
+        }
         for (char c : text) f.type(static_cast<std::uint8_t>(c), kbd.InsertOn);
       }
     } else {

@@ -1,4 +1,6 @@
 // An in-memory terminal for tests: scripted key bytes, pastes and mouse events in, presented screens out.
+// The scripts are written in DOS key bytes (0 and the scan code for an extended key), turned into
+// events as the program reads them.
 #pragma once
 
 #include <algorithm>
@@ -33,41 +35,49 @@ class MemoryTerminal : public Terminal {
     last_ = screen;
     ++presents_;
   }
-  int readKey() override {
-    while (head_ == current_.size()) {
-      if (batches_.empty()) throw ScriptExhausted();
-      Batch b = std::move(batches_.front());
-      batches_.pop_front();
-      current_.clear();
-      head_ = pasteEnd_ = 0;
-      if (b.paste) {
-        for (char c : b.bytes) {
-          if (pasteAsText_ && static_cast<unsigned char>(c) >= 32) current_ += c;
-        }
-        pasteEnd_ = current_.size();
-      } else {
-        current_ = std::move(b.bytes);
-      }
-      if (b.mouse) currentMouse_ = b.mouse;
+  InputEvent nextEvent() override {
+    if (!back_.empty()) {
+      InputEvent e = std::move(back_.front());
+      back_.pop_front();
+      return e;
     }
-    auto b = static_cast<unsigned char>(current_[head_++]);
-    if (b == scan::kMouse && lastByte_ == 0 && currentMouse_) {
-      mouse_ = *currentMouse_;
+    load();
+    if (head_ < pasteEnd_) {
+      InputEvent e = InputEvent::pasted(current_.substr(head_, pasteEnd_ - head_));
+      head_ = pasteEnd_;
+      return e;
+    }
+    const auto b = static_cast<unsigned char>(current_[head_++]);
+    if (b != 0) return InputEvent::key(b);
+    // An extended key: its scan code follows, in the next batch when this one ends with the zero.
+    load();
+    const auto code = static_cast<unsigned char>(current_[head_++]);
+    if (code == scan::kMouse && currentMouse_) {
+      InputEvent e = InputEvent::pointer(*currentMouse_);
       currentMouse_.reset();
+      return e;
     }
-    lastByte_ = b;
-    return b;
+    return InputEvent::key(code, true);
   }
-  bool keyWaiting() override { return head_ < current_.size(); }
+  bool eventWaiting() override { return !back_.empty() || head_ < current_.size(); }
+  void putBack(const InputEvent& e) override { back_.push_front(e); }
   std::size_t takePaste(std::string& out, std::size_t max) override {
+    if (!back_.empty()) {
+      InputEvent& e = back_.front();
+      if (e.kind != InputEvent::Paste) return 0;
+      const std::size_t n = std::min(max, e.text.size());
+      out.append(e.text, 0, n);
+      e.text.erase(0, n);
+      if (e.text.empty()) back_.pop_front();
+      return n;
+    }
     const std::size_t n = std::min(max, pasteEnd_ > head_ ? pasteEnd_ - head_ : 0);
     out.append(current_, head_, n);
     head_ += n;
-    if (n > 0) lastByte_ = static_cast<unsigned char>(out.back());
     return n;
   }
-  MouseEvent takeMouse() override { return mouse_; }
   void discardTypeahead() override {
+    back_.clear();
     current_.clear();
     head_ = pasteEnd_ = 0;
     currentMouse_.reset();
@@ -92,11 +102,12 @@ class MemoryTerminal : public Terminal {
   void typeAhead(std::string_view bytes) { current_.append(bytes); }
   // Queue a paste of code page 437 text (what the terminal's paste decodes to).
   void paste(std::string_view cp437) { batches_.push_back(Batch{std::string(cp437), true, {}}); }
-  // Queue a mouse event: the program reads "0, scan::kMouse", then takes the event.
+  // Queue a mouse event (as the bytes "0, scan::kMouse" and the event behind them).
   void mouse(const MouseEvent& e) {
     batches_.push_back(Batch{std::string{'\0', static_cast<char>(scan::kMouse)}, false, e});
   }
   void setColorCount(int colors) { colors_ = colors; }
+  // Every key of the script read (what the program put back it has read).
   bool scriptDone() const { return head_ == current_.size() && batches_.empty(); }
 
   const TextScreen& lastPresented() const { return last_; }
@@ -110,6 +121,26 @@ class MemoryTerminal : public Terminal {
   bool lineCursorVisible() const { return lineCursorVisible_; }
 
  private:
+  // Makes the next batch current once the current one has been read.
+  void load() {
+    while (head_ == current_.size()) {
+      if (batches_.empty()) throw ScriptExhausted();
+      Batch b = std::move(batches_.front());
+      batches_.pop_front();
+      current_.clear();
+      head_ = pasteEnd_ = 0;
+      if (b.paste) {
+        for (char c : b.bytes) {
+          if (pasteAsText_ && static_cast<unsigned char>(c) >= 32) current_ += c;
+        }
+        pasteEnd_ = current_.size();
+      } else {
+        current_ = std::move(b.bytes);
+      }
+      if (b.mouse) currentMouse_ = b.mouse;
+    }
+  }
+
   struct Batch {
     std::string bytes;
     bool paste = false;
@@ -120,8 +151,7 @@ class MemoryTerminal : public Terminal {
   std::size_t head_ = 0;      // the next byte of current_ to give out
   std::size_t pasteEnd_ = 0;  // current_ is pasted text up to here
   std::optional<MouseEvent> currentMouse_;
-  MouseEvent mouse_;
-  unsigned char lastByte_ = 1;
+  std::deque<InputEvent> back_;  // put back by the program, given out before the script goes on
   TextScreen last_;
   std::string hint_;
   bool active_ = false;

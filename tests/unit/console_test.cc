@@ -275,6 +275,7 @@ TEST(ConsoleScreen, ProgressLineIsRepaintedWholeAfterOtherWritesOverItsRow) {
 namespace kova {
 namespace {
 
+using testing::ext;
 using testing::TestApp;
 
 TEST(ConsoleInput, DiscardTypeaheadDropsOnlyWhatWasTypedBefore) {
@@ -304,39 +305,44 @@ TEST(ConsoleInput, PasteIsTextOnlyWhileAFieldIsEdited) {
   EXPECT_TRUE(t.term->scriptDone());
 }
 
-TEST(ConsoleInput, MouseEventFollowsItsMarker) {
+TEST(ConsoleInput, EventsComeTypedAndReadKeyGivesTheirBytes) {
   TestApp t;
   t.crt->beginFullScreen();
   t.term->mouse(MouseEvent{MouseEvent::Press, 0, 12, 7});
+  t.type(ext(scan::kF10));
+  t.type("q");
+  InputEvent e = t.crt->nextEvent();
+  ASSERT_EQ(e.kind, InputEvent::Mouse);
+  EXPECT_EQ(e.mouse.kind, MouseEvent::Press);
+  EXPECT_EQ(e.mouse.col, 12);
+  EXPECT_EQ(e.mouse.row, 7);
+  e = t.crt->nextEvent();
+  EXPECT_TRUE(e.isExtended(scan::kF10));
+  EXPECT_TRUE(t.crt->nextEvent().isKey('q'));
+
+  // DOS's two bytes of an extended key, and of a mouse event.
   t.term->mouse(MouseEvent{MouseEvent::WheelDown, 0, 1, 1});
+  t.type(ext(scan::kUp));
   EXPECT_EQ(t.crt->ReadKey(), 0);
   EXPECT_EQ(t.crt->ReadKey(), scan::kMouse);
-  MouseEvent e = t.crt->takeMouse();
-  EXPECT_EQ(e.kind, MouseEvent::Press);
-  EXPECT_EQ(e.col, 12);
-  EXPECT_EQ(e.row, 7);
-  t.crt->ReadKey();
-  t.crt->ReadKey();
-  EXPECT_EQ(t.crt->takeMouse().kind, MouseEvent::WheelDown);
+  EXPECT_EQ(t.crt->ReadKey(), 0);
+  EXPECT_EQ(t.crt->ReadKey(), scan::kUp);
+  EXPECT_TRUE(t.term->scriptDone());
 }
 
-TEST(ConsoleInput, PeekKeyLooksAheadWithoutWaitingOrTakingTheByte) {
+TEST(ConsoleInput, TheRestOfAKeyPutBackIsTypeAhead) {
   TestApp t;
   t.crt->beginFullScreen();
-  t.type(std::string("\0H", 2));
+  t.type(ext('H'));
   t.type("k");  // a later batch: not typed yet when the program looks
   EXPECT_EQ(t.crt->ReadKey(), 0);
-  EXPECT_EQ(t.crt->peekKey(), 'H');
-  EXPECT_EQ(t.crt->peekKey(), 'H') << "looking again takes nothing";
-  EXPECT_TRUE(t.crt->KeyPressed());
-  EXPECT_EQ(t.crt->ReadKey(), 'H');
-  EXPECT_EQ(t.crt->peekKey(), -1) << "nothing typed ahead: no wait for the next batch";
-  t.crt->discardTypeahead();
-  EXPECT_EQ(t.crt->ReadKey(), 'k');
-  t.type("ab");
-  EXPECT_EQ(t.crt->ReadKey(), 'a');
-  EXPECT_EQ(t.crt->peekKey(), 'b');
-  t.crt->discardTypeahead();  // a byte looked at is still type-ahead
+  EXPECT_TRUE(t.crt->KeyPressed()) << "the scan code waits";
+  EXPECT_TRUE(t.crt->nextEvent().isKey('H')) << "and reads as the byte it is";
+  EXPECT_FALSE(t.crt->KeyPressed()) << "nothing typed ahead: no wait for the next batch";
+  EXPECT_TRUE(t.crt->nextEvent().isKey('k'));
+  t.type(ext(scan::kDown));
+  EXPECT_EQ(t.crt->ReadKey(), 0);
+  t.crt->discardTypeahead();  // the scan code not read yet is type-ahead too
   t.type("c");
   EXPECT_EQ(t.crt->ReadKey(), 'c');
   EXPECT_TRUE(t.term->scriptDone());

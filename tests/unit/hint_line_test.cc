@@ -50,7 +50,7 @@ TEST(HintText, PositionModifiedAndAsManyWholeKeysAsFit) {
 // Keeps the hint row's text, and row 21's strip as shown, whenever the program waited for a key.
 class HintRecordingTerminal : public MemoryTerminal {
  public:
-  int readKey() override {
+  InputEvent nextEvent() override {
     hints.push_back(hintLine());
     const TextScreen& shown = lastPresented();
     std::string strip;
@@ -61,7 +61,7 @@ class HintRecordingTerminal : public MemoryTerminal {
     }
     strip.erase(strip.find_last_not_of(' ') + 1);
     strips.push_back(ownColours ? strip : "(colours) " + strip);
-    return MemoryTerminal::readKey();
+    return MemoryTerminal::nextEvent();
   }
   std::vector<std::string> hints, strips;
 };

@@ -85,15 +85,19 @@ std::string hex(const std::string& s) {
 }
 
 // An event as the tables write it: "key 1b @1050", "paste 61 62 @1000", "mouse 5,7 @1000".
-std::string describe(const KeyEvent& e, long atMs) {
+std::string describe(const InputEvent& e, long atMs) {
   static const char* const kNames[] = {"none", "key", "paste", "mouse", "resize", "stop", "continue", "hang-up"};
   // Built by appending: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string&& at -O3.
   std::string s = kNames[e.kind];
-  if (e.kind == KeyEvent::Key || e.kind == KeyEvent::Paste) {
+  if (e.kind == InputEvent::Key) {
     s += ' ';
-    s += hex(e.bytes);
+    s += hex(e.extended ? std::string{'\0', static_cast<char>(e.code)} : std::string(1, static_cast<char>(e.code)));
   }
-  if (e.kind == KeyEvent::Mouse) {
+  if (e.kind == InputEvent::Paste) {
+    s += ' ';
+    s += hex(e.text);
+  }
+  if (e.kind == InputEvent::Mouse) {
     s += ' ';
     s += std::to_string(e.mouse.col);
     s += ',';
@@ -109,9 +113,9 @@ std::vector<std::string> eventsOf(ScriptedInput& in, KeyReader& r) {
   std::vector<std::string> got;
   try {
     for (;;) {
-      const KeyEvent e = r.next();
+      const InputEvent e = r.next();
       got.push_back(describe(e, in.nowMs()));
-      if (e.kind == KeyEvent::HangUp) break;
+      if (e.kind == InputEvent::HangUp) break;
     }
   } catch (const ScriptEnd&) {
   }
@@ -225,10 +229,10 @@ TEST(KeyReader, HeldKeysAreThoseThatArriveTooSoonAfterTheQuestion) {
   r.reset(true, 50);
   r.holdKeys(500);
   in.advanceTo(1100);
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(r.poll().kind, KeyEvent::None) << "the y came too soon";
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(r.poll().kind, InputEvent::None) << "the y came too soon";
   in.advanceTo(1600);
-  KeyEvent e;
-  for (int i = 0; i < 32 && e.kind == KeyEvent::None; ++i) e = r.poll();
+  InputEvent e;
+  for (int i = 0; i < 32 && e.kind == InputEvent::None; ++i) e = r.poll();
   EXPECT_EQ(describe(e, in.nowMs()), "key 6e @1600");
 }
 
@@ -237,12 +241,12 @@ TEST(KeyReader, PollingOftenAsksTheInputSeldom) {
   KeyReader r(in, in);
   r.reset(true, 50);
   int keys = 0;
-  for (int i = 0; i < 10000; ++i) keys += r.poll().kind == KeyEvent::Key ? 1 : 0;
+  for (int i = 0; i < 10000; ++i) keys += r.poll().kind == InputEvent::Key ? 1 : 0;
   // Ten thousand polls within one millisecond: one look at the input, which found "a".
   EXPECT_EQ(in.waits(), 1);
   EXPECT_EQ(keys, 1);
   in.advanceTo(1003);
-  for (int i = 0; i < 16; ++i) keys += r.poll().kind == KeyEvent::Key ? 1 : 0;
+  for (int i = 0; i < 16; ++i) keys += r.poll().kind == InputEvent::Key ? 1 : 0;
   EXPECT_EQ(keys, 2);
 }
 
@@ -252,13 +256,31 @@ TEST(KeyReader, APasteSpreadOverManyReadsIsTakenWhole) {
   KeyReader r(in, in);
   r.reset(true, 50);
   r.setPasteAsText(true);
-  KeyEvent first = r.next();
-  ASSERT_EQ(first.kind, KeyEvent::Paste);
-  std::string got = first.bytes;
+  InputEvent first = r.next();
+  ASSERT_EQ(first.kind, InputEvent::Paste);
+  std::string got = first.text;
   EXPECT_LT(got.size(), text.size()) << "the first read holds only part of it";
   r.takePaste(got, 1 << 20);
   EXPECT_EQ(got, text);
   EXPECT_EQ(describe(r.next(), in.nowMs()), "key 79 @1000") << "the key after the paste is no text";
+}
+
+// What a reader put back comes next, in the order given back, and as what it was: a scan code put
+// back as a plain byte stays one, the rest of a paste stays text, a mouse event keeps its place.
+TEST(KeyReader, WhatIsPutBackComesFirst) {
+  ScriptedInput in({{1000, kPasteStart + std::string("abc") + kPasteEnd + "\x1b[Bz"}});
+  KeyReader r(in, in);
+  r.reset(true, 50);
+  r.setPasteAsText(true);
+  InputEvent paste = r.next();
+  ASSERT_EQ(paste.kind, InputEvent::Paste);
+  InputEvent down = r.next();
+  EXPECT_EQ(describe(down, 0), "key 00 50 @0");
+  r.putBack(InputEvent::key(down.code));  // the rest of the key after its zero byte
+  r.putBack(InputEvent::pasted(paste.text.substr(1)));
+  r.putBack(InputEvent::pointer(MouseEvent{MouseEvent::Press, 0, 7, 3}));
+  EXPECT_EQ(eventsOf(in, r), (std::vector<std::string>{"mouse 7,3 @1000", "paste 62 63 @1000", "key 50 @1000",
+                                                        "key 7a @1000"}));
 }
 
 }  // namespace

@@ -257,12 +257,12 @@ TEST(ListScreen, TheMouseSelectsARowAndASecondClickOpensIt) {
   a.term->mouse({MouseEvent::Press, 0, 40, kListTop + 9});      // a row below: selects it
   a.term->mouse({MouseEvent::Press, 0, l.date.first, kListTop + 9});  // the same row: opens it
   EXPECT_EQ(listscreen(*a.app, a.state), ListExit::Open);
-  // A mouse event is two bytes of the key stream: the screen after event k is frame 2k.
-  EXPECT_EQ(a.barRow(a.frame(2)), 3);
-  EXPECT_EQ(a.barRow(a.frame(6)), 5);
-  EXPECT_EQ(a.barRow(a.frame(8)), 4);
-  EXPECT_EQ(a.barRow(a.frame(12)), 4);
-  EXPECT_EQ(a.barRow(a.frame(14)), 9);
+  // Frame k is the screen when event k was read: the screen after event k is frame k + 1.
+  EXPECT_EQ(a.barRow(a.frame(1)), 3);
+  EXPECT_EQ(a.barRow(a.frame(3)), 5);
+  EXPECT_EQ(a.barRow(a.frame(4)), 4);
+  EXPECT_EQ(a.barRow(a.frame(6)), 4);
+  EXPECT_EQ(a.barRow(a.frame(7)), 9);
   EXPECT_EQ(a.current(), "User 10");
 }
 
@@ -275,7 +275,7 @@ TEST(ListScreen, AClickBelowTheLastUserSelectsNobody) {
   a.term->type(kEnter);
   EXPECT_EQ(listscreen(*a.app, a.state), ListExit::Open);
   EXPECT_EQ(a.current(), "User 1");
-  EXPECT_EQ(a.barRow(a.frame(6)), 0);
+  EXPECT_EQ(a.barRow(a.frame(3)), 0);
 }
 
 TEST(ListScreen, EscapeGoesBackToTheUserCurrentBefore) {
@@ -321,13 +321,13 @@ TEST(ListScreen, TheListOpensOnTheCurrentUsersPageAndTheFrameShowsRowsBeyond) {
 TEST(ListScreen, HelpSaveUndoAndTheHintLine) {
   ListApp a(numbered(3));
   a.run({kF1, kEsc + kF2 + kEsc});
-  // Frame k is the screen when byte k of the keys was read (an extended key is two bytes). The
-  // help screen, then the list again with its own status line.
-  EXPECT_EQ(cells(a.frame(2), 7, 5, 16), "Help \xFE" " Edit Mode");
-  EXPECT_EQ(cells(a.frame(3), 1, 25, 7), " Find: ");
+  // Frame k is the screen when key k was read. The help screen, then the list again with its own
+  // status line.
+  EXPECT_EQ(cells(a.frame(1), 7, 5, 16), "Help \xFE" " Edit Mode");
+  EXPECT_EQ(cells(a.frame(2), 1, 25, 7), " Find: ");
   // F2 saves and says so; the list stays.
-  EXPECT_EQ(cells(a.frame(5), 1, 25, 80), statusRow("3 users saved to disk"));
-  EXPECT_EQ(a.barRow(a.frame(5)), 0);
+  EXPECT_EQ(cells(a.frame(3), 1, 25, 80), statusRow("3 users saved to disk"));
+  EXPECT_EQ(a.barRow(a.frame(3)), 0);
   EXPECT_EQ(a.term->hintLine(), " User 1 of 3   Enter Open  Ins Add  F4 Alias  F5 Twins  Del Delete  Esc Back");
   ListApp b(numbered(3));
   b.run({kUndo + kEsc});
@@ -505,13 +505,13 @@ TEST(ListChanges, DeleteAsksAsTheRecordScreenDoesAndUndoBringsTheUserBack) {
   ListApp a(numbered(4));
   a.run({kDown + kDel, "n", kDel, "y", kEsc});
   // The question on row 23 as on the record screen; "n" keeps the user.
-  EXPECT_EQ(cells(a.frame(4), 5, 23, 21), "Delete User 2 (Y/N)? ");
-  EXPECT_EQ(a.nameAt(a.frame(5), 1), "User 2");
+  EXPECT_EQ(cells(a.frame(2), 5, 23, 21), "Delete User 2 (Y/N)? ");
+  EXPECT_EQ(a.nameAt(a.frame(3), 1), "User 2");
   // "y" deletes it: the next user takes its row, the places close up.
-  EXPECT_EQ(a.nameAt(a.frame(8), 1), "User 3");
-  EXPECT_EQ(cells(a.frame(8), listlayout(3).place.first, kListTop + 1, 3), "  2");
-  EXPECT_EQ(a.barRow(a.frame(8)), 1);
-  EXPECT_EQ(cells(a.frame(8), 3, 21, 22), "User 2 of 3, modified ");
+  EXPECT_EQ(a.nameAt(a.frame(5), 1), "User 3");
+  EXPECT_EQ(cells(a.frame(5), listlayout(3).place.first, kListTop + 1, 3), "  2");
+  EXPECT_EQ(a.barRow(a.frame(5)), 1);
+  EXPECT_EQ(cells(a.frame(5), 3, 21, 22), "User 2 of 3, modified ");
   EXPECT_EQ(a.users.count(), 3);
   a.run({kUndo, kEnter});
   EXPECT_EQ(cells(a.last(), 1, 25, 80), statusRow("Undone: delete of User 2"));
@@ -525,7 +525,7 @@ TEST(ListChanges, DeleteAsksAsTheRecordScreenDoesAndUndoBringsTheUserBack) {
   // The only user is not deleted.
   ListApp one(numbered(1));
   one.run({kDel, kEsc});
-  EXPECT_EQ(cells(one.frame(2), 1, 25, 80), statusRow("Cannot delete the only user"));
+  EXPECT_EQ(cells(one.frame(1), 1, 25, 80), statusRow("Cannot delete the only user"));
 }
 
 TEST(ListChanges, F4EditsTheAliasInItsColumnWithUndo) {
@@ -536,12 +536,12 @@ TEST(ListChanges, F4EditsTheAliasInItsColumnWithUndo) {
   EXPECT_EQ(a.users.first()->user.Alias.view(), "Ace");
   EXPECT_EQ(a.users.last()->user.Alias.view(), std::string(40, 'z'));
   // While editing: white on cyan in the Alias column of the selected row, nothing past it.
-  const TextScreen& editing = a.frame(3);
+  const TextScreen& editing = a.frame(2);
   EXPECT_EQ(editing.attr(l.alias.first, kListTop), 0x3F);
   EXPECT_EQ(cells(editing, l.alias.first, kListTop, 3), "Ald");
   EXPECT_EQ(editing.ch(l.alias.last() + 1, kListTop), ' ');
   // The second edit after 45 characters (40 of them kept): the column shows the last of them.
-  const TextScreen& scrolled = a.frame(10 + 45);
+  const TextScreen& scrolled = a.frame(7 + 45);
   EXPECT_EQ(cells(scrolled, l.alias.first, kListTop + 1, l.alias.width - 1), std::string(9, 'z'));
   EXPECT_NE(scrolled.attr(l.alias.last() + 1, kListTop + 1), 0x3F);
   a.run({kUndo, kUndo, kEsc});
@@ -572,8 +572,8 @@ TEST(ListChanges, TheRescueCopyAndTheCheckOfTheFileCoverThem) {
   a.term->type(kF4 + "Q\r");
   testing::writeFile("KOVA.DAT", testing::namedUserFile({"Other", "Program"}));
   a.run({kF2, "n", kEsc});
-  EXPECT_EQ(cells(a.frame(6), 1, 25, 80), statusRow("KOVA.DAT changed since it was loaded - overwrite (Y/N)? "));
-  EXPECT_EQ(cells(a.frame(7), 1, 25, 80), statusRow("Not saved - edits kept"));
+  EXPECT_EQ(cells(a.frame(4), 1, 25, 80), statusRow("KOVA.DAT changed since it was loaded - overwrite (Y/N)? "));
+  EXPECT_EQ(cells(a.frame(5), 1, 25, 80), statusRow("Not saved - edits kept"));
   EXPECT_EQ(testing::readFile("KOVA.DAT"), testing::namedUserFile({"Other", "Program"}));
   EXPECT_TRUE(a.users.modified());
 }
@@ -616,8 +616,8 @@ TEST(ListMarks, DeleteTakesEveryMarkedUserInOneStepAndOneUndoBringsThemBack) {
   ListApp a(numbered(6));
   a.run({kDown + kF7 + kDown + kF7 + kCtrlEnd + kF7 + kDel, "n", kDel, "y", kEnter});
   // Users 2, 4 and 6 marked. "n" keeps them all; the question asked again, "y" deletes them.
-  EXPECT_EQ(cells(a.frame(14), 5, 23, 29), "Delete 3 marked users (Y/N)? ");
-  EXPECT_EQ(a.nameAt(a.frame(15), 5), "User 6");
+  EXPECT_EQ(cells(a.frame(7), 5, 23, 29), "Delete 3 marked users (Y/N)? ");
+  EXPECT_EQ(a.nameAt(a.frame(8), 5), "User 6");
   EXPECT_EQ(listNames(a.users), (std::vector<std::string>{"User 1", "User 3", "User 5"}));
   EXPECT_EQ(cells(a.last(), 1, 25, 80).substr(0, 45), " Deleted 3 users - Ctrl-Z brings them back   ");
   EXPECT_EQ(a.state.marks.count(), 0);
@@ -641,7 +641,7 @@ TEST(ListMarks, DeleteAlsoTakesMarkedUsersTheFilterHidesAndNeverEveryUser) {
   EXPECT_EQ(listNames(a.users), (std::vector<std::string>{"User 3", "User 4", "User 5"}));
   ListApp b(numbered(3));
   b.run({kMarkAll + kDel, kEnter});
-  EXPECT_EQ(cells(b.frame(3), 1, 25, 80), statusRow("Cannot delete every user"));
+  EXPECT_EQ(cells(b.frame(2), 1, 25, 80), statusRow("Cannot delete every user"));
   EXPECT_EQ(b.users.count(), 3);
   // Without marks Delete is the selected user's, as before.
   ListApp c(numbered(3));
@@ -684,7 +684,7 @@ TEST(ListSort, F8SortsByEachColumnInTurnWithItsTriangleAndOneUndo) {
   };
   for (std::size_t k = 0; k < std::size(steps); ++k) {
     SCOPED_TRACE(k);
-    const TextScreen& f = a.frame(2 * k + 2);
+    const TextScreen& f = a.frame(k + 1);
     for (int r = 0; r < 3; ++r) EXPECT_EQ(a.nameAt(f, r), steps[k].names[static_cast<std::size_t>(r)]);
     // The triangle after the caption of the column sorted by, and no other.
     int triangles = 0;
@@ -694,7 +694,7 @@ TEST(ListSort, F8SortsByEachColumnInTurnWithItsTriangleAndOneUndo) {
   }
   // The selection stays on its user; the strip says what the order is.
   EXPECT_EQ(a.current(), "Cy Best");
-  EXPECT_NE(cells(a.frame(2), 3, 21, 40).find("sorted by date"), std::string::npos) << cells(a.frame(2), 3, 21, 40);
+  EXPECT_NE(cells(a.frame(1), 3, 21, 40).find("sorted by date"), std::string::npos) << cells(a.frame(1), 3, 21, 40);
   a.run({kUndo, kEnter});
   EXPECT_EQ(cells(a.last(), 1, 25, 80), statusRow("Undone: sort by date"));
   EXPECT_EQ(a.nameAt(a.last(), 0), "Al Adams");
@@ -708,7 +708,7 @@ TEST(ListTwins, F5ShowsTwinsTogetherWithWhatTheyShare) {
              RecordBuilder().name("Cid Poe").phone("777"), RecordBuilder().name("ann  LEE").phone("222"),
              RecordBuilder().name("Dan Moe").phone("02 9555-1234"), RecordBuilder().name("Eve Doe").phone("123")});
   a.run({kF5, kCtrlEnd, kF5, kEnter});
-  const TextScreen& s = a.frame(2);
+  const TextScreen& s = a.frame(1);
   const ListLayout l = listlayout(6);
   EXPECT_EQ(cells(s, l.alias.first, 3, 4), "Same");
   const std::string names[] = {"Ann Lee", "ann  LEE", "Bob Roe", "Dan Moe"};
@@ -726,10 +726,10 @@ TEST(ListTwins, F5ShowsTwinsTogetherWithWhatTheyShare) {
   EXPECT_EQ(s.attr(l.phone.first, kListTop + 2), 0x0E);
   EXPECT_EQ(s.attr(l.name.first, kListTop), 0x74);
   EXPECT_NE(trimmed(cells(s, 1, 25, 80)).find("4 of 6 users, twins only"), std::string::npos);
-  EXPECT_EQ(a.barRow(a.frame(4)), 3);
+  EXPECT_EQ(a.barRow(a.frame(2)), 3);
   // F5 again: everyone, the selection on the same user.
-  EXPECT_EQ(a.nameAt(a.frame(6), 5), "Eve Doe");
-  EXPECT_EQ(a.barRow(a.frame(6)), 4);
+  EXPECT_EQ(a.nameAt(a.frame(3), 5), "Eve Doe");
+  EXPECT_EQ(a.barRow(a.frame(3)), 4);
   EXPECT_EQ(a.current(), "Dan Moe");
 }
 
@@ -739,8 +739,8 @@ TEST(ListTwins, F5KeepsTheSelectionOnTheCurrentTwin) {
              RecordBuilder().name("Dan Moe").phone("02 9555-1234")});
   for (int i = 0; i < 4; ++i) a.users.toNext();  // Dan Moe, the fourth of the twins
   EXPECT_EQ(a.run({kF5, kEnter}), ListExit::Open);
-  EXPECT_EQ(a.barRow(a.frame(2)), 3);
-  EXPECT_EQ(a.nameAt(a.frame(2), 3), "Dan Moe");
+  EXPECT_EQ(a.barRow(a.frame(1)), 3);
+  EXPECT_EQ(a.nameAt(a.frame(1), 3), "Dan Moe");
   EXPECT_EQ(a.current(), "Dan Moe");
 }
 
@@ -753,9 +753,9 @@ TEST(ListTwins, TheTextFindsAmongTheTwinsOnly) {
     std::vector<std::string> keys;  // the last batch leaves the screen
     std::size_t shown;              // the frame to look at
   } cases[] = {
-      {"twins, then the text", {kF5, "perth", kEsc + kEsc}, 7},
-      {"the text, then twins", {"perth", kF5, kEsc + kEsc}, 7},
-      {"twins, a longer text, then Backspace", {kF5, "perths", kBack, kEsc + kEsc}, 9},
+      {"twins, then the text", {kF5, "perth", kEsc + kEsc}, 6},
+      {"the text, then twins", {"perth", kF5, kEsc + kEsc}, 6},
+      {"twins, a longer text, then Backspace", {kF5, "perths", kBack, kEsc + kEsc}, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -776,7 +776,7 @@ TEST(ListTwins, TwinsSharingNameAndPhoneShowBothInYellow) {
   ListApp a({RecordBuilder().name("Eve Doe").phone("123"), RecordBuilder().name("Ann Lee").phone("555 0101"),
              RecordBuilder().name("ann lee").phone("5550101")});
   a.run({kF5, kEsc});
-  const TextScreen& s = a.frame(2);
+  const TextScreen& s = a.frame(1);
   const ListLayout l = listlayout(3);
   EXPECT_EQ(trimmed(cells(s, l.alias.first, kListTop + 1, l.alias.width)), "Name+Phone");
   EXPECT_EQ(s.attr(l.name.first, kListTop + 1), 0x0E);
@@ -789,15 +789,15 @@ TEST(ListTwins, F4ShowsTheAliasColumnWhileTheAliasIsEdited) {
              RecordBuilder().name("Bob")});
   const ListLayout l = listlayout(3);
   a.run({kF5 + kF4, "Z", kEnter, kEsc});
-  // Frame 4: the line editor waits for "Z", the column headed Alias and every row's alias in it.
-  const TextScreen& editing = a.frame(4);
+  // Frame 2: the line editor waits for "Z", the column headed Alias and every row's alias in it.
+  const TextScreen& editing = a.frame(2);
   EXPECT_EQ(cells(editing, l.alias.first, 3, 5), "Alias");
   EXPECT_EQ(cells(editing, l.alias.first, kListTop, 2), "A1");  // in the line editor
   EXPECT_EQ(trimmed(cells(editing, l.alias.first, kListTop + 1, l.alias.width)), "A2");
   EXPECT_EQ(a.users.first()->user.Alias.view(), "Z1");
   // Once edited, the twins view as it was.
-  EXPECT_EQ(cells(a.frame(6), l.alias.first, 3, 4), "Same");
-  EXPECT_EQ(trimmed(cells(a.frame(6), l.alias.first, kListTop, l.alias.width)), "Name");
+  EXPECT_EQ(cells(a.frame(4), l.alias.first, 3, 4), "Same");
+  EXPECT_EQ(trimmed(cells(a.frame(4), l.alias.first, kListTop, l.alias.width)), "Name");
 }
 
 TEST(ListTwins, ADeleteKeepsTheSelectionOnTheRowAfterIt) {
@@ -847,7 +847,7 @@ TEST(ListFromRecordScreen, InsertOpensTheAddedUserWithItsNameInTheLineEditor) {
   displayrecord(*a.app);
   EXPECT_TRUE(a.term->scriptDone());
   // The line editor on the Name of the new user, then the user saved with the others.
-  const TextScreen& editing = a.frame(7);
+  const TextScreen& editing = a.frame(6);  // two turns for F3 on the record screen, one a key in the list
   EXPECT_EQ(editing.attr(14, 6), 0x3F);
   EXPECT_EQ(cells(editing, 14, 6, 3), "Zed");
   const std::string dat = testing::readFile("KOVA.DAT");

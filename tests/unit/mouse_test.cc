@@ -1,7 +1,6 @@
-// The mouse on the editor's screens: where a click lands, what it does on each screen, and key
-// turns that carry mouse events.
+// The mouse on the editor's screens: where a click lands, what it does on each screen, and the
+// questions that pass mouse events over.
 #include "editor/mouse.h"
-#include "platform/terminal/key_turn.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 
 #include "editor/editor.h"
 #include "editor/fields.h"
+#include "editor/user_actions.h"
 #include "platform/terminal/scan_codes.h"
 #include "test_app.h"
 #include "test_files.h"
@@ -167,32 +167,6 @@ TEST(BbsScreenMouse, TheDetailsScreenTakesClicksInItsLoop) {
   checkbbskeys(*s.t.app);
   EXPECT_TRUE(s.t.term->scriptDone());
   EXPECT_EQ(s.nodes[1]->user.KestroBBS, 0);
-}
-
-// Key turns: a mouse event costs one turn and no zero-byte turn; other extended keys stay two.
-TEST(ReadKeyTurn, AMouseEventIsOneTurnAnExtendedKeyTwo) {
-  TestApp t;
-  t.crt->beginFullScreen();
-  t.type(ext(scan::kDown));
-  t.term->mouse(click(5, 6));
-  t.type(std::string("\0", 1));  // a zero byte alone: the next batch is not looked at
-  t.type("x");
-  KeyTurn k = readKeyTurn(*t.crt);
-  EXPECT_FALSE(k.mouse);
-  EXPECT_EQ(k.ch, 0);
-  k = readKeyTurn(*t.crt);
-  EXPECT_FALSE(k.mouse);
-  EXPECT_EQ(k.ch, scan::kDown);
-  k = readKeyTurn(*t.crt);
-  EXPECT_TRUE(k.mouse);
-  EXPECT_EQ(k.event.col, 5);
-  EXPECT_EQ(k.event.row, 6);
-  k = readKeyTurn(*t.crt);
-  EXPECT_FALSE(k.mouse);
-  EXPECT_EQ(k.ch, 0);
-  k = readKeyTurn(*t.crt);
-  EXPECT_EQ(k.ch, 'x');
-  EXPECT_TRUE(t.term->scriptDone());
 }
 
 TEST(ReadAnswerKey, MouseEventsAreNoAnswerAndAnExtendedKeyKeepsItsScanCode) {

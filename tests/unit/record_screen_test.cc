@@ -400,7 +400,7 @@ TEST(RecordScreen, TheLineEditorsBoxIsTheRoomUpToTheLimit) {
     }
     // After End the cursor stands after the value, inside the room; on a full field, on its last
     // character.
-    const TextScreen& atEnd = e.frame(go.size() + 1 + kEnd.size());
+    const TextScreen& atEnd = e.frame(go.size() + 2);  // the line editor reads End as one key
     int room = kRecordFields[c.field - 1].width;
     const int len = static_cast<int>(c.value.size());
     const int endAt = len < kRecordFields[c.field - 1].limit ? len : len - 1;

@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/files/write_all.h"
 #include "platform/signals.h"
+#include "platform/terminal/scan_codes.h"
 
 namespace kova {
 
@@ -234,28 +235,39 @@ void Console::giveStandardOutputToData() {
   options_.outIsTerminal = false;
 }
 
-int Console::ReadKey() {
-  if (peeked_ >= 0) {
-    if (fullScreen_) refresh();
-    int b = peeked_;
-    peeked_ = -1;
-    return b;
-  }
-  if (fullScreen_) {
-    refresh();
-    Terminal* t = terminal();
-    if (!t) throw RunError(6, "terminal");
-    return t->readKey();
-  }
+InputEvent Console::nextEvent() {
+  if (fullScreen_) refresh();
   Terminal* t = terminal();
   if (!t) throw RunError(6, "terminal");
-  return t->readKey();
+  return t->nextEvent();
+}
+
+void Console::putBack(const InputEvent& e) {
+  if (Terminal* t = terminal()) t->putBack(e);
+}
+
+int Console::byteOf(const InputEvent& e) {
+  switch (e.kind) {
+    case InputEvent::Key:
+      if (!e.extended) return e.code;
+      putBack(InputEvent::key(e.code));
+      return 0;
+    case InputEvent::Mouse:
+      putBack(InputEvent::key(scan::kMouse));
+      return 0;
+    case InputEvent::Paste: {
+      const auto first = static_cast<unsigned char>(e.text.front());
+      if (e.text.size() > 1) putBack(InputEvent::pasted(e.text.substr(1)));
+      return first;
+    }
+    default:
+      return 0;
+  }
 }
 
 bool Console::KeyPressed() {
-  if (peeked_ >= 0) return true;
   Terminal* t = terminal();
-  return t != nullptr && t->keyWaiting();
+  return t != nullptr && t->eventWaiting();
 }
 
 int Console::terminalColors() {
@@ -263,28 +275,12 @@ int Console::terminalColors() {
   return t ? t->colorCount() : 0;
 }
 
-int Console::peekKey() {
-  if (peeked_ < 0) {
-    Terminal* t = terminal();
-    if (t != nullptr && t->keyWaiting()) peeked_ = t->readKey();
-  }
-  return peeked_;
-}
-
 std::size_t Console::takePaste(std::string& out, std::size_t max) {
-  // A byte looked at with peekKey() comes first: the text goes byte by byte until ReadKey gave it.
-  if (peeked_ >= 0) return 0;
   Terminal* t = terminal();
   return t != nullptr ? t->takePaste(out, max) : 0;
 }
 
-MouseEvent Console::takeMouse() {
-  Terminal* t = terminal();
-  return t ? t->takeMouse() : MouseEvent{};
-}
-
 void Console::discardTypeahead() {
-  peeked_ = -1;
   if (Terminal* t = terminal()) t->discardTypeahead();
 }
 

@@ -91,17 +91,21 @@ class Console {
   }
   void WriteLn(long long n) { Write(n); WriteLn(); }
 
-  int ReadKey();     // full screen: refresh, then wait for the next DOS key byte
+  // Full screen: shows the text screen, then waits for the next key, mouse event or paste.
+  InputEvent nextEvent();
+  // Puts an event, or what is left of one, back in front of what is still to come: the next
+  // nextEvent() gives it.
+  void putBack(const InputEvent& e);
+  // The next key as DOS gives it, a byte at a time: a character as its byte; an extended key as
+  // 0, and its scan code at the next call (as if that byte were typed next); a mouse event as 0
+  // and scan::kMouse; a paste a character at a time.
+  int ReadKey() { return byteOf(nextEvent()); }
+  // The byte ReadKey gives for `e`, the rest of the event put back for the next read.
+  int byteOf(const InputEvent& e);
   bool KeyPressed();  // cheap: back ends ask the system at most every couple of milliseconds
-  // The byte the next ReadKey will give, when one is already waiting (-1 otherwise), without
-  // waiting and without showing the screen: a screen looks past a zero byte this way to see
-  // whether a mouse event follows it.
-  int peekKey();
   // Appends to `out` the pasted text that has arrived, at most `max` bytes, up to the first key
   // that was not pasted; neither waits nor shows the screen. Returns how many.
   std::size_t takePaste(std::string& out, std::size_t max);
-  // The mouse event behind the last "0, scan::kMouse" that ReadKey gave.
-  MouseEvent takeMouse();
   // Throws away every key typed so far: a question then acts only on a key pressed after it
   // appeared.
   void discardTypeahead();
@@ -205,7 +209,6 @@ class Console {
   bool pasteAsText_ = false;
   std::string hintLine_;
   std::string exitLine_;
-  int peeked_ = -1;  // the byte peekKey() took from the terminal, or -1
 
   // Full-screen refresh throttling: long work (a sort, a search walk, a save) writes its progress
   // for every step, and the clock is read only every 64th write.

@@ -291,38 +291,32 @@ void CursesTerminal::writeRaw(std::string_view s) {
 
 
 
-void CursesTerminal::take(KeyEvent e) {
+bool CursesTerminal::forScreens(const InputEvent& e) {
   switch (e.kind) {
-    case KeyEvent::None:
-      return;
-    case KeyEvent::Key:
-    case KeyEvent::Paste:
-    case KeyEvent::Mouse:
+    case InputEvent::None:
+      return false;
+    case InputEvent::Key:
+    case InputEvent::Paste:
+    case InputEvent::Mouse:
       // While the notice shows the operator cannot see what a key would do: none is acted on,
       // but for the notice's own way out.
-      if (noticeShown_) {
-        const bool leave = e.kind == KeyEvent::Key && e.bytes == "\x03";
-        dropKeys();
-        if (leave) throw Interrupted::leavingUnseen();
-        return;
-      }
-      ready_ = e.kind == KeyEvent::Mouse ? std::string{'\0', static_cast<char>(scan::kMouse)} : std::move(e.bytes);
-      readyHead_ = 0;
-      readyKind_ = e.kind;
-      readyMouse_ = e.mouse;
-      return;
-    case KeyEvent::Resize:
+      if (!noticeShown_) return true;
+      dropKeys();
+      if (e.isKey(3)) throw Interrupted::leavingUnseen();
+      return false;
+    case InputEvent::Resize:
       if (screen_ != nullptr) checkSize();
-      return;
-    case KeyEvent::Stop:
-    case KeyEvent::Continue:
-      suspend(e.kind == KeyEvent::Stop);
-      return;
-    case KeyEvent::HangUp:
+      return false;
+    case InputEvent::Stop:
+    case InputEvent::Continue:
+      suspend(e.kind == InputEvent::Stop);
+      return false;
+    case InputEvent::HangUp:
       // The program ends as on SIGHUP, so the editor keeps its rescue copy.
       checkInterrupted();
       throw Interrupted(SIGHUP);
   }
+  return false;
 }
 
 MouseEvent CursesTerminal::onScreen(const MouseEvent& e) const {
@@ -333,53 +327,47 @@ MouseEvent CursesTerminal::onScreen(const MouseEvent& e) const {
   return m;
 }
 
-int CursesTerminal::popKey() {
-  const auto b = static_cast<unsigned char>(ready_[readyHead_++]);
-  if (readyKind_ == KeyEvent::Mouse && readyHead_ == 2) mouse_ = onScreen(readyMouse_);
-  return b;
-}
+void CursesTerminal::dropKeys() { keys_.dropKeys(); }
 
-void CursesTerminal::dropKeys() {
-  ready_.clear();
-  readyHead_ = 0;
-  readyKind_ = KeyEvent::None;
-  keys_.dropKeys();
-}
-
-int CursesTerminal::readKey() {
+InputEvent CursesTerminal::nextEvent() {
   for (;;) {
     if (noticeShown_) dropKeys();
-    if (readyHead_ < ready_.size()) return popKey();
-    take(keys_.next());
+    InputEvent e = keys_.next();
+    if (!forScreens(e)) continue;
+    // The reader keeps window cells (a mouse event put back is read again): the text screen's
+    // are worked out as it goes to a screen.
+    if (e.kind == InputEvent::Mouse) e.mouse = onScreen(e.mouse);
+    return e;
   }
 }
 
-bool CursesTerminal::keyWaiting() {
+bool CursesTerminal::eventWaiting() {
   if (noticeShown_) dropKeys();
   for (;;) {
-    if (readyHead_ < ready_.size()) return true;
-    KeyEvent e = keys_.poll();
-    if (e.kind == KeyEvent::None) return false;
-    take(std::move(e));
+    InputEvent e = keys_.poll();
+    if (e.kind == InputEvent::None) return false;
+    if (!forScreens(e)) continue;
+    keys_.putBack(e);
+    return true;
   }
+}
+
+void CursesTerminal::putBack(const InputEvent& e) {
+  InputEvent back = e;
+  // Back to window cells, as the reader holds them; a place outside the text screen stays outside.
+  if (e.kind == InputEvent::Mouse) {
+    back.mouse.col = e.mouse.col == 0 ? 0 : view_.windowCol(e.mouse.col);
+    back.mouse.row = e.mouse.row == 0 ? 0 : view_.windowRow(e.mouse.row);
+  }
+  keys_.putBack(back);
 }
 
 std::size_t CursesTerminal::takePaste(std::string& out, std::size_t max) {
   if (noticeShown_) dropKeys();
-  std::size_t n = 0;
-  if (readyKind_ == KeyEvent::Paste && readyHead_ < ready_.size()) {
-    n = std::min(max, ready_.size() - readyHead_);
-    out.append(ready_, readyHead_, n);
-    readyHead_ += n;
-  }
-  if (readyHead_ < ready_.size() || n == max) return n;
-  return n + keys_.takePaste(out, max - n);
+  return keys_.takePaste(out, max);
 }
 
-void CursesTerminal::discardTypeahead() {
-  keys_.discardTypeahead();
-  dropKeys();
-}
+void CursesTerminal::discardTypeahead() { keys_.discardTypeahead(); }
 
 void CursesTerminal::holdKeys(int ms) { keys_.holdKeys(ms); }
 

@@ -67,10 +67,10 @@ class CursesTerminal final : public Terminal {
   void leave() override;
   bool active() const override { return screen_ != nullptr; }
   void present(const TextScreen& screen) override;
-  int readKey() override;
-  bool keyWaiting() override;
+  InputEvent nextEvent() override;
+  bool eventWaiting() override;
+  void putBack(const InputEvent& e) override;
   std::size_t takePaste(std::string& out, std::size_t max) override;
-  MouseEvent takeMouse() override { return mouse_; }
   void discardTypeahead() override;
   void holdKeys(int ms) override;
   void setPasteAsText(bool asText) override { keys_.setPasteAsText(asText); }
@@ -126,10 +126,10 @@ class CursesTerminal final : public Terminal {
   void sendShape(CursorShape shape, bool visibilityChanged);
   void writeRaw(std::string_view s);
 
-  // Acts on what the key reader found: a key, a paste or a mouse event becomes the bytes handed
-  // out next; the others are acted on here.
-  void take(KeyEvent e);
-  int popKey();
+  // Acts on what the key reader found: true for a key, a paste or a mouse event, which the screens
+  // get (none while the notice shows: the operator cannot see what it would do); the others are
+  // acted on here.
+  bool forScreens(const InputEvent& e);
   void dropKeys();
   MouseEvent onScreen(const MouseEvent& windowEvent) const;
 
@@ -173,14 +173,7 @@ class CursesTerminal final : public Terminal {
 
   SystemClock clock_;
   FdKeyInput input_;
-  KeyReader keys_;
-  // The bytes of the key, paste or mouse event being handed out.
-  std::string ready_;
-  std::size_t readyHead_ = 0;
-  KeyEvent::Kind readyKind_ = KeyEvent::None;
-  MouseEvent readyMouse_;
-
-  MouseEvent mouse_;  // the event of the last "0, kMouse" handed out
+  KeyReader keys_;  // the keys decoded and not handed out: the only buffer of them
   std::string hint_;
   std::string reportOn_, reportOff_;  // mouse and paste reporting, terminfo's strings
   bool lineCursorHidden_ = false;     // the plain-line cursor, hidden outside full screen

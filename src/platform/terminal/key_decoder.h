@@ -108,6 +108,8 @@ class KeyDecoder {
 
   // The mouse event of the oldest "0, scan::kMouse" given out and not yet taken.
   MouseEvent takeMouse();
+  // Makes `e` the oldest event again, for a marker put back in front of the others.
+  void putBackMouse(const MouseEvent& e) { mice_.push_front(e); }
   // Forgets the events of mouse markers that were thrown away unread.
   void clearMice();
 

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -100,42 +101,40 @@ void KeyReader::dropKeys() {
   decoder_.clearMice();
 }
 
-KeyEvent KeyReader::decoded() {
-  KeyEvent e;
+InputEvent KeyReader::decoded() {
+  InputEvent e;
   if (head_ == queue_.size()) return e;
   while (!pasted_.empty() && pasted_.front().end <= head_) pasted_.erase(pasted_.begin());
   if (!pasted_.empty() && pasted_.front().begin <= head_) {
-    e.kind = KeyEvent::Paste;
-    e.bytes.assign(queue_, head_, pasted_.front().end - head_);
+    e.kind = InputEvent::Paste;
+    e.text.assign(queue_, head_, pasted_.front().end - head_);
     head_ = pasted_.front().end;
   } else if (queue_[head_] == '\0' && head_ + 1 < queue_.size()) {
     // The decoder gives out an extended key's two bytes together.
     if (static_cast<unsigned char>(queue_[head_ + 1]) == scan::kMouse) {
-      e.kind = KeyEvent::Mouse;
+      e.kind = InputEvent::Mouse;
       e.mouse = decoder_.takeMouse();
     } else {
-      e.kind = KeyEvent::Key;
-      e.bytes.assign(queue_, head_, 2);
+      e = InputEvent::key(static_cast<std::uint8_t>(queue_[head_ + 1]), true);
     }
     head_ += 2;
   } else {
-    e.kind = KeyEvent::Key;
-    e.bytes.assign(1, queue_[head_++]);
+    e = InputEvent::key(static_cast<std::uint8_t>(queue_[head_++]));
   }
   if (head_ == queue_.size()) clearQueue();
   return e;
 }
 
-KeyEvent KeyReader::noticed() {
-  KeyEvent e;
+InputEvent KeyReader::noticed() {
+  InputEvent e;
   if (hungUp_) {
-    e.kind = KeyEvent::HangUp;
+    e.kind = InputEvent::HangUp;
   } else if (const int sig = pendingJobSignal(); sig != 0) {
     clearJobSignal();
-    e.kind = sig == SIGTSTP ? KeyEvent::Stop : KeyEvent::Continue;
+    e.kind = sig == SIGTSTP ? InputEvent::Stop : InputEvent::Continue;
   } else if (resized_) {
     resized_ = false;
-    e.kind = KeyEvent::Resize;
+    e.kind = InputEvent::Resize;
   }
   return e;
 }
@@ -166,8 +165,8 @@ void KeyReader::decoderTimeout() {
   if (decoder_.pending()) pendingSinceMs_ = clock_.nowMs();
 }
 
-bool KeyReader::heldBack(const KeyEvent& e) {
-  if (heldUntilMs_ < 0 || (e.kind != KeyEvent::Key && e.kind != KeyEvent::Paste && e.kind != KeyEvent::Mouse))
+bool KeyReader::heldBack(const InputEvent& e) {
+  if (heldUntilMs_ < 0 || (e.kind != InputEvent::Key && e.kind != InputEvent::Paste && e.kind != InputEvent::Mouse))
     return false;
   if (clock_.nowMs() < heldUntilMs_) return true;
   heldUntilMs_ = -1;  // the hold is over: no clock to read for the keys after it
@@ -176,13 +175,13 @@ bool KeyReader::heldBack(const KeyEvent& e) {
 
 void KeyReader::holdKeys(int ms) { heldUntilMs_ = clock_.nowMs() + ms; }
 
-KeyEvent KeyReader::next() {
+InputEvent KeyReader::next() {
   for (;;) {
-    if (KeyEvent e = decoded(); e.kind != KeyEvent::None) {
+    if (InputEvent e = decoded(); e.kind != InputEvent::None) {
       if (heldBack(e)) continue;
       return e;
     }
-    if (KeyEvent e = noticed(); e.kind != KeyEvent::None) return e;
+    if (InputEvent e = noticed(); e.kind != InputEvent::None) return e;
     int timeout = -1;  // nothing decoded and nothing half-read: sleep until a byte or a signal
     if (decoder_.pending()) {
       const long waited = clock_.nowMs() - pendingSinceMs_;
@@ -200,27 +199,58 @@ KeyEvent KeyReader::next() {
   }
 }
 
-KeyEvent KeyReader::poll() {
-  KeyEvent e = polled();
-  return heldBack(e) ? KeyEvent{} : e;
+InputEvent KeyReader::poll() {
+  InputEvent e = polled();
+  return heldBack(e) ? InputEvent{} : e;
 }
 
-KeyEvent KeyReader::polled() {
-  if (KeyEvent e = decoded(); e.kind != KeyEvent::None) return e;
+InputEvent KeyReader::polled() {
+  if (InputEvent e = decoded(); e.kind != InputEvent::None) return e;
   // Even the coarse clock costs more than a step of a search walk: look at it every 16th call.
-  if ((++checks_ & 15u) != 0) return KeyEvent{};
+  if ((++checks_ & 15u) != 0) return InputEvent{};
   const long now = clock_.coarseNs();
-  if (now - lastCheckNs_ < timings_.keyCheckIntervalNs) return KeyEvent{};
+  if (now - lastCheckNs_ < timings_.keyCheckIntervalNs) return InputEvent{};
   lastCheckNs_ = now;
-  if (KeyEvent e = noticed(); e.kind != KeyEvent::None) return e;
+  if (InputEvent e = noticed(); e.kind != InputEvent::None) return e;
   switch (input_.wait(0)) {
     case KeyInput::Wait::Ready: readInput(); break;
     case KeyInput::Wait::TimedOut: break;
     case KeyInput::Wait::Interrupted: resized_ = true; break;
   }
   if (head_ == queue_.size() && decoder_.pending() && clock_.nowMs() - pendingSinceMs_ >= delayMs()) decoderTimeout();
-  if (KeyEvent e = decoded(); e.kind != KeyEvent::None) return e;
+  if (InputEvent e = decoded(); e.kind != InputEvent::None) return e;
   return noticed();
+}
+
+void KeyReader::putBack(const InputEvent& e) {
+  std::string bytes;
+  if (e.kind == InputEvent::Key) {
+    if (e.extended) bytes += '\0';
+    bytes += static_cast<char>(e.code);
+  } else if (e.kind == InputEvent::Paste) {
+    bytes = e.text;
+  } else if (e.kind == InputEvent::Mouse) {
+    bytes = {'\0', static_cast<char>(scan::kMouse)};
+    decoder_.putBackMouse(e.mouse);
+  }
+  if (bytes.empty()) return;
+  if (head_ == queue_.size()) clearQueue();
+  // What is left of the pasted text starts where the keys still to come do, at the earliest.
+  while (!pasted_.empty() && pasted_.front().end <= head_) pasted_.erase(pasted_.begin());
+  for (KeyDecoder::Span& p : pasted_) p.begin = std::max(p.begin, head_);
+  // Before the keys still to come; where the bytes handed out already make room, in their place.
+  const std::size_t n = bytes.size();
+  if (head_ >= n) {
+    head_ -= n;
+    queue_.replace(head_, n, bytes);
+  } else {
+    queue_.insert(head_, bytes);
+    for (KeyDecoder::Span& p : pasted_) {
+      p.begin += n;
+      p.end += n;
+    }
+  }
+  if (e.kind == InputEvent::Paste) pasted_.insert(pasted_.begin(), KeyDecoder::Span{head_, head_ + n});
 }
 
 std::size_t KeyReader::takePaste(std::string& out, std::size_t max) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/input_event.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal.h"
 
@@ -74,22 +75,6 @@ struct KeyTimings {
   long keyCheckIntervalNs = 2'000'000;
 };
 
-// What the reader found.
-struct KeyEvent {
-  enum Kind : std::uint8_t {
-    None,      // nothing yet (poll only)
-    Key,       // `bytes`: one DOS key, a byte or 0 and its scan code
-    Paste,     // `bytes`: pasted text, as setPasteAsText(true) keeps it (more may follow)
-    Mouse,     // `mouse`, in window cells
-    Resize,    // the window may have changed size
-    Stop,      // SIGTSTP: hand the terminal back and stop
-    Continue,  // SIGCONT without a stop seen: take the terminal again
-    HangUp,    // nobody is left to type
-  } kind = None;
-  std::string bytes;
-  MouseEvent mouse;
-};
-
 // Owns the decoder, the decoded keys not yet handed out, the decoder's timeouts and the wait.
 // Time comes from the clock alone, so what a delay decides can be tested without a terminal.
 // A keyboard that fails for good throws RunError 162.
@@ -103,10 +88,14 @@ class KeyReader {
   void setPasteAsText(bool asText) { decoder_.setPasteAsText(asText); }
 
   // The next event; waits for ever.
-  KeyEvent next();
+  InputEvent next();
   // The next event when one is there already, else None. Looks at the input at most once every
   // keyCheckIntervalNs (and reads the clock only every 16th call).
-  KeyEvent poll();
+  InputEvent poll();
+  // Puts an event next() or poll() gave back in front of what is still to come (a key, pasted
+  // text, a mouse event): a reader that takes less than a whole event (the first byte of an
+  // extended key, the first character of a paste) or only looks leaves it for the next one.
+  void putBack(const InputEvent& e);
   // Takes pasted text that has arrived, at most `max` bytes, while the keys decoded begin with
   // it (see Terminal::takePaste); reads what has arrived meanwhile, without waiting.
   std::size_t takePaste(std::string& out, std::size_t max);
@@ -122,23 +111,26 @@ class KeyReader {
   void dropKeys();
 
  private:
-  KeyEvent decoded();
-  KeyEvent polled();  // poll() before keys held back are dropped
+  InputEvent decoded();
+  InputEvent polled();  // poll() before keys held back are dropped
   // Reads what is there and decodes it; a hang-up is kept for the next event.
   void readInput();
   void decoderTimeout();
   int delayMs() const;
   // A stop or continue asked for, a hang-up or a window change noticed: the event, once.
-  KeyEvent noticed();
+  InputEvent noticed();
   // Whether `e` is input that came while keys are held back (and so is thrown away).
-  bool heldBack(const KeyEvent& e);
+  bool heldBack(const InputEvent& e);
   void clearQueue();
 
   KeyInput& input_;
   Clock& clock_;
   KeyTimings timings_;
   KeyDecoder decoder_{true};
-  std::string queue_;  // decoded DOS bytes; the front ones handed out
+  // The keys decoded and not handed out yet, in the decoder's compact form (a character as its
+  // byte, an extended key as 0 and its scan code): the one buffer between the terminal and the
+  // screens, which get them as events.
+  std::string queue_;
   std::size_t head_ = 0;
   std::vector<KeyDecoder::Span> pasted_;  // where in queue_ pasted text lies
   long pendingSinceMs_ = 0;

@@ -83,8 +83,9 @@ inline constexpr std::uint8_t kAltComma = 51;      // , . /
 inline constexpr std::uint8_t kAlt1 = 120;         // 1 2 3 4 5 6 7 8 9 0
 inline constexpr std::uint8_t kAltMinus = 130;     // - =
 
-// Not a PC key: "0, kMouse" in the key stream says a mouse event waits in Console::takeMouse().
-// No key of the keyboard has this code, so a screen that does not know the mouse ignores it.
+// Not a PC key: the key decoder marks a mouse event in its output as "0, kMouse" (the key reader
+// hands it out as a mouse event), and ReadKey gives a mouse event as these two bytes. No key of
+// the keyboard has this code, so a screen that reads bytes and does not know the mouse ignores it.
 inline constexpr std::uint8_t kMouse = 0xF0;
 
 }  // namespace kova::scan

@@ -1,22 +1,14 @@
-// The terminal back end interface: presents the text screen and delivers DOS key bytes.
+// The terminal back end interface: presents the text screen and delivers what the operator does.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "platform/terminal/input_event.h"
 #include "platform/terminal/text_screen.h"
 
 namespace kova {
-
-// A mouse press or wheel turn, where it happened on the 80x25 text screen. Columns and rows
-// count from 1; a place outside the text screen (the hint row, the margins of a large window)
-// gives column and row 0. Releases and motion are never reported.
-struct MouseEvent {
-  enum Kind { Press, WheelUp, WheelDown } kind = Press;
-  int button = 0;  // Press: 0 left, 1 middle, 2 right
-  int col = 0, row = 0;
-};
 
 // A place where the text screen is shown and keys come from: the real terminal (curses) or an
 // in-memory stand-in for tests.
@@ -29,18 +21,20 @@ class Terminal {
   virtual bool active() const = 0;
   // Show the screen: only the cells that changed since the last call need to reach the terminal.
   virtual void present(const TextScreen& screen) = 0;
-  // The next byte of the DOS key stream (0 then the scan code for an extended key). Blocks.
-  // "0, scan::kMouse" says that a mouse event waits in takeMouse().
-  virtual int readKey() = 0;
-  // Whether a key byte is waiting, without blocking.
-  virtual bool keyWaiting() = 0;
+  // The next key, mouse event or paste. Blocks; a window change, a stop or a hang-up is acted on
+  // here and never handed out.
+  virtual InputEvent nextEvent() = 0;
+  // Whether an event is there already, without blocking and without taking it. Cheap: asks the
+  // system at most every couple of milliseconds.
+  virtual bool eventWaiting() = 0;
+  // Puts a key or pasted text back in front of what is still to come, for the next nextEvent():
+  // a reader that takes less than a whole event leaves the rest.
+  virtual void putBack(const InputEvent& e) = 0;
   // Moves pasted text that has arrived (while setPasteAsText(true): bytes 32..255) to the end of
-  // `out`, at most `max` bytes and without waiting; stops before any byte that was not pasted.
-  // What readKey() would have given one at a time: a long paste is taken in a few calls instead
-  // of a call per byte. Returns how many were moved.
+  // `out`, at most `max` bytes and without waiting; stops before anything that was not pasted.
+  // A long paste is taken in a few calls instead of an event for every read of the terminal.
+  // Returns how many were moved.
   virtual std::size_t takePaste(std::string& out, std::size_t max) = 0;
-  // The mouse event of the last "0, scan::kMouse" that readKey() gave.
-  virtual MouseEvent takeMouse() = 0;
   // Throws away every key already typed, read from the terminal or not yet.
   virtual void discardTypeahead() = 0;
   // Throws away every key that arrives within the next `ms` milliseconds (see KeyReader::holdKeys).
