@@ -18,13 +18,15 @@ namespace {
 // failure"): no file is to blame. A terminal that hangs up is not that: see readInput().
 constexpr int kKeyboardLost = 162;
 
-}  // namespace
-
-long SystemClock::nowMs() {
+long monotonicNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long>(ts.tv_sec) * 1000L + ts.tv_nsec / 1'000'000L;
+  return static_cast<long>(ts.tv_sec) * 1'000'000'000L + ts.tv_nsec;
 }
+
+}  // namespace
+
+long SystemClock::nowMs() { return monotonicNs() / 1'000'000L; }
 
 long SystemClock::coarseNs() {
   timespec ts{};
@@ -33,37 +35,34 @@ long SystemClock::coarseNs() {
 }
 
 KeyInput::Wait FdKeyInput::wait(int timeoutMs) {
-  pollfd pfd{fd_, POLLIN, 0};
-  timespec ts{};
-  if (timeoutMs >= 0) {
-    ts.tv_sec = timeoutMs / 1000;
-    ts.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1'000'000L;
-  }
-  // A termination signal that came while the program was busy has been handled already and will
-  // not interrupt the wait: it is looked for first. The three signals are blocked from that look
-  // until ppoll() lets them in again, atomically, so one that comes in between still wakes it.
-  // The job control signals are looked for the same way.
-  sigset_t term, before;
-  sigemptyset(&term);
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT}) sigaddset(&term, sig);
-  sigprocmask(SIG_BLOCK, &term, &before);
-  if (pendingSignal() != 0) {
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+  // A termination or job control signal that came while the program was busy has been handled
+  // already and will not cut the wait short: it is looked for first. One that comes between that
+  // look and the wait is seen at the next look: the wait lasts at most kSignalLookMs at a time.
+  // Blocking the signals from the look into ppoll() would close that gap exactly, at two system
+  // calls for every key; a signal that lands in it is acted on a fraction of a second later
+  // instead. The window-change signal is blocked outside the wait all along (WindowChanges) and let
+  // in by ppoll's mask, so it is never missed.
+  constexpr long kSignalLookNs = 250'000'000L;
+  const long deadline = timeoutMs >= 0 ? monotonicNs() + timeoutMs * 1'000'000L : 0;
+  for (long left = timeoutMs >= 0 ? timeoutMs * 1'000'000L : -1;;) {
     checkInterrupted();
+    if (pendingJobSignal() != 0) return Wait::Interrupted;
+    const long step = left < 0 || left > kSignalLookNs ? kSignalLookNs : left;
+    pollfd pfd{fd_, POLLIN, 0};
+    const timespec ts{step / 1'000'000'000L, step % 1'000'000'000L};
+    const int r = ppoll(&pfd, 1, &ts, waitMask_);
+    if (r < 0) {
+      if (errno != EINTR) throw RunError(kKeyboardLost, "keyboard");
+      checkInterrupted();
+      return Wait::Interrupted;
+    }
+    if (r > 0) return Wait::Ready;
+    if (step == left) return Wait::TimedOut;
+    if (timeoutMs >= 0) {
+      left = deadline - monotonicNs();
+      if (left <= 0) return Wait::TimedOut;
+    }
   }
-  if (pendingJobSignal() != 0) {
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    return Wait::Interrupted;
-  }
-  int r = ppoll(&pfd, 1, timeoutMs >= 0 ? &ts : nullptr, waitMask_ != nullptr ? waitMask_ : &before);
-  const int err = errno;
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (r < 0) {
-    if (err != EINTR) throw RunError(kKeyboardLost, "keyboard");
-    checkInterrupted();
-    return Wait::Interrupted;
-  }
-  return r > 0 ? Wait::Ready : Wait::TimedOut;
 }
 
 long FdKeyInput::read(char* buf, std::size_t size) {
