@@ -322,7 +322,7 @@ inline std::string checkLineEditor(std::string_view input) {
   a.kbd.Key = static_cast<Keytype>((flags >> 1) % 28);
   a.crt->beginFullScreen();
   try {
-    InputString(*a.crt, *a.video, a.kbd, s, x, y, l, 15, 3, KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey});
+    InputString(*a.crt, *a.video, a.kbd, s, {.x = x, .y = y, .l = l});
   } catch (const std::exception& e) {
     return std::string("the edit stopped: ") + e.what();
   }

@@ -6,10 +6,12 @@
 #include "editor/editor.h"
 #include "editor/fields.h"
 #include "editor/hint_line.h"
+#include "editor/key_table.h"
 #include "editor/mouse.h"
 #include "editor/user_actions.h"
 #include "editor/frame.h"
 #include "platform/terminal/scan_codes.h"
+#include "platform/terminal/screen_loop.h"
 #include "store/user_store.h"
 
 namespace kova {
@@ -81,52 +83,92 @@ void deletebbs(App& app) {
   showbbsdetails(app);
 }
 
-void checkbbskeys(App& app) {
-  int currentfield = 1;
-  int ch = 0;
-  bool said = false;  // an undo or redo said what it did: that stays on the status line this turn
-  do {
-    showbbsdetails(app);
-    if (!said) statusprompt(app, "Editing " + app.users.current()->user.Name.str() + "'s BBS Details");
-    said = false;
-    gotobbsfield(app, currentfield);
-    showhint(app, HintScreen::Bbs);
-    const InputEvent e = app.crt.nextEvent();
+namespace {
+
+// What a key byte does on the BBS details screen.
+enum class BbsAction : std::uint8_t {
+  None, Change, PreviousField, NextField, FirstField, LastField, Help, Save, Clear, Undo, Redo,
+};
+
+// The BBS details screen's keys, read as the record screen's are. Every byte not listed (the zero
+// byte, Escape and Tab among them) does nothing here.
+constexpr ByteKey<BbsAction> kBbsKeys[] = {
+    {13, BbsAction::Change},                      // Enter
+    {scan::kShiftTab, BbsAction::PreviousField},  // Shift-Tab, Ctrl-O
+    {scan::kF1, BbsAction::Help},                 // F1, ;
+    {scan::kF2, BbsAction::Save},                 // F2, <
+    {scan::kHome, BbsAction::FirstField},         // Home, G
+    {scan::kUp, BbsAction::PreviousField},        // Up, H
+    {scan::kEnd, BbsAction::LastField},           // End, O
+    {scan::kDown, BbsAction::NextField},          // Down, P
+    {scan::kDelete, BbsAction::Clear},            // Delete, S
+    {scan::kCtrlF5, BbsAction::NextField},        // Ctrl-F5, b
+    {kUndoKey, BbsAction::Undo},                  // Ctrl-Z
+    {kRedoKey, BbsAction::Redo},                  // Ctrl-Y
+};
+constexpr std::array<BbsAction, 256> kBbsActions = actionsByByte(kBbsKeys);
+
+// The BBS details screen until Escape; every turn repaints it whole.
+class BbsScreen final : public Screen {
+ public:
+  explicit BbsScreen(App& app) : app_(app) {}
+
+  void paint() override {
+    showbbsdetails(app_);
+    if (!said_) statusprompt(app_, "Editing " + app_.users.current()->user.Name.str() + "'s BBS Details");
+    said_ = false;
+    gotobbsfield(app_, currentfield_);
+    showhint(app_, HintScreen::Bbs);
+  }
+
+  bool handle(const InputEvent& e) override {
+    int ch = 0;  // a mouse event is a turn of its own, in which no byte acts
     if (e.kind == InputEvent::Mouse) {
-      ch = 0;  // a turn of its own, in which no byte acts
-      bbsscreenmouse(app, e.mouse, currentfield);
+      bbsscreenmouse(app_, e.mouse, currentfield_);
     } else {
-      ch = app.crt.byteOf(e);  // an extended key's scan code comes back for the next turn
+      ch = app_.crt.byteOf(e);  // an extended key's scan code comes back for the next turn
     }
+    act(kBbsActions[static_cast<std::uint8_t>(ch)]);
+    if (currentfield_ > kFields) currentfield_ = 1;
+    if (currentfield_ < 1) currentfield_ = kFields;
+    return ch != 27;
+  }
 
-    // Raw bytes: an extended key's scan code and the plain character of the same value act alike.
-    switch (ch) {
-      case 13: changebbsdetails(app, currentfield); break;
-      case scan::kShiftTab: --currentfield; break;     // Shift-Tab, Ctrl-O
-      case scan::kF1: editorhelp(app); break;          // F1, ;
-      case scan::kF2:                                  // F2, <
-        if (!saveandshowfirst(app)) said = true;  // the reason the save failed stays in sight
+ private:
+  void act(BbsAction a) {
+    switch (a) {
+      case BbsAction::None: break;
+      case BbsAction::Change: changebbsdetails(app_, currentfield_); break;
+      case BbsAction::PreviousField: --currentfield_; break;
+      case BbsAction::NextField: ++currentfield_; break;
+      case BbsAction::FirstField: currentfield_ = 1; break;
+      case BbsAction::LastField: currentfield_ = kFields; break;
+      case BbsAction::Help: editorhelp(app_); break;
+      case BbsAction::Save:
+        if (!saveandshowfirst(app_)) said_ = true;  // the reason the save failed stays in sight
         break;
-      case scan::kHome: currentfield = 1; break;       // Home, G
-      case scan::kUp: --currentfield; break;           // Up, H
-      case scan::kEnd: currentfield = kFields; break;  // End, O
-      case scan::kDown: ++currentfield; break;         // Down, P
-      case scan::kDelete: deletebbs(app); break;       // Delete, S
-      case scan::kCtrlF5: ++currentfield; break;       // Ctrl-F5, b
-      case kUndoKey:                                   // Ctrl-Z
-        undouser(app);
-        said = true;
+      case BbsAction::Clear: deletebbs(app_); break;
+      case BbsAction::Undo:
+        undouser(app_);
+        said_ = true;
         break;
-      case kRedoKey:                                   // Ctrl-Y
-        redouser(app);
-        said = true;
+      case BbsAction::Redo:
+        redouser(app_);
+        said_ = true;
         break;
-      default: break;                                  // Tab among them: nothing here
     }
+  }
 
-    if (currentfield > kFields) currentfield = 1;
-    if (currentfield < 1) currentfield = kFields;
-  } while (ch != 27);
+  App& app_;
+  int currentfield_ = 1;
+  bool said_ = false;  // an undo or redo said what it did: that stays on the status line this turn
+};
+
+}  // namespace
+
+void checkbbskeys(App& app) {
+  BbsScreen screen(app);
+  runScreen(app.crt, screen);
   randomstatus(app);
 }
 

@@ -5,6 +5,7 @@
 #include "editor/hint_line.h"
 #include "line_edit/line_editor.h"
 #include "platform/terminal/scan_codes.h"
+#include "platform/terminal/screen_loop.h"
 
 namespace kova {
 
@@ -89,46 +90,62 @@ std::string_view randomMessage(int x) {
 
 void randomstatus(App& app) { statusprompt(app, randomMessage(app.sys.Random(1000))); }
 
-void editorhelp(App& app) {
-  const ScreenImage* page = &HELP;
-  bool paint = true;
-  int previous = -1;
-  const std::string hintBefore = app.crt.hintLine();
-  // Every byte counts, the second byte of an extended key too: F1's scan code is no way out.
-  for (;;) {
-    if (paint) {
-      displayscreen(app, *page);
-      dispdate(app);
-      statusprompt(app, "Press ESC to return");
-      app.crt.setHintLine(helphint(page == &HELP ? 1 : 2));
-      showstrip(app, helpstrip(page == &HELP ? 1 : 2));
-      paint = false;
-    }
-    const InputEvent e = app.crt.nextEvent();
-    if (e.kind == InputEvent::Mouse) {
-      if (e.mouse.kind == MouseEvent::Press) break;  // a click returns as Enter does
-      continue;
-    }
-    const int ch = app.crt.byteOf(e);
-    if (ch == 13 || ch == 27) break;
+namespace {
+
+// The help screen's two pages until Enter, Escape or a click. Every byte counts, the second byte
+// of an extended key too: F1's scan code is no way out.
+class HelpScreen final : public Screen {
+ public:
+  explicit HelpScreen(App& app) : app_(app) {}
+
+  void paint() override {
+    if (!repaint_) return;
+    const int n = page_ == &HELP ? 1 : 2;
+    displayscreen(app_, *page_);
+    dispdate(app_);
+    statusprompt(app_, "Press ESC to return");
+    app_.crt.setHintLine(helphint(n));
+    showstrip(app_, helpstrip(n));
+    repaint_ = false;
+  }
+
+  bool handle(const InputEvent& e) override {
+    if (e.kind == InputEvent::Mouse) return e.mouse.kind != MouseEvent::Press;  // a click returns as Enter does
+    const int ch = app_.crt.byteOf(e);
+    if (ch == 13 || ch == 27) return false;
     // PgDn and PgUp turn the page only as extended keys: a typed Q or I stays ignored here, as
     // every other key is.
-    if (previous == 0 && ch == scan::kPgDn && page == &HELP) {
-      page = &HELP2;
-      paint = true;
-    } else if (previous == 0 && ch == scan::kPgUp && page == &HELP2) {
-      page = &HELP;
-      paint = true;
+    if (previous_ == 0 && ch == scan::kPgDn && page_ == &HELP) {
+      page_ = &HELP2;
+      repaint_ = true;
+    } else if (previous_ == 0 && ch == scan::kPgUp && page_ == &HELP2) {
+      page_ = &HELP;
+      repaint_ = true;
     }
-    previous = ch;
+    previous_ = ch;
+    return true;
   }
+
+ private:
+  App& app_;
+  const ScreenImage* page_ = &HELP;
+  bool repaint_ = true;
+  int previous_ = -1;  // the byte before, to tell an extended key's scan code
+};
+
+}  // namespace
+
+void editorhelp(App& app) {
+  const std::string hintBefore = app.crt.hintLine();
+  HelpScreen help(app);
+  runScreen(app.crt, help);
   app.crt.setHintLine(hintBefore);
 }
 
 void editfieldtext(App& app, const FieldSpec& f, Str255& text, int limit, int room) {
-  InputString(app.crt, app.video, app.kbd, text, static_cast<std::uint8_t>(f.column), static_cast<std::uint8_t>(f.row),
-              static_cast<std::uint8_t>(limit), 15, 3, KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey},
-              static_cast<std::uint8_t>(room));
+  InputString(app.crt, app.video, app.kbd, text,
+              {.x = f.column, .y = f.row, .l = limit, .fg = 15, .bg = 3,
+               .KeySet = KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey}, .room = room});
 }
 
 }  // namespace kova

@@ -16,6 +16,7 @@
 #include "line_edit/keyboard.h"
 #include "line_edit/line_editor.h"
 #include "platform/terminal/scan_codes.h"
+#include "platform/terminal/screen_loop.h"
 #include "store/twins.h"
 #include "store/user_filter.h"
 #include "store/user_history.h"
@@ -467,10 +468,9 @@ struct ListKey {
   MouseEvent event;
 };
 
-ListKey readlistkey(Console& crt) {
+ListKey listkeyof(const InputEvent& e) {
   ListKey k;
-  const InputEvent e = crt.nextEvent();  // no paste reaches the list: it is thrown away
-  InKey(e, k.ch, k.fk, k.key);
+  InKey(e, k.ch, k.fk, k.key);  // no paste reaches the list: it is thrown away
   k.mouse = e.kind == InputEvent::Mouse;
   k.event = e.mouse;
   return k;
@@ -484,9 +484,8 @@ void editalias(App& app, ListView& view, bool twins, const ListState& state) {
   ListPointer node = app.users.current();
   const usersrec before = node->user;
   Str255 text(node->user.Alias.view());
-  InputString(app.crt, app.video, app.kbd, text, static_cast<std::uint8_t>(l.alias.first),
-              static_cast<std::uint8_t>(kListTop + view.selRow()), 40, 15, 3,
-              KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey}, static_cast<std::uint8_t>(l.alias.width));
+  InputString(app.crt, app.video, app.kbd, text,
+              {.x = l.alias.first, .y = kListTop + view.selRow(), .l = 40, .room = l.alias.width});
   node->user.Alias.assign(text.view());
   keeprecordchange(app, before, "edit of Alias");
   app.video.CursorSmall();
@@ -642,26 +641,51 @@ void paintlist(App& app, ListView& view, const ListState& state, bool findLine) 
   showhint(app, HintScreen::List);
 }
 
-ListExit listscreen(App& app, ListState& state) {
-  const ListPointer before = app.users.current();
-  // The record screen's deletes and undos since the last visit may have taken marked users away.
-  state.marks.dropUnlinked(app.users);
-  ListView view(app.users, state);
-  view.refresh();
-  view.opening();
-  bool keepStatus = false;  // an action's message stands on the status line until the next key
-  StatusRow status;
-  for (;;) {
-    paintlist(app, view, state, !keepStatus);
-    const ListKey k = readlistkey(app.crt);
+namespace {
+
+// The list on the screen loop, from the current user until Escape, Enter or Insert.
+class ListScreen final : public Screen {
+ public:
+  ListScreen(App& app, ListState& state) : app_(app), state_(state), before_(app.users.current()), view_(app.users, state) {
+    // The record screen's deletes and undos since the last visit may have taken marked users away.
+    state.marks.dropUnlinked(app.users);
+    view_.refresh();
+    view_.opening();
+  }
+
+  void paint() override { paintlist(app_, view_, state_, !keepStatus_); }
+
+  bool handle(const InputEvent& e) override {
+    const ListKey k = listkeyof(e);
     // Whatever the key does, a message it leaves on the status line stays there for a turn: the
     // line is put back to the list's own first, so that the same message twice is seen too.
-    paintfind(app, view, state);
-    status.take(app.crt);
-    if (std::optional<ListExit> exit = listkey(app, view, state, before, k)) return *exit;
+    paintfind(app_, view_, state_);
+    status_.take(app_.crt);
+    exit_ = listkey(app_, view_, state_, before_, k);
+    if (exit_) return false;
     // The help screen's own prompt is no message: the list's line comes back after it.
-    keepStatus = status.changed(app.crt) && !(k.key == Keytype::F1 && k.fk);
+    keepStatus_ = status_.changed(app_.crt) && !(k.key == Keytype::F1 && k.fk);
+    return true;
   }
+
+  ListExit exit() const { return *exit_; }
+
+ private:
+  App& app_;
+  ListState& state_;
+  const ListPointer before_;
+  ListView view_;
+  bool keepStatus_ = false;  // an action's message stands on the status line until the next key
+  StatusRow status_;
+  std::optional<ListExit> exit_;
+};
+
+}  // namespace
+
+ListExit listscreen(App& app, ListState& state) {
+  ListScreen screen(app, state);
+  runScreen(app.crt, screen);
+  return screen.exit();
 }
 
 }  // namespace kova

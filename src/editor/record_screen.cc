@@ -1,6 +1,7 @@
 // The user record screen: the /EDIT mode's key loop, painting a user and editing its fields.
 #include "editor/record_screen.h"
 
+#include <array>
 #include <csignal>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include "editor/editor.h"
 #include "editor/fields.h"
 #include "editor/hint_line.h"
+#include "editor/key_table.h"
 #include "editor/list_screen.h"
 #include "editor/mouse.h"
 #include "editor/rescue.h"
@@ -17,6 +19,7 @@
 #include "editor/frame.h"
 #include "platform/errors.h"
 #include "platform/terminal/scan_codes.h"
+#include "platform/terminal/screen_loop.h"
 #include "platform/signals.h"
 #include "store/user_store.h"
 
@@ -114,130 +117,133 @@ void edit(App& app, int field) {
 
 namespace {
 
-// The record screen's state between turns.
-struct RecordScreen {
-  int currentfield = 1;
-  bool valid = false;  // the last byte was a listed key: the next turn repaints
-  std::string_view notice;  // shown in place of the first random message, when not empty
-  ListState list;           // the list's text to find and twins view, from one F3 to the next
+// What a key byte does on the record screen.
+enum class RecordAction : std::uint8_t {
+  None,  // no action: the next turn writes a random message instead of repainting
+  NextField, PreviousField, FirstField, LastField, Edit,
+  PreviousUser, NextUser, FirstUser, LastUser,
+  Search, Help, Save, List, Sort, Delete, Undo, Redo,
 };
 
-// F3: the list, and back on the user it leaves current. The list's find line is no state of this
-// screen: a random message takes its place, as on a first turn. An added user comes back with its
-// Name in the line editor, the strip, the status line and the hint row already this screen's.
-void openlist(App& app, RecordScreen& r) {
-  if (listscreen(app, r.list) != ListExit::OpenNew) {
-    randomstatus(app);
-    return;
-  }
-  r.currentfield = 1;
-  showuser(app, r.currentfield);
-  showhint(app, HintScreen::Record);
-  edit(app, r.currentfield);
-}
+// The record screen's keys. Every byte not listed (the zero byte, Escape among them) is no action.
+constexpr ByteKey<RecordAction> kRecordKeys[] = {
+    {9, RecordAction::NextField},                    // Tab
+    {13, RecordAction::Edit},                        // Enter
+    {scan::kShiftTab, RecordAction::PreviousField},  // Shift-Tab, Ctrl-O
+    {scan::kAltS, RecordAction::Search},             // Alt-S, Ctrl-minus
+    {scan::kF1, RecordAction::Help},                 // F1, ;
+    {scan::kF2, RecordAction::Save},                 // F2, <
+    {scan::kF3, RecordAction::List},                 // F3, =
+    {scan::kF6, RecordAction::Sort},                 // F6, @
+    {scan::kHome, RecordAction::FirstField},         // Home, G
+    {scan::kUp, RecordAction::PreviousField},        // Up, H
+    {scan::kPgUp, RecordAction::PreviousUser},       // PgUp, I
+    {scan::kLeft, RecordAction::PreviousUser},       // Left, K
+    {scan::kRight, RecordAction::NextUser},          // Right, M
+    {scan::kEnd, RecordAction::LastField},           // End, O
+    {scan::kDown, RecordAction::NextField},          // Down, P
+    {scan::kPgDn, RecordAction::NextUser},           // PgDn, Q
+    {scan::kDelete, RecordAction::Delete},           // Delete, S
+    {scan::kCtrlEnd, RecordAction::LastUser},        // Ctrl-End, u
+    {scan::kCtrlHome, RecordAction::FirstUser},      // Ctrl-Home, w
+    {kUndoKey, RecordAction::Undo},                  // Ctrl-Z
+    {kRedoKey, RecordAction::Redo},                  // Ctrl-Y
+};
+constexpr std::array<RecordAction, 256> kRecordActions = actionsByByte(kRecordKeys);
 
-// One key byte of the record screen: an extended key is its zero byte in one turn and its scan
-// code in the next, and a plain character acts like the scan code of the same value (H is Up, S
-// is Delete). Returns false for Escape, which ends the loop.
-bool recordscreenkey(App& app, RecordScreen& r, std::uint8_t ch) {
-  UserStore& s = app.users;
-  switch (ch) {
-    case 9:  // Tab
-    case scan::kDown:
-      ++r.currentfield;
-      break;
-    case 13:  // Enter
-      edit(app, r.currentfield);
-      break;
-    case scan::kShiftTab:
-    case scan::kUp:
-      --r.currentfield;
-      break;
-    case scan::kAltS:
-      search(app, r.currentfield);
-      break;
-    case scan::kF1:
-      editorhelp(app);
-      break;
-    case scan::kF2:
-      saveandshowfirst(app);
-      break;
-    case scan::kF3:
-      openlist(app, r);
-      break;
-    case scan::kF6:
-      sortusers(app);
-      break;
-    case scan::kHome:
-      r.currentfield = 1;
-      break;
-    case scan::kPgUp:
-    case scan::kLeft:
-      s.toPrevious();
-      break;
-    case scan::kRight:
-    case scan::kPgDn:
-      s.toNext();
-      break;
-    case scan::kEnd:
-      r.currentfield = 9;
-      break;
-    case scan::kDelete:
-      deleteuser(app);
-      break;
-    case scan::kCtrlEnd:
-      s.toLast();
-      break;
-    case scan::kCtrlHome:
-      s.toFirst();
-      break;
-    case kUndoKey:
-      undouser(app);
-      break;
-    case kRedoKey:
-      redouser(app);
-      break;
-    default:  // the zero byte of an extended key, Escape, anything unlisted
-      r.valid = false;
-      break;
-  }
-  if (r.currentfield > 9) r.currentfield = 1;
-  if (r.currentfield < 1) r.currentfield = 9;
-  return ch != 27;
-}
+constexpr std::uint8_t kEscape = 27;
 
-// The key loop from the first user to Escape and the question whether to save. Escape at the
-// question, or a save that failed, goes back to the loop with the screen as it was.
-void runrecordscreen(App& app, std::string_view notice) {
-  RecordScreen r;
-  r.notice = notice;
-  app.crt.ClrScr();
-  app.users.toFirst();
-  showuser(app, r.currentfield);
-  for (;;) {
-    if (r.valid) {
-      showuser(app, r.currentfield);
-    } else if (!r.notice.empty()) {
-      statusbar(app, r.notice);
-      r.notice = {};
-      r.valid = true;
+// The record screen from the first user to Escape and the question whether to save. Escape at
+// the question, or a save that failed, goes back to the screen as it was.
+class RecordScreen final : public Screen {
+ public:
+  RecordScreen(App& app, std::string_view notice) : app_(app), notice_(notice) {}
+
+  void paint() override {
+    if (valid_) {
+      showuser(app_, currentfield_);
+    } else if (!notice_.empty()) {
+      statusbar(app_, notice_);
+      notice_ = {};
+      valid_ = true;
     } else {
-      randomstatus(app);
-      r.valid = true;
+      randomstatus(app_);
+      valid_ = true;
     }
-    gotofield(app, r.currentfield);
-    showhint(app, HintScreen::Record);
-    const InputEvent e = app.crt.nextEvent();
+    gotofield(app_, currentfield_);
+    showhint(app_, HintScreen::Record);
+  }
+
+  bool handle(const InputEvent& e) override {
     if (e.kind == InputEvent::Mouse) {
-      recordscreenmouse(app, e.mouse, r.currentfield);
-      continue;
+      recordscreenmouse(app_, e.mouse, currentfield_);
+      return true;
     }
     // A byte a turn: an extended key's scan code comes back for the next turn.
-    if (recordscreenkey(app, r, static_cast<std::uint8_t>(app.crt.byteOf(e)))) continue;
-    SaveResult result = saveuserdata(app, false);
-    if (result == SaveResult::Saved || result == SaveResult::Declined) return;
-    r.valid = true;  // the status line keeps what the question left there
+    const auto ch = static_cast<std::uint8_t>(app_.crt.byteOf(e));
+    act(kRecordActions[ch]);
+    if (currentfield_ > 9) currentfield_ = 1;
+    if (currentfield_ < 1) currentfield_ = 9;
+    if (ch != kEscape) return true;
+    const SaveResult result = saveuserdata(app_, false);
+    if (result == SaveResult::Saved || result == SaveResult::Declined) return false;
+    valid_ = true;  // the status line keeps what the question left there
+    return true;
   }
+
+ private:
+  void act(RecordAction a) {
+    UserStore& s = app_.users;
+    switch (a) {
+      case RecordAction::None: valid_ = false; break;
+      case RecordAction::NextField: ++currentfield_; break;
+      case RecordAction::PreviousField: --currentfield_; break;
+      case RecordAction::FirstField: currentfield_ = 1; break;
+      case RecordAction::LastField: currentfield_ = 9; break;
+      case RecordAction::Edit: edit(app_, currentfield_); break;
+      case RecordAction::PreviousUser: s.toPrevious(); break;
+      case RecordAction::NextUser: s.toNext(); break;
+      case RecordAction::FirstUser: s.toFirst(); break;
+      case RecordAction::LastUser: s.toLast(); break;
+      case RecordAction::Search: search(app_, currentfield_); break;
+      case RecordAction::Help: editorhelp(app_); break;
+      case RecordAction::Save: saveandshowfirst(app_); break;
+      case RecordAction::List: openList(); break;
+      case RecordAction::Sort: sortusers(app_); break;
+      case RecordAction::Delete: deleteuser(app_); break;
+      case RecordAction::Undo: undouser(app_); break;
+      case RecordAction::Redo: redouser(app_); break;
+    }
+  }
+
+  // F3: the list, and back on the user it leaves current. The list's find line is no state of
+  // this screen: a random message takes its place, as on a first turn. An added user comes back
+  // with its Name in the line editor, the strip, the status line and the hint row already this
+  // screen's.
+  void openList() {
+    if (listscreen(app_, list_) != ListExit::OpenNew) {
+      randomstatus(app_);
+      return;
+    }
+    currentfield_ = 1;
+    showuser(app_, currentfield_);
+    showhint(app_, HintScreen::Record);
+    edit(app_, currentfield_);
+  }
+
+  App& app_;
+  int currentfield_ = 1;
+  bool valid_ = false;       // the last byte was a listed key: the next turn repaints
+  std::string_view notice_;  // shown in place of the first random message, when not empty
+  ListState list_;           // what the list keeps from one F3 to the next
+};
+
+void runrecordscreen(App& app, std::string_view notice) {
+  app.crt.ClrScr();
+  app.users.toFirst();
+  showuser(app, 1);
+  RecordScreen r(app, notice);
+  runScreen(app.crt, r);
 }
 
 }  // namespace

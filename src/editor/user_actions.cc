@@ -13,6 +13,7 @@
 #include "editor/hint_line.h"
 #include "app/console_util.h"
 #include "platform/errors.h"
+#include "platform/terminal/screen_loop.h"
 #include "platform/files/files.h"
 #include "store/user_file.h"
 #include "store/user_history.h"
@@ -21,11 +22,32 @@
 
 namespace kova {
 
-int readAnswerKey(Console& crt) {
-  for (;;) {
-    const InputEvent e = crt.nextEvent();
-    if (e.kind != InputEvent::Mouse) return crt.byteOf(e);
+namespace {
+
+// A Y/N question on the screen loop: the question is on the screen already; the answer is the
+// byte the first key gives.
+class AnswerQuestion final : public Screen {
+ public:
+  explicit AnswerQuestion(Console& crt) : crt_(crt) {}
+  void paint() override {}
+  bool handle(const InputEvent& e) override {
+    if (e.kind == InputEvent::Mouse) return true;
+    answer_ = crt_.byteOf(e);
+    return false;
   }
+  int answer() const { return answer_; }
+
+ private:
+  Console& crt_;
+  int answer_ = 0;
+};
+
+}  // namespace
+
+int readAnswerKey(Console& crt) {
+  AnswerQuestion q(crt);
+  runScreen(crt, q);
+  return q.answer();
 }
 
 SaveProgress::SaveProgress(Console& crt) : crt_(crt) { crt_.GotoXY(1, 25); }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/terminal/scan_codes.h"
+#include "platform/terminal/screen_loop.h"
 #include "video/video.h"
 
 namespace kova {
@@ -147,68 +148,98 @@ bool lineeditorclick(const MouseEvent& e, int x, int y, int cells, int offset, i
   return false;
 }
 
-void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::uint8_t x, std::uint8_t y,
-                 std::uint8_t l, std::uint8_t fg, std::uint8_t bg, KeySetType KeySet, std::uint8_t room) {
-  FieldEdit f{s, l, room};
-  std::uint8_t ch = 0;
-  bool fk = false;
-  PasteAsText paste(crt);
-  // Characters that end the edit are read one by one.
-  const bool textInBulk = !KeySet.contains(Keytype::TextKey) && !KeySet.contains(Keytype::NumberKey) &&
-                          !KeySet.contains(Keytype::SpaceKey);
-  std::string text;
+namespace {
 
-  for (;;) {
-    f.layOut();
-    video.XYstring(x, y, shown(s, f.limit, f.offset, f.cells), fg, bg);
-    crt.GotoXY(x + f.p - 1 - f.offset, y);  // beyond column 80 the console ignores it
-    if (kbd.InsertOn) {
-      video.CursorBig();
+// The line editor on the screen loop: the field drawn with the cursor on the editing position,
+// then one key, paste or mouse event a turn.
+class LineEditor final : public Screen {
+ public:
+  LineEditor(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, const LineEditOptions& o)
+      : crt_(crt),
+        video_(video),
+        kbd_(kbd),
+        o_(o),
+        f_{s, o.l, o.room},
+        // Characters that end the edit are read one by one.
+        textInBulk_(!o.KeySet.contains(Keytype::TextKey) && !o.KeySet.contains(Keytype::NumberKey) &&
+                    !o.KeySet.contains(Keytype::SpaceKey)) {}
+
+  void paint() override {
+    f_.layOut();
+    video_.XYstring(static_cast<std::uint8_t>(o_.x), static_cast<std::uint8_t>(o_.y),
+                    shown(f_.s, f_.limit, f_.offset, f_.cells), static_cast<std::uint8_t>(o_.fg),
+                    static_cast<std::uint8_t>(o_.bg));
+    crt_.GotoXY(o_.x + f_.p - 1 - f_.offset, o_.y);  // beyond column 80 the console ignores it
+    if (kbd_.InsertOn) {
+      video_.CursorBig();
     } else {
-      video.CursorSmall();
+      video_.CursorSmall();
     }
     // InKey leaves a key it does not know unclassified; starting from no key makes such a key do
     // nothing here instead of repeating whatever the previous key did.
-    kbd.Key = Keytype::nullkey;
-    InputEvent e = crt.nextEvent();
+    kbd_.Key = Keytype::nullkey;
+  }
+
+  bool handle(const InputEvent& event) override {
+    InputEvent e = event;
+    bool batched = false;  // the rest of the batch taken already
     if (e.kind == InputEvent::Paste && e.text.size() > 1) {
       // Each pasted character does what its key would. A character that ends the edit leaves the
       // rest of the paste for whoever reads next; otherwise the rest follows at once, in batches
       // with the field drawn between them.
-      if (textInBulk) {
-        text.assign(e.text, 1, kTextBatch);
-        if (e.text.size() - 1 > kTextBatch) crt.putBack(InputEvent::pasted(e.text.substr(1 + kTextBatch)));
-        else crt.takePaste(text, kTextBatch - text.size());
+      if (textInBulk_) {
+        text_.assign(e.text, 1, kTextBatch);
+        if (e.text.size() - 1 > kTextBatch) {
+          crt_.putBack(InputEvent::pasted(e.text.substr(1 + kTextBatch)));
+        } else {
+          crt_.takePaste(text_, kTextBatch - text_.size());
+        }
+        batched = true;
       } else {
-        crt.putBack(InputEvent::pasted(e.text.substr(1)));
+        crt_.putBack(InputEvent::pasted(e.text.substr(1)));
       }
       e.text.resize(1);
     } else {
-      text.clear();
+      text_.clear();
     }
-    InKey(e, ch, fk, kbd.Key);
-    video.CursorOff();
+    std::uint8_t ch = 0;
+    bool fk = false;
+    InKey(e, ch, fk, kbd_.Key);
+    video_.CursorOff();
     if (e.kind == InputEvent::Mouse) {
-      const int len = static_cast<int>(s.length());
-      if (lineeditorclick(e.mouse, x, y, f.cells, f.offset, len, f.p)) kbd.Key = Keytype::CarriageReturn;
-      f.p = std::min(f.p, lastPlace(len, f.limit));
+      const int len = static_cast<int>(f_.s.length());
+      if (lineeditorclick(e.mouse, o_.x, o_.y, f_.cells, f_.offset, len, f_.p)) kbd_.Key = Keytype::CarriageReturn;
+      f_.p = std::min(f_.p, lastPlace(len, f_.limit));
     }
 
-    if (isCharacter(kbd.Key)) {
-      f.type(ch, kbd.InsertOn);
-      if (textInBulk) {
-        if (e.kind != InputEvent::Paste) {
-          text.clear();
-          crt.takePaste(text, kTextBatch);
-        }
-        for (char c : text) f.type(static_cast<std::uint8_t>(c), kbd.InsertOn);
+    if (isCharacter(kbd_.Key)) {
+      f_.type(ch, kbd_.InsertOn);
+      if (textInBulk_) {
+        if (!batched) crt_.takePaste(text_, kTextBatch);
+        for (char c : text_) f_.type(static_cast<std::uint8_t>(c), kbd_.InsertOn);
       }
     } else {
-      f.edit(kbd.Key, kbd);
+      f_.edit(kbd_.Key, kbd_);
     }
-
-    if (KeySet.contains(kbd.Key)) break;
+    return !o_.KeySet.contains(kbd_.Key);
   }
+
+ private:
+  Console& crt_;
+  Video& video_;
+  Keyboard& kbd_;
+  LineEditOptions o_;
+  FieldEdit f_;
+  bool textInBulk_;
+  std::string text_;  // pasted text taken in one batch
+};
+
+}  // namespace
+
+void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, const LineEditOptions& o) {
+  PasteAsText paste(crt);
+  LineEditor editor(crt, video, kbd, s, o);
+  runScreen(crt, editor);
 }
 
 }  // namespace kova

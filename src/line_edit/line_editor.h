@@ -10,13 +10,24 @@
 
 namespace kova {
 
-// Edits `s` in place at column x, row y until a key of KeySet; kbd.Key then holds that key. `l` is
-// the limit: the most characters the text may hold, shown as the text followed by fill characters
-// (176) up to it. No key drops a character of the text: an insertion at the limit does nothing,
-// and overwrite at the last position replaces it. With `room` (cells from x) narrower than the
-// text and fill, the field scrolls sideways within the room; 0 means no bound.
-void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, std::uint8_t x, std::uint8_t y,
-                 std::uint8_t l, std::uint8_t fg, std::uint8_t bg, KeySetType KeySet, std::uint8_t room = 0);
+// How a field is edited, by name: where it stands, how long its text may grow, its colours and
+// the keys that end the edit.
+struct LineEditOptions {
+  int x = 1, y = 1;  // the field's first cell
+  // The limit: the most characters the text may hold, shown as the text followed by fill
+  // characters (176) up to it.
+  int l = 0;
+  int fg = 15, bg = 3;
+  KeySetType KeySet{Keytype::CarriageReturn, Keytype::EscapeKey};
+  // The cells from x the field may cover: narrower than the text and fill, the field scrolls
+  // sideways within them. 0 means no bound.
+  int room = 0;
+};
+
+// Edits `s` in place until a key of o.KeySet; kbd.Key then holds that key. No key drops a
+// character of the text: an insertion at the limit does nothing, and overwrite at the last
+// position replaces it. Runs a line-editor screen on the screen loop.
+void InputString(Console& crt, Video& video, Keyboard& kbd, BStr<255>& s, const LineEditOptions& o);
 
 // Where a mouse event during an edit leaves the editing position p (from 1): the text of `len`
 // characters is shown in `cells` cells from column x of row y, from position offset + 1 (a field

@@ -57,8 +57,7 @@ struct Edit {
   // An edit of `value` at column 10 of row 5 with l fill characters, in overwrite mode.
   std::string run(const std::string& value, int l) {
     Str255 s(value);
-    InputString(*t.crt, *t.video, t.kbd, s, 10, 5, static_cast<std::uint8_t>(l), 15, 3,
-                KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey});
+    InputString(*t.crt, *t.video, t.kbd, s, {.x = 10, .y = 5, .l = l});
     return s.str();
   }
   TestApp t;
@@ -98,8 +97,7 @@ Outcome editWith(const std::string& value, int l, bool insertOn, int room, Scrip
   script(t);
   t.type("\r");
   Str255 s(value);
-  InputString(*t.crt, *t.video, t.kbd, s, 10, 5, static_cast<std::uint8_t>(l), 15, 3,
-              KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey}, static_cast<std::uint8_t>(room));
+  InputString(*t.crt, *t.video, t.kbd, s, {.x = 10, .y = 5, .l = l, .room = room});
   EXPECT_TRUE(t.term->scriptDone());
   return Outcome{s.str(), t.term->lastPresented()};
 }
@@ -150,7 +148,7 @@ TEST(InputStringPaste, TenMegabytesAreTakenInAFewScreens) {
     t.term->paste(big);
     t.type("\r");
     Str255 s;
-    InputString(*t.crt, *t.video, t.kbd, s, 10, 5, 30, 15, 3, KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey});
+    InputString(*t.crt, *t.video, t.kbd, s, {.x = 10, .y = 5, .l = 30});
     // Overwrite stays on the last position and replaces it; insert stops at the limit.
     EXPECT_EQ(s.str(), insertOn ? big.substr(0, 30) : big.substr(0, 29) + "!");
     // A screen for every pasted byte would be ten million of them.

@@ -40,8 +40,7 @@ struct Edit {
   std::string run(const std::string& value, int l, const std::string& keys, int room = 0) {
     t.type(keys);
     Str255 s(value);
-    InputString(*t.crt, *t.video, t.kbd, s, kX, kY, static_cast<std::uint8_t>(l), 15, 3,
-                KeySetType{Keytype::CarriageReturn, Keytype::EscapeKey}, static_cast<std::uint8_t>(room));
+    InputString(*t.crt, *t.video, t.kbd, s, {.x = kX, .y = kY, .l = l, .room = room});
     return s.str();
   }
   // The editing position while the last key was awaited.
