@@ -23,6 +23,8 @@ pc ncursesw libncurses-dev the ncursesw development files"
 KOVA_NEEDS_test="pc gtest libgtest-dev GoogleTest
 cmd python3 python3 Python 3 (the end-to-end tests read /CSV and /JSON back with its csv and json modules)
 pc vterm libvterm-dev libvterm (the end-to-end tests read the screen through it)
+cmd strace strace strace (an end-to-end test holds one run at a call while a second one starts)
+cmd setpriv util-linux setpriv (the end-to-end tests run kova as other accounts beside root)
 pc benchmark libbenchmark-dev Google Benchmark
 cmd clang++ clang clang (the fuzz targets)
 fuzzer libFuzzer libclang-rt-dev clang's libFuzzer run time

@@ -5,12 +5,14 @@
 #include <csignal>
 
 #include "app/app.h"
+#include "platform/files/file_system.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/curses_terminal.h"
 #include "platform/signals.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
+  kova::openClosedStandardDescriptors();
   // A full disk or a file-size limit must come back as a write error, not kill the process.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);

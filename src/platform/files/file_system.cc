@@ -277,6 +277,15 @@ class SystemFileSystem final : public FileSystem {
 
 }  // namespace
 
+void openClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one: those below it are open by now.
+    const int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (got >= 0 && got != fd) ::close(got);
+  }
+}
+
 FileSystem& systemFileSystem() {
   static SystemFileSystem fs;
   return fs;

@@ -130,4 +130,9 @@ class FileSystem {
 // The system's own file system. It holds no state.
 FileSystem& systemFileSystem();
 
+// Opens each of standard input, output and error that the process was started with closed on
+// /dev/null, so that no file kova opens later becomes one of them (a lock file that receives the
+// error lines, a user file that receives a report). Called first thing in main().
+void openClosedStandardDescriptors();
+
 }  // namespace kova
