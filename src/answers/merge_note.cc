@@ -64,10 +64,8 @@ std::optional<MergeNote> parseNote(std::string_view text) {
 }
 
 std::optional<MergeNote> readMergeNote(FileSystem& fs) {
-  FileInfo info;
-  const std::string path = resolveName(fs, kMergeNoteName);
-  if (fs.lstat(path, info) == ENOENT) return std::nullopt;
-  RecordReader in(fs, path);
+  if (!nameExists(fs, kMergeNoteName)) return std::nullopt;
+  RecordReader in(fs, kMergeNoteName);
   constexpr std::uint64_t kMost = 1024;  // a note is some 120 bytes
   if (in.size() > kMost) return std::nullopt;
   std::string text(static_cast<std::size_t>(in.size()), '\0');
@@ -78,7 +76,7 @@ std::optional<MergeNote> readMergeNote(FileSystem& fs) {
 
 std::string writeMergeNote(FileSystem& fs, const MergeNote& note) {
   try {
-    ReplacingWriter out(fs, kMergeNoteName, ReplaceOptions().takingAttributesOf(resolveName(fs, "kova.dat")));
+    ReplacingWriter out(fs, kMergeNoteName, ReplaceOptions().takingAttributesOf("KOVA.DAT"));
     const std::string text = noteText(note);
     out.write(text.data(), text.size());
     out.commit();
@@ -90,8 +88,7 @@ std::string writeMergeNote(FileSystem& fs, const MergeNote& note) {
 }
 
 std::string removeMergeNote(FileSystem& fs) {
-  const std::string path = resolveName(fs, kMergeNoteName);
-  const int r = fs.unlink(path);
+  const int r = removeName(fs, kMergeNoteName);
   if (r == 0 || r == ENOENT) return "";
   return std::string(kMergeNoteName) + " could not be removed (" + errorMeaning(dosError(r, true)) +
          "): remove it by hand before kova /MERGE, which would go by it";

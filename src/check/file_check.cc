@@ -317,10 +317,7 @@ CheckReport checkAnswerFile(std::string_view bytes) {
 namespace {
 
 // Whether `name` is there (as anything: what is not a regular file is refused by the reader).
-bool present(App& app, std::string_view name) {
-  FileInfo info;
-  return app.fs.lstat(resolveName(app.fs, name), info) != ENOENT;
-}
+bool present(App& app, std::string_view name) { return nameExists(app.fs, name); }
 
 void report(App& app, const CheckReport& r, const std::string& summary) {
   for (const std::string& line : r.findings) {

@@ -263,7 +263,10 @@ void displayrecord(App& app) {
 
   // Edits kept by earlier sessions that were cut off: the operator hears of them first, and of
   // the rescue names running out.
-  const std::string notice = rescueNotice(rescueCopies(app.fs), takenRescueNameCount(app.fs));
+  // Copies of other accounts are named, with their owner, and left alone.
+  std::vector<std::string> others;
+  const std::vector<std::string> copies = rescueCopies(app.fs, &others);
+  const std::string notice = rescueNotice(copies, takenRescueNameCount(app.fs), others);
 
   std::vector<std::string> rescued;  // where this session's edits went, if a signal ends it
   try {

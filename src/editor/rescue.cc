@@ -6,6 +6,7 @@
 #include "platform/ascii.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
+#include "platform/files/path_walk.h"
 
 namespace kova {
 
@@ -64,16 +65,26 @@ int takenRescueNameCount(FileSystem& fs, const std::string& dir) {
   return static_cast<int>(std::unique(numbers.begin(), numbers.end()) - numbers.begin());  // sorted already
 }
 
-std::vector<std::string> rescueCopies(FileSystem& fs) {
+std::vector<std::string> rescueCopies(FileSystem& fs, std::vector<std::string>* others) {
   std::vector<std::string> copies;
+  DirectoryHandle here;
+  std::string why;
+  if (walkToDirectory(fs, ".", here, why) != 0) return copies;
+  Place dat;
+  const bool haveDat = walkPath(fs, "KOVA.DAT", WalkRules{}, dat, why) == 0 && dat.entry.has_value();
   for (std::string& name : takenRescueNames(fs)) {
     FileInfo info;
-    if (fs.lstat(name, info) == 0 && info.kind == FileInfo::Kind::Regular) copies.push_back(std::move(name));
+    if (fs.statAt(here.fd(), name, info) != 0 || info.kind != FileInfo::Kind::Regular) continue;
+    if (info.uid == fs.userId() || (haveDat && info.uid == dat.entry->uid)) {
+      copies.push_back(std::move(name));
+    } else if (others != nullptr) {
+      others->push_back(name + " of " + accountOf(fs, info.uid));
+    }
   }
   return copies;
 }
 
-std::string rescueNotice(const std::vector<std::string>& names, int taken) {
+std::string rescueNotice(const std::vector<std::string>& names, int taken, const std::vector<std::string>& others) {
   if (taken >= kRescueNamesLow) {
     // The names running out matter more than which copies there are: the count, the first and
     // the last, and how many names are left.
@@ -86,6 +97,12 @@ std::string rescueNotice(const std::vector<std::string>& names, int taken) {
                                          : std::to_string(names.size()) + " files " + names.front() + " to " +
                                                names.back() + " hold unsaved edits";
     return held + "; " + few;
+  }
+  if (names.empty() && !others.empty()) {
+    const std::string one = others[0] + " left alone, not offered";
+    if (others.size() == 1 && one.size() <= kStatusRoom) return one;
+    if (others.size() == 1) return "A rescue copy of another account left alone, not offered";
+    return std::to_string(others.size()) + " rescue copies of other accounts left alone, not offered";
   }
   if (names.empty()) return {};
   if (names.size() == 1) return names[0] + " holds unsaved edits - rename it to KOVA.DAT to use them";

@@ -23,14 +23,20 @@ std::vector<std::string> takenRescueNames(FileSystem& fs, const std::string& dir
 // How many of the rescue names are taken in `dir` (two spellings of one name count once).
 int takenRescueNameCount(FileSystem& fs, const std::string& dir = ".");
 
-// The rescue copies in the current directory: the regular files among the taken names (a
-// directory, FIFO or link under such a name holds no edits of kova's).
-std::vector<std::string> rescueCopies(FileSystem& fs);
+// The rescue copies in the current directory that are offered: the regular files among the taken
+// names (a directory, FIFO or link under such a name holds no edits of kova's) that belong to this
+// account or to KOVA.DAT's owner. One of any other account may have been planted to be taken for
+// the board's edits: it goes into `others`, where given, as "KOVA.SAV of mallory (uid 1001)", and
+// is left alone.
+std::vector<std::string> rescueCopies(FileSystem& fs, std::vector<std::string>* others = nullptr);
 
 // The start-up notice naming the copies, at most 78 characters (with many copies, the others by
 // their extensions, and with very many the first and the last); empty for none. With `taken` (of
-// the kRescueNames names) at kRescueNamesLow or more, it says how few names are left.
-std::string rescueNotice(const std::vector<std::string>& names, int taken = 0);
+// the kRescueNames names) at kRescueNamesLow or more, it says how few names are left. Copies of
+// other accounts (`others`, as rescueCopies gives them) are named with their owner where no copy
+// is offered and the names are not running out.
+std::string rescueNotice(const std::vector<std::string>& names, int taken = 0,
+                         const std::vector<std::string>& others = {});
 
 // One try at a rescue copy: the name or path written, or why none could be made.
 struct RescueAttempt {

@@ -34,10 +34,7 @@ std::string counted(long n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-bool present(FileSystem& fs, std::string_view name) {
-  FileInfo info;
-  return fs.lstat(resolveName(fs, name), info) != ENOENT;
-}
+bool present(FileSystem& fs, std::string_view name) { return nameExists(fs, name); }
 
 std::vector<usersrec> readUsers(FileSystem& fs) {
   RecordReader in(fs, "KOVA.DAT");

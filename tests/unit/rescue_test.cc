@@ -277,6 +277,28 @@ TEST(RescueCopies, OnlyRegularFilesCountAsCopiesButEveryEntryTakesItsName) {
   EXPECT_EQ(writeRescueCopy(fs, s).written, "KOVA.SA6");
 }
 
+// A copy is offered only when it is this account's or KOVA.DAT owner's: one another account
+// planted would be taken for the board's edits. It is named with its owner and left alone.
+TEST(RescueCopies, OnlyCopiesOfThisAccountOrOfTheUserFilesOwnerAreOffered) {
+  MemoryFileSystem fs;
+  fs.accounts[4321] = "board";
+  fs.addFile("KOVA.DAT", "", 0644, 4321, 4321);
+  fs.addFile("KOVA.SAV", "planted", 0644, 65534, 65534);
+  fs.addFile("KOVA.SA1", "the board's", 0644, 4321, 4321);
+  fs.addFile("KOVA.SA2", "root's own", 0644, 0, 0);
+  std::vector<std::string> others;
+  EXPECT_EQ(rescueCopies(fs, &others), (std::vector<std::string>{"KOVA.SA1", "KOVA.SA2"}));
+  EXPECT_EQ(others, std::vector<std::string>{"KOVA.SAV of nobody (uid 65534)"});
+  EXPECT_EQ(fs.contents("KOVA.SAV"), "planted");
+  EXPECT_EQ(fs.openFiles(), 0);
+
+  EXPECT_EQ(rescueNotice({}, 3, others), "KOVA.SAV of nobody (uid 65534) left alone, not offered");
+  EXPECT_EQ(rescueNotice({}, 3, {"KOVA.SAV of " + std::string(70, 'x') + " (uid 7)"}),
+            "A rescue copy of another account left alone, not offered");
+  EXPECT_EQ(rescueNotice({}, 3, {"KOVA.SAV of a", "KOVA.SA1 of b"}), "2 rescue copies of other accounts left alone, not offered");
+  EXPECT_EQ(rescueNotice({"KOVA.SA1"}, 3, others), "KOVA.SA1 holds unsaved edits - rename it to KOVA.DAT to use them");
+}
+
 TEST(RescueNotice, SaysWhenTheNamesRunOut) {
   auto copies = [](int from, int to) {
     std::vector<std::string> names;

@@ -155,6 +155,21 @@ int followLinks(FileSystem& fs, const std::string& path, std::string& final, std
 
 std::string directoryPart(const std::string& path) { return splitPath(path).first; }
 
+bool nameExists(FileSystem& fs, std::string_view name) {
+  Place place;
+  std::string why;
+  const int r = walkPath(fs, name, WalkRules{false, true}, place, why);
+  return r != ENOENT && (r != 0 || place.entry.has_value());
+}
+
+int removeName(FileSystem& fs, std::string_view name) {
+  Place place;
+  std::string why;
+  if (int r = walkPath(fs, name, WalkRules{false, true}, place, why)) return r;
+  if (!place.entry) return ENOENT;
+  return fs.unlinkAt(place.dir.fd(), place.name);
+}
+
 std::optional<FileIdentity> fileIdentity(FileSystem& fs, std::string_view name) {
   Place place;
   std::string why;

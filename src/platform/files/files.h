@@ -36,6 +36,14 @@ std::string resolveName(std::string_view name);  // on the system's file system
 // `refusal` the line that says why; or the errno of a failed look-up.
 int followLinks(FileSystem& fs, const std::string& path, std::string& final, std::string* refusal = nullptr);
 
+// Whether anything is there under `name` (matched whatever its case; a link itself, not followed),
+// its path walked as every file's is: for a mode that tells a missing file from a refused one.
+bool nameExists(FileSystem& fs, std::string_view name);
+
+// Removes the entry `name` (matched whatever its case; a link itself, never what it leads to),
+// reached by the walk: 0, or the errno (ENOENT where nothing was there).
+int removeName(FileSystem& fs, std::string_view name);
+
 // "dir/" of "dir/KOVA.DAT"; empty for a name in the current directory.
 std::string directoryPart(const std::string& path);
 
