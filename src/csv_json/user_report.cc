@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -40,10 +41,10 @@ struct Piece {
   bool done = false;      // the text (or the error) is ready
 };
 
-void convert(Piece& p, const usersrec* records, std::size_t count, UserTextFormat format) {
+void convert(Piece& p, const usersrec* records, std::size_t count, UserTextFormat format, const CsvStyle& style) {
   char* w = p.text.get();
   for (std::size_t i = 0; i < count; ++i)
-    w = format == UserTextFormat::Csv ? putCsvRow(w, records[i]) : putJsonLine(w, records[i]);
+    w = format == UserTextFormat::Csv ? putCsvRow(w, records[i], style) : putJsonLine(w, records[i]);
   p.bytes = static_cast<std::size_t>(w - p.text.get());
 }
 
@@ -52,8 +53,8 @@ void convert(Piece& p, const usersrec* records, std::size_t count, UserTextForma
 // when this thread has written out the one that used its place before.
 class Converters {
  public:
-  Converters(unsigned workers, const RecordReader& file, std::uint64_t records, UserTextFormat format)
-      : ring_(2 * workers), file_(file), records_(records), format_(format) {
+  Converters(unsigned workers, const RecordReader& file, std::uint64_t records, UserTextFormat format, CsvStyle style)
+      : ring_(2 * workers), file_(file), records_(records), format_(format), style_(style) {
     // Started with every signal blocked, which the new threads keep; this thread gets its own mask
     // back at once.
     sigset_t all, old;
@@ -96,7 +97,7 @@ class Converters {
       const std::uint64_t first = b * kPiece;
       const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, records_ - first));
       p.error = file_.readAt(first * kRecordSize, records.data(), count * kRecordSize);
-      if (p.error == 0) convert(p, records.data(), count, format_);
+      if (p.error == 0) convert(p, records.data(), count, format_, style_);
       lock.lock();
       p.done = true;
       done_.notify_all();
@@ -116,6 +117,7 @@ class Converters {
   const RecordReader& file_;
   const std::uint64_t records_;
   const UserTextFormat format_;
+  const CsvStyle style_;
   std::mutex mutex_;
   std::condition_variable work_, done_;
   std::uint64_t next_ = 0, limit_ = 0;  // the next piece to take; the first that may not be taken yet
@@ -138,6 +140,12 @@ void writeusers(App& app, UserTextFormat format) {
   RecordReader binfile(app.fs, "KOVA.DAT");
   DataOutput out(app.fs, app.outFd, app.crt.dataToTerminal());
   if (format == UserTextFormat::Csv && !out.write(csvHeader())) readerGone();
+  // On a terminal a value's line ends and tabs are shown as ^M, ^J and ^I; KOVA_CSV=spreadsheet
+  // keeps a spreadsheet from running a value as a formula.
+  CsvStyle style;
+  style.showControls = app.crt.dataToTerminal();
+  const char* wanted = std::getenv("KOVA_CSV");
+  style.spreadsheet = wanted != nullptr && std::string_view(wanted) == "spreadsheet";
 
   const std::uint64_t whole = binfile.size() / kRecordSize;
   const std::uint64_t pieces = (whole + kPiece - 1) / kPiece;
@@ -146,7 +154,7 @@ void writeusers(App& app, UserTextFormat format) {
     checkInterrupted();
   };
   if (const unsigned workers = workersFor(pieces, binfile)) {
-    Converters pool(workers, binfile, whole, format);
+    Converters pool(workers, binfile, whole, format, style);
     for (std::uint64_t b = 0; b < pieces; ++b) {
       const Piece& p = pool.converted(b);
       if (p.error) throw RunError(p.error, binfile.name());
@@ -159,7 +167,7 @@ void writeusers(App& app, UserTextFormat format) {
       const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, whole - b * kPiece));
       binfile.read(records.data(), count * kRecordSize);
       checkInterrupted();
-      convert(p, records.data(), count, format);
+      convert(p, records.data(), count, format, style);
       writePiece(p);
     }
   }

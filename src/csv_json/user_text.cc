@@ -214,10 +214,43 @@ inline char* putChanged(char* out, const std::uint8_t* p, std::size_t len, std::
   return copyRun(out, p, pos, len, avail);
 }
 
+// A byte a spreadsheet takes as the start of a formula (or, ', as the mark that keeps one off).
+inline bool startsFormula(std::uint8_t b) {
+  return b == '=' || b == '+' || b == '-' || b == '@' || b == '\t' || b == '\r' || b == '\'';
+}
+
+// A CSV value in a style other than the plain one, byte by byte: quoted where the plain one would
+// be, with the ' of the spreadsheet style inside the quotes.
+char* putStyledCsvValue(char* out, const std::uint8_t* p, std::size_t len, const CsvStyle& style) {
+  bool quote = false;
+  for (std::size_t i = 0; i < len; ++i)
+    if (p[i] < 0x20 || p[i] == 0x7F || p[i] == '"' || p[i] == ',') quote = true;
+  if (quote) *out++ = '"';
+  if (style.spreadsheet && len > 0 && startsFormula(p[0])) *out++ = '\'';
+  for (std::size_t i = 0; i < len; ++i) {
+    const std::uint8_t b = p[i];
+    if (b >= 0x80) {
+      out = putUtf8(out, b);
+    } else if (b == '"') {
+      out[0] = out[1] = '"';
+      out += 2;
+    } else if (style.showControls && (b == '\r' || b == '\n' || b == '\t')) {
+      out[0] = '^';
+      out[1] = static_cast<char>(b + 64);
+      out += 2;
+    } else {
+      *out++ = static_cast<char>(b);
+    }
+  }
+  if (quote) *out++ = '"';
+  return out;
+}
+
 template <Field F>
-inline char* putCsvField(char* out, const std::uint8_t* rec) {
+inline char* putCsvField(char* out, const std::uint8_t* rec, const CsvStyle& style) {
   const std::size_t len = lengthOf(rec, F);
   const std::uint8_t* p = rec + F.at + 1;
+  if (!style.plain()) return putStyledCsvValue(out, p, len, style);
   constexpr std::size_t avail = kRecordSize - (F.at + 1);
   if (char* end = copyPlain<F, false>(out, p, len)) return end;
   ByteBits quote, change;
@@ -310,7 +343,7 @@ struct JsonKey {
 // Column K of a CSV row (its comma, but for the first, and its value) or member K of a JSON line
 // (what stands in front of it, and its value).
 template <bool Json, std::size_t K>
-inline char* putColumn(char* out, const usersrec& u, const std::uint8_t* r) {
+inline char* putColumn(char* out, const usersrec& u, const std::uint8_t* r, const CsvStyle& style) {
   constexpr const UserField& f = kUserFields[K];
   if constexpr (Json) {
     constexpr const auto& key = JsonKey<K>::text;
@@ -327,13 +360,14 @@ inline char* putColumn(char* out, const usersrec& u, const std::uint8_t* r) {
   } else if constexpr (Json) {
     return putJsonString<Field{f.at, f.capacity}>(out, r);
   } else {
-    return putCsvField<Field{f.at, f.capacity}>(out, r);
+    return putCsvField<Field{f.at, f.capacity}>(out, r, style);
   }
 }
 
 template <bool Json, std::size_t... K>
-inline char* putColumns(char* out, const usersrec& u, const std::uint8_t* r, std::index_sequence<K...>) {
-  ((out = putColumn<Json, K>(out, u, r)), ...);
+inline char* putColumns(char* out, const usersrec& u, const std::uint8_t* r, std::index_sequence<K...>,
+                        const CsvStyle& style = {}) {
+  ((out = putColumn<Json, K>(out, u, r, style)), ...);
   return out;
 }
 
@@ -357,12 +391,12 @@ char* putCsvHeader(char* out) {
   return putLiteral(out, "\r\n");
 }
 
-char* putCsvRow(char* out, const usersrec& u) {
+char* putCsvRow(char* out, const usersrec& u, const CsvStyle& style) {
   const std::uint8_t* r = bytesOf(u);
-  out = putColumns<false>(out, u, r, kOwnColumns);
+  out = putColumns<false>(out, u, r, kOwnColumns, style);
   static_assert(kBoardFields.size() == 5);
   if (!hasBoard(u)) return putLiteral(out, ",,,,,\r\n");
-  out = putColumns<false>(out, u, r, kBoardColumns);
+  out = putColumns<false>(out, u, r, kBoardColumns, style);
   return putLiteral(out, "\r\n");
 }
 
@@ -384,7 +418,9 @@ std::string asString(Put&& put) {
 }  // namespace
 
 std::string csvHeader() { return asString([](char* out) { return putCsvHeader(out); }); }
-std::string csvRow(const usersrec& u) { return asString([&u](char* out) { return putCsvRow(out, u); }); }
+std::string csvRow(const usersrec& u, const CsvStyle& style) {
+  return asString([&](char* out) { return putCsvRow(out, u, style); });
+}
 std::string jsonLine(const usersrec& u) { return asString([&u](char* out) { return putJsonLine(out, u); }); }
 
 }  // namespace kova

@@ -30,8 +30,19 @@ inline constexpr std::size_t kMaxUserText = 4096;
 // character or a line end in double quotes with its quotes doubled, the row ended by CR LF.
 // `kestro` is yes or no (any byte but 0 is yes, as on the BBS screen); a user without a board
 // (bbs.name exactly "none") has the five bbs_ columns empty.
+//
+// CsvStyle changes two things where asked, and nothing else: `showControls` (a terminal reads the
+// rows) writes a carriage return, line feed and tab inside a value as ^M, ^J and ^I, as every
+// other control byte is shown there; `spreadsheet` puts a ' before every text value that begins
+// with = + - @ a tab, a carriage return or ' itself, which a spreadsheet would otherwise run as a
+// formula (taking one ' off always gives the value back; index and kestro stay as they are).
+struct CsvStyle {
+  bool showControls = false;
+  bool spreadsheet = false;
+  bool plain() const { return !showControls && !spreadsheet; }
+};
 char* putCsvHeader(char* out);
-char* putCsvRow(char* out, const usersrec& u);
+char* putCsvRow(char* out, const usersrec& u, const CsvStyle& style = {});
 // JSON Lines: one object per user and line, ended by LF. `index` a number, `kestro` true or
 // false, `bbs` null without a board, else an object of its five fields; strings with \" \\ \b \f
 // \n \r \t and \u00XX for the other control characters.
@@ -39,7 +50,7 @@ char* putJsonLine(char* out, const usersrec& u);
 
 // The same as strings, for tests and short lists.
 std::string csvHeader();
-std::string csvRow(const usersrec& u);
+std::string csvRow(const usersrec& u, const CsvStyle& style = {});
 std::string jsonLine(const usersrec& u);
 
 }  // namespace kova

@@ -194,6 +194,44 @@ TEST(UserText, EveryByteInEveryFieldAsTheRulesSay) {
   }
 }
 
+// The two styles, each alone and both at once; the plain style is the test above. On a terminal a
+// value's line ends and tabs are shown; for a spreadsheet a value that would start a formula gets
+// a ', and one that starts with ' gets another, so that one ' taken off gives the value back.
+TEST(UserText, TheTerminalAndSpreadsheetStyles) {
+  const CsvStyle terminal{true, false}, spreadsheet{false, true}, both{true, true};
+  struct Case {
+    std::string value;
+    CsvStyle style;
+    std::string csv;
+  } cases[] = {
+      {"two\r\nlines", terminal, "\"two^M^Jlines\""},
+      {"tab\there", terminal, "\"tab^Ihere\""},
+      {"lf\nonly, \"q\"", terminal, "\"lf^Jonly, \"\"q\"\"\""},
+      {"\x01\x82", terminal, "\"\x01\xc3\xa9\""},  // other control bytes: the terminal output shows them
+      {"=HYPERLINK(\"http://x\",\"click\")", spreadsheet, "\"'=HYPERLINK(\"\"http://x\"\",\"\"click\"\")\""},
+      {"+cmd|' /C calc'!A0", spreadsheet, "'+cmd|' /C calc'!A0"},
+      {"-2", spreadsheet, "'-2"},
+      {"@SUM(A1)", spreadsheet, "'@SUM(A1)"},
+      {"\tx", spreadsheet, "\"'\tx\""},
+      {"\rx", spreadsheet, "\"'\rx\""},
+      {"'quoted", spreadsheet, "''quoted"},
+      {"a=b", spreadsheet, "a=b"},
+      {"", spreadsheet, ""},
+      {"\tx", both, "\"'^Ix\""},
+      {"plain", both, "plain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.value));
+    const usersrec u = RecordBuilder().index(-5).name(c.value).kestro(1);
+    EXPECT_EQ(csvRow(u, c.style), "-5,," + c.csv + ",,,,,,,,,yes,,,,,\r\n");
+    const usersrec languages = RecordBuilder().index(1).languages(c.value);
+    EXPECT_EQ(csvRow(languages, c.style), "1,,,,,,,,,," + c.csv + ",no,,,,,\r\n");
+  }
+  // The number and the flag stay as they are: only text values take the mark.
+  const usersrec negative = RecordBuilder().index(-1).name("x");
+  EXPECT_EQ(csvRow(negative, spreadsheet), "-1,,x,,,,,,,,,no,,,,,\r\n");
+}
+
 TEST(UserText, TheLongestUserFitsItsRoom) {
   // Every byte of every field a control character: six bytes of JSON each.
   usersrec u{};
@@ -205,6 +243,11 @@ TEST(UserText, TheLongestUserFitsItsRoom) {
   u.index.set(-32768);
   EXPECT_LE(jsonLine(u).size() + 16, kMaxUserText);  // 16: what a vector store may write past the end
   EXPECT_LE(csvRow(u).size() + 16, kMaxUserText);
+  for (std::size_t i = 0; i < sizeof u; ++i) raw[i] = '\r';  // two bytes each on a terminal
+  u.qcomplete.len = 12, u.Name.len = u.Alias.len = u.Address.len = u.Computer.len = u.Modem.len = 40;
+  u.Suburb.len = 25, u.Phone.len = 20, u.Comms.len = 30, u.Languages.len = u.bbs.name.len = 80;
+  u.bbs.hours.len = 40, u.bbs.min.len = u.bbs.max.len = 10, u.bbs.phone.len = 20;
+  EXPECT_LE(csvRow(u, CsvStyle{true, true}).size() + 16, kMaxUserText);
 }
 
 }  // namespace
