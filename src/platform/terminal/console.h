@@ -1,4 +1,6 @@
-// The console run time: cursor, colours, writes and key reads, on the text screen or on standard output.
+// The console run time: cursor, colours, writes and key reads, on the text screen or on standard
+// output. The parts it is made of: the full screen's terminal (ScreenSession), the plain lines
+// (LineOutput); users as data go out through DataOutput, beside it.
 #pragma once
 
 #include <cstdint>
@@ -9,21 +11,20 @@
 #include <string_view>
 
 #include "platform/files/file_system.h"
+#include "platform/terminal/line_output.h"
 #include "platform/terminal/line_text.h"
+#include "platform/terminal/screen_session.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/text_screen.h"
 
 namespace kova {
 
 // Two targets. While the record editor runs (full-screen mode) every write lands in the text
-// screen and a terminal back end shows it. Outside it (banner, usage, import, export) writes go
-// to standard output as plain lines; moving to column 1 of the current row is a carriage return,
-// and rewrites of a progress line are sent at most every `progressIntervalMs`, with the final
-// state always sent before the line ends. Every line goes out through appendLineText, in the
-// character set of `charset`: what a value holds never reaches the terminal as a command.
+// screen and a terminal back end shows it (ScreenSession). Outside it (banner, usage, import,
+// export) writes go to standard output as plain lines (LineOutput).
 class Console {
  public:
-  using TerminalFactory = std::function<std::unique_ptr<Terminal>()>;
+  using TerminalFactory = ScreenSession::TerminalFactory;
   struct Options {
     int outFd = 1;
     FileSystem* fs = &systemFileSystem();  // every byte of the lines goes out through its writes
@@ -44,23 +45,22 @@ class Console {
   // before it shows anything never flashes the screen.
   void beginFullScreen();
   void endFullScreen();
-  bool fullScreen() const { return fullScreen_; }
+  bool fullScreen() const { return session_.active(); }
   bool interactive() const { return options_.interactive; }
   // The character set of plain lines, for what is written to standard error beside them.
-  LineCharset lineCharset() const { return options_.charset; }
+  LineCharset lineCharset() const { return lines_.charset(); }
 
   void ClrScr();
   void ClrEol();
   // A position outside the screen is ignored. Inline: a sort moves the cursor for each comparison.
   void GotoXY(int x, int y) {
     if (x < 1 || x > TextScreen::kCols || y < 1 || y > TextScreen::kRows) return;
-    if (fullScreen_) {
+    if (fullScreen()) {
       screen_.cursorX = x;
       screen_.cursorY = y;
       return;
     }
-    // Standard output only knows going back to the start of the line being written.
-    if (x == 1 && y == outRow_) col_ = 0;
+    if (x == 1) lines_.toColumnOne(y);
   }
   int WhereX() const;
   int WhereY() const;
@@ -79,7 +79,7 @@ class Console {
   // comparisons; otherwise the whole line is written again.
   void rewriteProgress(std::string_view info, char spinner) {
     const std::size_t n = info.size() + 4;
-    if (fullScreen_ && screen_.serial() == progSerial_ && screen_.cursorY == progRow_ && attr_ == progAttr_ &&
+    if (fullScreen() && screen_.serial() == progSerial_ && screen_.cursorY == progRow_ && attr_ == progAttr_ &&
         n == progLen_ && sameBytes(info.data(), progText_, info.size())) {
       screen_.put(static_cast<int>(n), progRow_, static_cast<std::uint8_t>(spinner), attr_);
       progSerial_ = screen_.serial();
@@ -117,11 +117,11 @@ class Console {
   // platform throws a paste away whole.
   void setPasteAsText(bool asText);
   // The text of the row below the 80x25 screen, drawn where the window has such a row.
-  void setHintLine(std::string_view text);
-  const std::string& hintLine() const { return hintLine_; }
+  void setHintLine(std::string_view text) { session_.setHintLine(text); }
+  const std::string& hintLine() const { return session_.hintLine(); }
   // A line for standard output once full screen has ended and the terminal is the operator's
   // again: what the last action did stays in sight.
-  void setExitLine(std::string line) { exitLine_ = std::move(line); }
+  void setExitLine(std::string line) { session_.setExitLine(std::move(line)); }
 
   // Standard output carries data from now on (users as CSV or JSON, see DataOutput): the
   // console's own lines go to standard error instead, and the cursor is left alone.
@@ -129,10 +129,10 @@ class Console {
   // Whether standard output, given to data, is a terminal.
   bool dataToTerminal() const { return dataToTerminal_; }
   // What the lines are written through, for the lines said beside them (writeTextLine).
-  FileSystem& fileSystem() const { return *options_.fs; }
+  FileSystem& fileSystem() const { return lines_.fileSystem(); }
 
   // How many colours the terminal shows (0 or less when none are known).
-  int terminalColors();
+  int terminalColors() { return session_.colorCount(); }
 
   // The video unit's cursor shape. Outside full screen it reaches the terminal's cursor only when
   // standard output is one.
@@ -140,7 +140,7 @@ class Console {
 
   TextScreen& screen() { return screen_; }
   // Show the text screen now (full screen only).
-  void refresh();
+  void refresh() { session_.refresh(); }
   // Leave full screen and make the terminal's cursor visible: safe to call more than once.
   void restore();
 
@@ -170,32 +170,20 @@ class Console {
     if ((++screenWrites_ & kRefreshCheckMask) == 0) refreshIfDue();
   }
   // Shows the screen when refreshIntervalMs has passed since it was last shown.
-  void refreshIfDue();
-  Terminal* terminal();
+  void refreshIfDue() { session_.refreshIfDue(); }
+  Terminal* terminal() { return session_.terminal(); }
   void putChar(std::uint8_t c);
   void newLine();
   void scrollUp();
-  void emitLine(bool force);
-  void writeOut(std::string_view s);
-  static std::uint64_t nowMs();
+  // Batch work outside full screen writes lines all along: where a stop asked for is acted on,
+  // before each line goes out.
+  void actOnJobSignal();
 
   TextScreen& screen_;
-  TerminalFactory factory_;
-  std::unique_ptr<Terminal> terminal_;
   Options options_;
+  ScreenSession session_;
+  LineOutput lines_;
   std::uint8_t attr_ = 0x07;
-  bool fullScreen_ = false;
-
-  // Standard-output line model.
-  std::string line_;      // code page 437, as written
-  std::string lineOut_;   // line_ as it goes out (appendLineText)
-  std::size_t col_ = 0;
-  bool lineSent_ = false;  // part of this line already went out
-  bool lineDirty_ = false;
-  int outRow_ = 1;
-  std::uint64_t lastEmit_ = 0;
-  bool cursorHiddenOnTerminal_ = false;
-  int linesFd_ = -1;  // where the lines go when not to outFd (standard output given to data)
   bool dataToTerminal_ = false;  // standard output, given to data, is a terminal
 
   // The progress line last written in full screen, to tell a spinner turn from a new line.
@@ -205,16 +193,10 @@ class Console {
   char progText_[80] = {};
   std::uint32_t progSerial_ = ~0u;
 
-  // Kept here so that a terminal created later still gets them.
-  bool pasteAsText_ = false;
-  std::string hintLine_;
-  std::string exitLine_;
-
   // Full-screen refresh throttling: long work (a sort, a search walk, a save) writes its progress
   // for every step, and the clock is read only every 64th write.
   static constexpr unsigned kRefreshCheckMask = 63;
   unsigned screenWrites_ = 0;
-  std::uint64_t lastRefresh_ = 0;
 };
 
 }  // namespace kova
