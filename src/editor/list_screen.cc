@@ -76,9 +76,10 @@ long highestindex(const UserStore& s) {
   return highest;
 }
 
-// Twins carry their place in the list and what they share in one word.
-constexpr std::uint32_t kPlaceBits = 0x3FFFFFFF;
-constexpr int kShareShift = 30;
+// Twins carry their place in the list, what they share and their group's number in one word.
+constexpr std::uint64_t kPlaceBits = 0xFFFFFFFF;
+constexpr int kShareShift = 32, kGroupShift = 34;
+std::uint64_t twingroup(std::uint64_t tag) { return tag >> kGroupShift; }
 
 
 }  // namespace
@@ -216,6 +217,15 @@ bool ListView::pick(int r) {
   return true;
 }
 
+ListPointer ListView::pairedtwin() const {
+  if (tag_.empty() || selPos_ < 0) return nullptr;
+  const std::size_t at = static_cast<std::size_t>(selPos_);
+  const std::uint64_t group = twingroup(tag_[at]);
+  if (at + 1 < rows_.size() && twingroup(tag_[at + 1]) == group) return s_.nodeOf(rows_[at + 1]);
+  if (at > 0 && twingroup(tag_[at - 1]) == group) return s_.nodeOf(rows_[at - 1]);
+  return nullptr;
+}
+
 void ListView::markall(UserMarks& marks) const {
   if (all()) {
     const bool every = marks.count() == s_.count();
@@ -261,9 +271,9 @@ std::vector<ListView::Row> ListView::visible() {
     out.push_back({s_.nodeOf(rows_[static_cast<std::size_t>(k)]), 0, TwinShare::Name});
   if (!tag_.empty()) {
     for (long k = 0; k < count; ++k) {
-      const std::uint32_t t = tag_[static_cast<std::size_t>(top + k)];
-      out[static_cast<std::size_t>(k)].place = t & kPlaceBits;
-      out[static_cast<std::size_t>(k)].shares = static_cast<TwinShare>(t >> kShareShift);
+      const std::uint64_t t = tag_[static_cast<std::size_t>(top + k)];
+      out[static_cast<std::size_t>(k)].place = static_cast<long>(t & kPlaceBits);
+      out[static_cast<std::size_t>(k)].shares = static_cast<TwinShare>(t >> kShareShift & 3);
     }
     return out;
   }
@@ -316,10 +326,12 @@ void ListView::findtwins() {
   twinsTag_.clear();
   twinsRows_.reserve(twins.users.size());
   twinsTag_.reserve(twins.users.size());
-  for (const Twin& t : twins.users) {
-    twinsRows_.push_back(s_.serialOf(order[t.user]));
-    twinsTag_.push_back(static_cast<std::uint32_t>(t.user + 1) |
-                        (static_cast<std::uint32_t>(t.shares) << kShareShift));
+  for (std::size_t g = 0; g < twins.groups(); ++g) {
+    for (const Twin& t : twins.group(g)) {
+      twinsRows_.push_back(s_.serialOf(order[t.user]));
+      twinsTag_.push_back(static_cast<std::uint64_t>(t.user + 1) | static_cast<std::uint64_t>(t.shares) << kShareShift |
+                          static_cast<std::uint64_t>(g) << kGroupShift);
+    }
   }
   twinsStale_ = false;
 }
@@ -616,6 +628,13 @@ std::optional<ListExit> listkey(App& app, ListView& view, ListState& state, List
       view.refresh();
       break;
     }
+    case Keytype::F9:
+      if (ListPointer other = view.pairedtwin()) {
+        const ListView::Place place = view.place();
+        mergetwins(app, s.current(), other);
+        view.refreshAfterDelete(place);
+      }
+      break;
     case Keytype::F7:
       if (!view.selected()) break;
       state.marks.toggle(s.current());

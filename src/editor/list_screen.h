@@ -90,6 +90,10 @@ class ListView {
   // Selects the row shown on screen row `r` (from 0); false when no user stands there.
   bool pick(int r);
 
+  // Twins only: the user of the selected one's group that F9 merges it with, the one after it (the
+  // one before, for the last of its group); null when there is none.
+  ListPointer pairedtwin() const;
+
   // Ctrl-A: marks every user shown, or, when each of them is marked already, unmarks them.
   void markall(UserMarks& marks) const;
   // How many of the users shown are marked.
@@ -114,9 +118,9 @@ class ListView {
   UserStore& s_;
   ListState& state_;
   std::vector<std::uint32_t> rows_;  // what was found, by the store's numbers; empty while every user is shown
-  std::vector<std::uint32_t> tag_;   // twins only: place and share of each row
+  std::vector<std::uint64_t> tag_;   // twins only: place, share and group of each row
   std::vector<std::uint32_t> twinsRows_;
-  std::vector<std::uint32_t> twinsTag_;
+  std::vector<std::uint64_t> twinsTag_;
   bool twinsStale_ = true;
   long selPos_ = -1;
   int selRow_ = 0;

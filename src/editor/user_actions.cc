@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/terminal/screen_loop.h"
 #include "platform/files/files.h"
+#include "store/twins.h"
 #include "store/user_file.h"
 #include "store/user_history.h"
 #include "store/user_store.h"
@@ -231,6 +232,25 @@ void sortusers(App& app) {
   // A sort that moved nobody is no change: undo has nothing to put back.
   if (sortusers(s, progress, &before)) keepchange(app, orderchange(std::move(before), current, "sort by surname"));
   notesort(app, "surname");
+}
+
+void mergetwins(App& app, ListPointer selected, ListPointer other) {
+  Console& crt = app.crt;
+  UserStore& s = app.users;
+  const std::string pair = selected->user.Name.str() + " and " + other->user.Name.str();
+  crt.GotoXY(5, 23);
+  crt.Write("Merge " + pair + " (Y/N)? ");
+  if (!readDeleteAnswer(crt)) return;
+  const bool first = staysOfTwins(selected->user, other->user);
+  ListPointer stays = first ? selected : other, gone = first ? other : selected;
+  const usersrec before = stays->user;
+  mergeTwin(stays->user, gone->user);
+  s.makeCurrent(stays);
+  const std::uint32_t goneNumber = gone->number();
+  std::vector<std::uint32_t> after;
+  s.unlinkNodes(std::span<const std::uint32_t>(&goneNumber, 1), after);
+  keepchange(app, mergechange(stays, before, goneNumber, after.front(), "merge of " + pair));
+  statusbar(app, "Merged into " + stays->user.Name.str() + " - Ctrl-Z takes it back");
 }
 
 std::string_view sortname(SortColumn column) {

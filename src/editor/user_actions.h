@@ -83,6 +83,11 @@ void deletemarked(App& app, UserMarks& marks, long hidden);
 // Sorts the list by surname with the progress line on row 25.
 void sortusers(App& app);
 
+// The twins view's F9: asks "Merge <selected> and <other> (Y/N)? " with the delete question's
+// guard and on Y merges the two (mergeTwin: the one with the earlier date stays, current, and the
+// other is unlinked) in one step that one undo takes back ("merge of <selected> and <other>").
+void mergetwins(App& app, ListPointer selected, ListPointer other);
+
 // The list's F8: sorts every user by `column` (stably; the current user stays current), keeps the
 // sort for undo ("sort by date") and notes it on the strip ("sorted by date").
 void sortlist(App& app, SortColumn column);

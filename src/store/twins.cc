@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "store/user_fields.h"
+#include "store/user_sort.h"
+
 namespace kova {
 
 namespace {
@@ -252,6 +255,23 @@ Twins findTwins(std::span<const usersrec* const> users) {
 
 Twins findTwins(std::span<const usersrec> users) {
   return findTwinsIn(users.size(), [users](std::uint32_t u) -> const usersrec& { return users[u]; });
+}
+
+bool staysOfTwins(const usersrec& a, const usersrec& b) {
+  const std::uint32_t da = datekey(a.qcomplete.view()), db = datekey(b.qcomplete.view());
+  if (da != db) return da < db;
+  return a.index.get() <= b.index.get();
+}
+
+void mergeTwin(usersrec& stays, const usersrec& other) {
+  for (const UserField& f : kUserFields) {
+    if (f.isText() && !f.board && fieldText(stays, f).empty()) setFieldText(stays, f, fieldText(other, f));
+  }
+  const auto hasBoard = [](const usersrec& u) { return u.bbs.name.view() != "none"; };
+  if (!hasBoard(stays) && hasBoard(other)) {
+    stays.bbs = other.bbs;
+    stays.KestroBBS = other.KestroBBS;
+  }
 }
 
 }  // namespace kova

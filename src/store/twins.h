@@ -50,6 +50,14 @@ struct Twins {
   }
 };
 
+// Merging a pair of twins into one user. The one that stays is the one with the earlier
+// questionnaire date (a date that does not read as dd-Mmm-yyyy is later than every date), the one
+// with the lower index where the dates are equal: whether that is `a` rather than `b`.
+bool staysOfTwins(const usersrec& a, const usersrec& b);
+// What the one that stays takes from the other: each of its empty texts the other's value, and
+// the other's board whole (the five BBS fields and the Kestro flag) when it has none of its own.
+void mergeTwin(usersrec& stays, const usersrec& other);
+
 // One pass over the users, hashing each key once; the records must stay put during the call.
 // Linear in the number of users, whatever their names: the fields are at most 40 and 20 bytes.
 Twins findTwins(std::span<const usersrec* const> users);

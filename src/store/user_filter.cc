@@ -66,7 +66,7 @@ std::vector<std::uint32_t> filterUsers(const UserStore& s, const UserFilter& f, 
   return rows;
 }
 
-void narrowUsers(const UserStore& s, std::vector<std::uint32_t>& rows, std::vector<std::uint32_t>& tag,
+void narrowUsers(const UserStore& s, std::vector<std::uint32_t>& rows, std::vector<std::uint64_t>& tag,
                  const UserFilter& f, std::size_t& at) {
   const bool tagged = !tag.empty();
   std::size_t kept = 0, newAt = 0;

@@ -40,7 +40,7 @@ std::vector<std::uint32_t> filterUsers(const UserStore& s, const UserFilter& f, 
 // those the filter matches, in their order: a longer text only ever narrows what a shorter one
 // found, so only those are looked at again. `at` is an index into rows that follows its entry:
 // afterwards it is the index of the first kept entry at or after it.
-void narrowUsers(const UserStore& s, std::vector<std::uint32_t>& rows, std::vector<std::uint32_t>& tag,
+void narrowUsers(const UserStore& s, std::vector<std::uint32_t>& rows, std::vector<std::uint64_t>& tag,
                  const UserFilter& f, std::size_t& at);
 
 }  // namespace kova

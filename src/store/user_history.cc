@@ -56,6 +56,16 @@ ListChange deletemanychange(std::vector<std::uint32_t> gone, std::vector<std::ui
   return c;
 }
 
+ListChange mergechange(ListPointer stays, const usersrec& before, std::uint32_t gone, std::uint32_t goneAfter,
+                       std::string what) {
+  ListChange c = recordchange(stays, before, std::move(what));
+  c.kind = ListChange::Kind::Merge;
+  c.gone = {gone};
+  c.goneAfter = {goneAfter};
+  c.currentBefore = stays;
+  return c;
+}
+
 std::vector<std::uint32_t> nodenumbers(std::span<const ListPointer> nodes) {
   std::vector<std::uint32_t> numbers;
   numbers.reserve(nodes.size());
@@ -141,6 +151,9 @@ const ListChange* UserStore::undo() {
       exchangeOrder(c.otherOrder);
       makeCurrent(c.currentBefore);
       break;
+    case ListChange::Kind::Merge:
+      c.node->user = c.before;
+      [[fallthrough]];
     case ListChange::Kind::DeleteMany:
       // Back in the reverse order: each finds the list as it was when it went.
       for (std::size_t k = c.gone.size(); k-- > 0;)
@@ -178,6 +191,9 @@ const ListChange* UserStore::redo() {
       relinkAfter(c.node, c.prev);
       makeCurrent(c.node);
       break;
+    case ListChange::Kind::Merge:
+      c.node->user = c.after;
+      [[fallthrough]];
     case ListChange::Kind::DeleteMany: {
       makeCurrent(c.currentBefore);
       std::vector<std::uint32_t> after;

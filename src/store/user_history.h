@@ -24,6 +24,10 @@ ListChange orderchange(std::vector<std::uint32_t> before, ListPointer currentBef
 // (`goneAfter` as it gave them), with `currentBefore` current before.
 ListChange deletemanychange(std::vector<std::uint32_t> gone, std::vector<std::uint32_t> goneAfter,
                             ListPointer currentBefore, std::string what);
+// Twins merged: `stays` changed from `before` to what it holds now, and `gone`, unlinked by
+// UserStore::unlinkNodes (which gave `goneAfter`), with `stays` current.
+ListChange mergechange(ListPointer stays, const usersrec& before, std::uint32_t gone, std::uint32_t goneAfter,
+                       std::string what);
 // The numbers of these nodes (ListBit::number), in the same order.
 std::vector<std::uint32_t> nodenumbers(std::span<const ListPointer> nodes);
 

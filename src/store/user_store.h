@@ -36,6 +36,7 @@ struct ListChange {
     Order,   // the list was put in another order (a sort)
     Insert,  // a user was added by hand
     DeleteMany,  // several users were unlinked in one step (the list's marked users)
+    Merge,       // twins made one: a record changed (node, before, after) and the other unlinked (gone)
   };
   Kind kind = Kind::Record;
   std::string what;            // how the editor names it: "edit of Address", "delete of Ann Lee"
@@ -47,7 +48,7 @@ struct ListChange {
   // take the list's order of the moment in exchange, so one order is kept, four bytes a user.
   std::vector<std::uint32_t> otherOrder;
   ListPointer currentBefore = nullptr;  // Order, DeleteMany: the user current before the change
-  // DeleteMany: the node numbers of the users unlinked, in the order they went, and of the node
+  // DeleteMany, Merge: the node numbers of the users unlinked, in the order they went, and of the node
   // each followed at that moment (UserStore::kNoNode: it was first). Undo puts them back in the
   // reverse order, each after the one it followed; eight bytes a user.
   std::vector<std::uint32_t> gone, goneAfter;

@@ -41,7 +41,7 @@ const std::string kEsc = "\x1b", kEnter = "\r", kBack = "\b";
 const std::string kUp = ext(72), kDown = ext(80), kPgUp = ext(73), kPgDn = ext(81), kHome = ext(71),
                   kEnd = ext(79), kCtrlHome = ext(119), kCtrlEnd = ext(117), kF1 = ext(59), kF2 = ext(60),
                   kF3 = ext(61), kF4 = ext(62), kF5 = ext(63), kIns = ext(82), kDel = ext(83), kUndo = "\x1a",
-                  kRedo = "\x19", kF7 = ext(65), kF8 = ext(66), kMarkAll = "\x01", kAltA = ext(30);
+                  kRedo = "\x19", kF7 = ext(65), kF8 = ext(66), kF9 = ext(67), kMarkAll = "\x01", kAltA = ext(30);
 
 std::string cells(const TextScreen& s, int col, int row, int n) {
   std::string r;
@@ -782,6 +782,34 @@ TEST(ListTwins, TwinsSharingNameAndPhoneShowBothInYellow) {
   EXPECT_EQ(s.attr(l.name.first, kListTop + 1), 0x0E);
   EXPECT_EQ(s.attr(l.phone.first, kListTop + 1), 0x0E);
   EXPECT_EQ(s.attr(l.suburb.first, kListTop + 1), 0x03);
+}
+
+TEST(ListTwins, F9MergesTheSelectedTwinWithTheNextOfItsGroupInOneUndoStep) {
+  ListApp a({RecordBuilder().index(1).name("Tess Twin").date("02-Jan-1994").alias("T"),
+             RecordBuilder().index(2).name("Bob").phone("555"),
+             RecordBuilder().index(3).name("TESS  twin").date("01-Jan-1994").suburb("Perth"),
+             RecordBuilder().index(4).name("Cid")});
+  a.run({kF5 + kF9, "n", kF9, "y", kEsc});
+  // Frame k is the screen when key k was read: the question, then "n" merges nothing.
+  EXPECT_EQ(cells(a.frame(2), 5, 23, 38), "Merge Tess Twin and TESS  twin (Y/N)? ");
+  EXPECT_EQ(a.nameAt(a.frame(3), 0), "Tess Twin");
+  EXPECT_EQ(a.nameAt(a.frame(3), 1), "TESS  twin");
+  // The one with the earlier date stays, with what it lacked; the other is gone.
+  EXPECT_EQ(listNames(a.users), (std::vector<std::string>{"Bob", "TESS  twin", "Cid"}));
+  const usersrec& stays = a.users.at(1)->user;
+  EXPECT_EQ(stays.Alias.view(), "T");
+  EXPECT_EQ(stays.Suburb.view(), "Perth");
+  EXPECT_EQ(stays.index.get(), 3);
+  EXPECT_EQ(a.current(), "TESS  twin");
+  a.run({kUndo, kEnter});
+  EXPECT_EQ(cells(a.last(), 1, 25, 80), statusRow("Undone: merge of Tess Twin and TESS  twin"));
+  EXPECT_EQ(listNames(a.users), (std::vector<std::string>{"Tess Twin", "Bob", "TESS  twin", "Cid"}));
+  EXPECT_EQ(a.users.at(2)->user.Alias.view(), "");
+  EXPECT_FALSE(a.users.modified());
+  // Outside the twins view F9 does nothing.
+  ListApp b(numbered(2));
+  b.run({kF9, kEnter});
+  EXPECT_EQ(b.users.count(), 2);
 }
 
 TEST(ListTwins, F4ShowsTheAliasColumnWhileTheAliasIsEdited) {

@@ -170,5 +170,68 @@ TEST(Twins, ManyUsersOfOneKeyMakeOneGroup) {
   }
 }
 
+// ---------------------------------------------------------------- merging a pair
+
+usersrec twin(long index, std::string_view date, std::string_view name) {
+  usersrec u{};
+  u.index.set(index);
+  u.qcomplete.assign(date);
+  u.Name.assign(name);
+  u.bbs.name.assign("none");
+  return u;
+}
+
+TEST(MergeTwins, TheEarlierDateStaysThenTheLowerIndex) {
+  struct Case {
+    const char* what;
+    usersrec a, b;
+    bool aStays;
+  } cases[] = {
+      {"earlier date", twin(9, "01-Jan-1994", "A"), twin(1, "02-Jan-1994", "B"), true},
+      {"calendar, not text", twin(1, "01-Feb-1994", "A"), twin(9, "31-Jan-1994", "B"), false},
+      {"a date that does not read is later", twin(1, "21-09-94", "A"), twin(9, "01-Jan-2026", "B"), false},
+      {"same date: lower index", twin(7, "01-Jan-1994", "A"), twin(3, "01-Jan-1994", "B"), false},
+      {"neither reads: lower index", twin(2, "", "A"), twin(3, "bad", "B"), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(staysOfTwins(c.a, c.b), c.aStays) << c.what;
+    EXPECT_EQ(staysOfTwins(c.b, c.a), !c.aStays) << c.what;
+  }
+}
+
+TEST(MergeTwins, EmptyTextsTakeTheOthersValueAndABoardComesWhole) {
+  usersrec stays = twin(1, "01-Jan-1994", "Tess Twin");
+  stays.Phone.assign("555-0101");
+  usersrec other = twin(2, "02-Jan-1994", "TESS  twin");
+  other.Alias.assign("Tessie");
+  other.Phone.assign("555-0199");
+  other.Address.assign("1 Other St");
+  other.bbs.name.assign("Twin Board");
+  other.bbs.hours.assign("24h");
+  other.bbs.phone.assign("555-0177");
+  other.KestroBBS = 1;
+  usersrec merged = stays;
+  mergeTwin(merged, other);
+  EXPECT_EQ(merged.Name.view(), "Tess Twin");    // its own values stay
+  EXPECT_EQ(merged.Phone.view(), "555-0101");
+  EXPECT_EQ(merged.qcomplete.view(), "01-Jan-1994");
+  EXPECT_EQ(merged.Alias.view(), "Tessie");      // the empty ones take the other's
+  EXPECT_EQ(merged.Address.view(), "1 Other St");
+  EXPECT_EQ(merged.Suburb.view(), "");           // empty on both
+  EXPECT_EQ(merged.bbs.name.view(), "Twin Board");
+  EXPECT_EQ(merged.bbs.hours.view(), "24h");
+  EXPECT_EQ(merged.bbs.min.view(), "");
+  EXPECT_EQ(merged.bbs.phone.view(), "555-0177");
+  EXPECT_EQ(merged.KestroBBS, 1);
+  EXPECT_EQ(merged.index.get(), 1);
+  // A board of its own is kept whole: nothing of the other's mixes in.
+  usersrec own = twin(1, "01-Jan-1994", "Tess Twin");
+  own.bbs.name.assign("Own Board");
+  mergeTwin(own, other);
+  EXPECT_EQ(own.bbs.name.view(), "Own Board");
+  EXPECT_EQ(own.bbs.hours.view(), "");
+  EXPECT_EQ(own.KestroBBS, 0);
+}
+
 }  // namespace
 }  // namespace kova
