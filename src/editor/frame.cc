@@ -1,6 +1,8 @@
 // The editor's frame: screen images, the date line, the status line and the help screen.
 #include "editor/frame.h"
 
+#include <span>
+
 #include "editor/editor.h"
 #include "editor/hint_line.h"
 #include "line_edit/line_editor.h"
@@ -92,20 +94,20 @@ void randomstatus(App& app) { statusprompt(app, randomMessage(app.sys.Random(100
 
 namespace {
 
-// The help screen's two pages until Enter, Escape or a click. Every byte counts, the second byte
-// of an extended key too: F1's scan code is no way out.
+// The help screen on `pages`, from the first, until Enter, Escape or a click; PgDn and PgUp turn
+// them. Every byte counts, the second byte of an extended key too: F1's scan code is no way out.
 class HelpScreen final : public Screen {
  public:
-  explicit HelpScreen(App& app) : app_(app) {}
+  HelpScreen(App& app, std::span<const ScreenImage* const> pages) : app_(app), pages_(pages) {}
 
   void paint() override {
     if (!repaint_) return;
-    const int n = page_ == &HELP ? 1 : 2;
-    displayscreen(app_, *page_);
+    const int count = static_cast<int>(pages_.size());
+    displayscreen(app_, *pages_[static_cast<std::size_t>(page_ - 1)]);
     dispdate(app_);
     statusprompt(app_, "Press ESC to return");
-    app_.crt.setHintLine(helphint(n));
-    showstrip(app_, helpstrip(n));
+    app_.crt.setHintLine(helphint(page_, count));
+    showstrip(app_, helpstrip(page_, count));
     repaint_ = false;
   }
 
@@ -115,11 +117,11 @@ class HelpScreen final : public Screen {
     if (ch == 13 || ch == 27) return false;
     // PgDn and PgUp turn the page only as extended keys: a typed Q or I stays ignored here, as
     // every other key is.
-    if (previous_ == 0 && ch == scan::kPgDn && page_ == &HELP) {
-      page_ = &HELP2;
+    if (previous_ == 0 && ch == scan::kPgDn && page_ < static_cast<int>(pages_.size())) {
+      ++page_;
       repaint_ = true;
-    } else if (previous_ == 0 && ch == scan::kPgUp && page_ == &HELP2) {
-      page_ = &HELP;
+    } else if (previous_ == 0 && ch == scan::kPgUp && page_ > 1) {
+      --page_;
       repaint_ = true;
     }
     previous_ = ch;
@@ -128,18 +130,29 @@ class HelpScreen final : public Screen {
 
  private:
   App& app_;
-  const ScreenImage* page_ = &HELP;
+  std::span<const ScreenImage* const> pages_;
+  int page_ = 1;       // from 1
   bool repaint_ = true;
   int previous_ = -1;  // the byte before, to tell an extended key's scan code
 };
 
+void showhelp(App& app, std::span<const ScreenImage* const> pages) {
+  const std::string hintBefore = app.crt.hintLine();
+  HelpScreen help(app, pages);
+  runScreen(app.crt, help);
+  app.crt.setHintLine(hintBefore);
+}
+
 }  // namespace
 
 void editorhelp(App& app) {
-  const std::string hintBefore = app.crt.hintLine();
-  HelpScreen help(app);
-  runScreen(app.crt, help);
-  app.crt.setHintLine(hintBefore);
+  static constexpr const ScreenImage* kPages[] = {&HELP, &HELP2};
+  showhelp(app, kPages);
+}
+
+void listhelp(App& app) {
+  static constexpr const ScreenImage* kPages[] = {&LISTHELP, &HELP, &HELP2};
+  showhelp(app, kPages);
 }
 
 void editfieldtext(App& app, const FieldSpec& f, Str255& text, int limit, int room) {

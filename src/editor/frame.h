@@ -36,5 +36,7 @@ void statusprompt(App& app, std::string_view message);
 std::string_view randomMessage(int x);  // the status text for a draw of 0..999
 void randomstatus(App& app);
 void editorhelp(App& app);
+// F1 in the list: the list's own keys first, then, with PgDn, the record screen's two pages.
+void listhelp(App& app);
 
 }  // namespace kova

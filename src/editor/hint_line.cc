@@ -66,7 +66,7 @@ void notesort(App& app, std::string_view by) {
                             app.users.current()};
 }
 
-std::string helpstrip(int page) { return page == 1 ? "PgDn: more keys" : "PgUp: back"; }
+std::string helpstrip(int page, int pages) { return page < pages ? "PgDn: more keys" : "PgUp: back"; }
 
 void showstrip(App& app, std::string_view text) {
   constexpr int kRow = 21;
@@ -94,9 +94,11 @@ std::string hinttext(HintScreen screen, long index, long count, bool modified) {
                      "F6 Sort", "Del Delete"});
 }
 
-std::string helphint(int page) {
-  if (page == 1) return fit(" Help page 1 of 2", {"PgDn Next page", "Enter or Esc Return"});
-  return fit(" Help page 2 of 2", {"PgUp First page", "Enter or Esc Return"});
+std::string helphint(int page, int pages) {
+  const std::string where = " Help page " + std::to_string(page) + " of " + std::to_string(pages);
+  if (page == 1) return fit(where, {"PgDn Next page", "Enter or Esc Return"});
+  if (page == pages) return fit(where, {pages == 2 ? "PgUp First page" : "PgUp Previous page", "Enter or Esc Return"});
+  return fit(where, {"PgUp Previous page", "PgDn Next page", "Enter or Esc Return"});
 }
 
 void showhint(App& app, HintScreen screen) {

@@ -16,7 +16,7 @@ enum class HintScreen { Record, Bbs, List };
 // as many whole ones as fit in 79 columns (all of them are on the help screen).
 std::string hinttext(HintScreen screen, long index, long count, bool modified);
 // The help screen's hint: which page is shown and how to turn it.
-std::string helphint(int page);
+std::string helphint(int page, int pages = 2);
 
 // Puts the screen's hint on the hint row, and the place in the list on row 21's strip (placestrip,
 // showstrip), for the current user. The store knows its place without a walk after a step to a
@@ -38,7 +38,7 @@ void notesave(App& app);
 // After a sort: "sorted by <by>" until the next change or move.
 void notesort(App& app, std::string_view by);
 // The help screen's strip: "PgDn: more keys" on page 1, "PgUp: back" on page 2.
-std::string helpstrip(int page);
+std::string helpstrip(int page, int pages = 2);
 // Writes `text` on the strip in the row's own colours (light cyan on blue), blanking what an
 // earlier, longer text left there; a text longer than the strip is cut. Straight into the text
 // screen after the image is painted: the console cursor and colours stay as they were. A screen

@@ -583,7 +583,7 @@ std::optional<ListExit> listkey(App& app, ListView& view, ListState& state, List
       }
       if (before != nullptr && s.linked(before)) s.makeCurrent(before);
       return ListExit::Back;
-    case Keytype::F1: editorhelp(app); break;
+    case Keytype::F1: listhelp(app); break;
     case Keytype::F2: saveuserdata(app, true); break;
     case Keytype::F4:
       if (!view.selected()) break;

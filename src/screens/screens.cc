@@ -160,39 +160,27 @@ constexpr ScreenImage paintHelp() {
   return b.image();
 }
 
-// The second help page: the same frame, heading and colours, with the keys the first page has no
-// room for. Every key row has the layout of the first page's single-column rows.
-constexpr ScreenImage paintHelpMore() {
+// A key line of a help page: the key in white from column 9, its meaning from column 23.
+struct KeyLine {
+  int row;
+  std::string_view key, what;
+};
+
+// A help page of single-column key lines under a title: the frame, heading and colours of the
+// first page. Every key row has the layout of the first page's single-column rows.
+template <std::size_t N>
+constexpr ScreenImage paintKeyPage(std::string_view title, const KeyLine (&lines)[N]) {
   ImageBuilder b;
   commonRows(b, 0x0F);
   for (int row = 4; row <= 19; ++row) helpSides(b, row);
 
   b.runs(4, {{3, 3, 0x1B}, {4, 78, 0x1F}});
-  b.text(5, 7, "Help \xFE More Keys");
+  b.text(5, 7, title);
   b.runs(5, {{3, 3, 0x1B}, {4, 4, 0x1F}, {5, 6, 0x19}, {7, 11, 0x1B}, {12, 13, 0x13}, {14, 75, 0x19},
              {76, 76, 0x1F}, {77, 77, 0x19}, {78, 78, 0x1F}});
-
-  struct KeyLine {
-    int row;
-    std::string_view key, what;
-  };
-  constexpr KeyLine kLines[] = {
-      {7, "PgUp/PgDn", "\xFE Previous/Next User"},
-      {8, "Tab/Shift-Tab", "\xFE Next/Previous Field"},
-      {9, "Alt-S", "\xFE Search the Current Field"},
-      {10, "F6", "\xFE Sort the Users by Surname"},
-      {11, "Delete", "\xFE Delete the User, Y Half a Second Later (BBS: Clear)"},
-      {12, "Insert", "\xFE Insert/Overwrite in a Field; in the List: Add a User"},
-      {13, "Ctrl-Z/Ctrl-Y", "\xFE Undo/Redo the Last Change"},
-      {14, "Mouse", "\xFE Click Selects a Field, a Second Click Edits"},
-      {15, "Mouse Wheel", "\xFE Previous/Next User"},
-      {16, "Letters", "\xFE Act as Keys, not Text: H Up, P Down, S Delete"},
-      {17, "F3", "\xFE List of Users: Type to Find, F4 Alias, F5 Twins"},
-      {18, "PgUp", "\xFE Back to the First Help Page"},
-  };
   for (int row = 6; row <= 18; ++row) {
     bool keyRow = false;
-    for (const KeyLine& l : kLines) {
+    for (const KeyLine& l : lines) {
       if (l.row != row) continue;
       b.text(row, 9, l.key).text(row, 23, l.what);
       keyRow = true;
@@ -207,6 +195,41 @@ constexpr ScreenImage paintHelpMore() {
   b.runs(19, {{3, 3, 0x19}, {4, 76, 0x1F}, {77, 77, 0x1B}, {78, 78, 0x1F}});
   return b.image();
 }
+
+// The second help page: the keys the first page has no room for.
+constexpr KeyLine kMoreKeys[] = {
+    {7, "PgUp/PgDn", "\xFE Previous/Next User"},
+    {8, "Tab/Shift-Tab", "\xFE Next/Previous Field"},
+    {9, "Alt-S", "\xFE Search the Current Field"},
+    {10, "F6", "\xFE Sort the Users by Surname"},
+    {11, "Delete", "\xFE Delete the User (BBS Details: clear them)"},
+    {12, "Insert", "\xFE Insert/Overwrite in a Field; in the List: Add a User"},
+    {13, "Ctrl-Z/Ctrl-Y", "\xFE Undo/Redo the Last Change"},
+    {14, "Mouse", "\xFE Click Selects a Field, a Second Click Edits"},
+    {15, "Mouse Wheel", "\xFE Previous/Next User"},
+    {16, "Letters", "\xFE Act as Keys, not Text: H Up, P Down, S Delete"},
+    {17, "F3 List", "\xFE F4 Alias, F5 Twins, F7/^A Mark, F8 Sort, F9 Merge"},
+    {18, "PgUp", "\xFE Back to the First Help Page"},
+};
+
+// The list's own help page, shown first by F1 in the list; PgDn goes on to the record screen's.
+constexpr KeyLine kListKeys[] = {
+    {7, "Letters", "\xFE Find the Users Holding the Text (Backspace)"},
+    {8, "Escape", "\xFE Clear the Text; Again: Back to the Record Screen"},
+    {9, "Enter/Click", "\xFE Open the Selected User"},
+    {10, "Insert/Delete", "\xFE Add a User / Delete the User or the Marked Ones"},
+    {11, "F4/F5", "\xFE Edit the Alias / Only Twins (Same Name or Phone)"},
+    {12, "F7", "\xFE Mark or Unmark the User and Move to the Next"},
+    {13, "Ctrl-A/Alt-A", "\xFE Mark Every User Shown (All Marked: Unmark)"},
+    {14, "F8", "\xFE Sort: Date, Suburb, Alias, Phone, Name in Turn"},
+    {15, "F9", "\xFE Twins: Merge the User with the Next of its Group"},
+    {16, "PgUp/PgDn", "\xFE A Whole Page of Users; \x1E \x1F: More Above/Below"},
+    {17, "K  b  \xFB", "\xFE Kestro Board, Another Board, Marked"},
+    {18, "PgDn", "\xFE The Keys of the Record Screen"},
+};
+
+constexpr ScreenImage paintHelpMore() { return paintKeyPage("Help \xFE More Keys", kMoreKeys); }
+constexpr ScreenImage paintListHelp() { return paintKeyPage("Help \xFE List of Users", kListKeys); }
 
 // The list: the frame and box of the record screen around one black panel, a user a row. The
 // column headings go into the box's top line and the rows' values over the panel when it is shown.
@@ -227,9 +250,10 @@ constexpr ScreenImage LIST = paintList();
 constexpr ScreenImage EDITBBS = paintEditBbs();
 constexpr ScreenImage HELP = paintHelp();
 constexpr ScreenImage HELP2 = paintHelpMore();
+constexpr ScreenImage LISTHELP = paintListHelp();
 
 static_assert(everyCellColoured(EDITOR) && everyCellColoured(EDITBBS) && everyCellColoured(HELP) &&
-              everyCellColoured(HELP2) && everyCellColoured(LIST));
+              everyCellColoured(HELP2) && everyCellColoured(LIST) && everyCellColoured(LISTHELP));
 static_assert(LIST.size() == LIST_LENGTH && LIST_LENGTH == LIST_WIDTH * LIST_DEPTH * 2);
 static_assert(EDITOR.size() == EDITOR_LENGTH && EDITOR_LENGTH == EDITOR_WIDTH * EDITOR_DEPTH * 2);
 static_assert(HELP.size() == HELP_LENGTH && HELP_LENGTH == HELP_WIDTH * HELP_DEPTH * 2);

@@ -22,5 +22,6 @@ extern const ScreenImage HELP;
 extern const ScreenImage HELP2;  // the help screen's second page, after PgDn
 extern const ScreenImage EDITBBS;
 extern const ScreenImage LIST;  // the list of users, one a row in rows 4 to 19
+extern const ScreenImage LISTHELP;  // the list's own help page, before the record screen's two
 
 }  // namespace kova

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/hint_line.h"
 #include "editor/list_screen.h"
 #include "record_builder.h"
 #include "platform/signals.h"
@@ -318,12 +319,44 @@ TEST(ListScreen, TheListOpensOnTheCurrentUsersPageAndTheFrameShowsRowsBeyond) {
   EXPECT_EQ(few.frame(0).ch(79, kListTop + kListRows - 1), 0xB3);
 }
 
+TEST(ListScreen, F1ShowsTheListsOwnKeysThenPgDnTheRecordScreens) {
+  ListApp a(numbered(3));
+  a.run({kF1 + kPgDn + kPgDn + kPgUp + kPgUp + kPgUp, kEsc + kEsc});
+  // In the help screen every byte of a key is a turn: an extended key shows two frames.
+  struct Page {
+    std::size_t frame;
+    std::string title, hint;
+  } pages[] = {
+      {1, "Help \xFE List of Users", " Help page 1 of 3   PgDn Next page  Enter or Esc Return"},
+      {3, "Help \xFE Edit Mode", " Help page 2 of 3   PgUp Previous page  PgDn Next page  Enter or Esc Return"},
+      {5, "Help \xFE More Keys", " Help page 3 of 3   PgUp Previous page  Enter or Esc Return"},
+      {7, "Help \xFE Edit Mode", ""},
+      {11, "Help \xFE List of Users", ""},  // PgUp on the first page stays there
+  };
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.frame);
+    EXPECT_EQ(cells(a.frame(p.frame), 7, 5, static_cast<int>(p.title.size())), p.title);
+  }
+  // The list's keys and what its marks mean.
+  const TextScreen& list = a.frame(1);
+  EXPECT_EQ(cells(list, 9, 12, 2), "F7");
+  EXPECT_EQ(cells(list, 9, 13, 12), "Ctrl-A/Alt-A");
+  EXPECT_EQ(cells(list, 9, 14, 2), "F8");
+  EXPECT_EQ(cells(list, 9, 15, 2), "F9");
+  EXPECT_EQ(cells(list, 9, 17, 7), "K  b  \xFB");
+  EXPECT_EQ(helphint(1, 3), pages[0].hint);
+  EXPECT_EQ(helphint(2, 3), pages[1].hint);
+  EXPECT_EQ(helphint(3, 3), pages[2].hint);
+  EXPECT_EQ(helpstrip(2, 3), "PgDn: more keys");
+  EXPECT_EQ(helpstrip(3, 3), "PgUp: back");
+}
+
 TEST(ListScreen, HelpSaveUndoAndTheHintLine) {
   ListApp a(numbered(3));
   a.run({kF1, kEsc + kF2 + kEsc});
   // Frame k is the screen when key k was read. The help screen, then the list again with its own
   // status line.
-  EXPECT_EQ(cells(a.frame(1), 7, 5, 16), "Help \xFE" " Edit Mode");
+  EXPECT_EQ(cells(a.frame(1), 7, 5, 20), "Help \xFE List of Users");
   EXPECT_EQ(cells(a.frame(2), 1, 25, 7), " Find: ");
   // F2 saves and says so; the list stays.
   EXPECT_EQ(cells(a.frame(3), 1, 25, 80), statusRow("3 users saved to disk"));

@@ -93,7 +93,8 @@ TEST_P(ScreenImageDump, MatchesItsGoldenFile) {
 
 INSTANTIATE_TEST_SUITE_P(Images, ScreenImageDump,
                          ::testing::Values(Image{"EDITOR", EDITOR}, Image{"EDITBBS", EDITBBS}, Image{"HELP", HELP},
-                                           Image{"HELP2", HELP2}, Image{"LIST", LIST}),
+                                           Image{"HELP2", HELP2}, Image{"LIST", LIST},
+                                           Image{"LISTHELP", LISTHELP}),
                          [](const ::testing::TestParamInfo<Image>& info) { return std::string(info.param.name); });
 
 }  // namespace
