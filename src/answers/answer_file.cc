@@ -99,7 +99,7 @@ void readbbsblock(TextReader& in, Str255& info, usersrec& u) {
   BbsForm form = bbsform(info);
   if (form == BbsForm::NoBbs) {
     u.KestroBBS = 0;
-    for (const UserField& f : kBoardFields) setFieldText(u, f, "none");
+    for (const UserField& f : kBoardFields) setFieldText(u, f, kNoBoard);
     return;
   }
   u.KestroBBS = form == BbsForm::Kestro ? 1 : 0;
@@ -209,7 +209,7 @@ std::string writeanswerset(TextWriter& out, const usersrec& u) {
   t.add(" ***");
   t.endLine();
   for (const UserField& f : kAnswerLineFields) t.line("", f.answer, fieldText(u, f));
-  if (u.bbs.name == "none") {
+  if (!hasBoard(u)) {
     t.add("BBS: none");
     t.endLine();
   } else {
@@ -217,7 +217,7 @@ std::string writeanswerset(TextWriter& out, const usersrec& u) {
     const std::string_view mark = u.KestroBBS ? "+" : "";
     for (const UserField& f : kBoardFields) t.line(mark, f.answer, fieldText(u, f));
   }
-  std::string blanked = t.blankControlBytes(u.bbs.name == "none" ? 11 : 15);
+  std::string blanked = t.blankControlBytes(hasBoard(u) ? 15 : 11);
   out.write(t.text());
   return blanked;
 }

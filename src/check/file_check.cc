@@ -67,7 +67,7 @@ CheckReport checkUsers(std::span<const usersrec> users, std::size_t cutOff) {
     const usersrec& u = users[k];
     const auto* raw = reinterpret_cast<const std::uint8_t*>(&u);
     const long position = static_cast<long>(k + 1);
-    const bool board = u.bbs.name.view() != "none";
+    const bool board = hasBoard(u);
     for (const UserField& f : kUserFields) {
       if (!f.isText()) continue;
       const std::uint8_t len = raw[f.at];

@@ -316,7 +316,6 @@ char* putIndex(char* out, const usersrec& u) {
   return out;
 }
 
-inline bool hasBoard(const usersrec& u) { return !(u.bbs.name.len == 4 && std::memcmp(u.bbs.name.chars, "none", 4) == 0); }
 inline const std::uint8_t* bytesOf(const usersrec& u) { return reinterpret_cast<const std::uint8_t*>(&u); }
 
 }  // namespace

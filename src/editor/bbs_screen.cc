@@ -35,7 +35,7 @@ void showbbsdetails(App& app) {
   crt.TextColor(3);
   crt.TextBackground(0);
   for (const FieldSpec& f : kBbsFields) {
-    if (f.isText()) showfieldvalue(crt, f, f.member(u).view());  // cut to its area, marked, when longer
+    if (f.isText()) showfieldvalue(crt, f, f.value(u));  // cut to its area, marked, when longer
   }
   const FieldSpec& flag = kBbsFields[5];
   crt.GotoXY(flag.column, flag.row);
@@ -50,13 +50,12 @@ void changebbsdetails(App& app, int field) {
   const usersrec before = u;
   const FieldSpec* f = fieldAt(kBbsFields, field);
   if (f != nullptr && f->isText()) {
-    FieldText value = f->member(u);
-    Str255 instr(value.view());
+    Str255 instr(f->value(u));
     // Up to what the record keeps, scrolling within the value's area when that is narrower.
-    editfieldtext(app, *f, instr, f->limit, f->width);
-    if (field == 1 && instr.empty()) instr = std::string_view("none");
-    value.assign(instr.view());
-    keeprecordchange(app, before, std::string("edit of ").append(f->name));
+    editfieldtext(app, *f, instr, f->limit(), f->width);
+    if (field == 1 && instr.empty()) instr = kNoBoard;
+    f->assign(u, instr.view());
+    keeprecordchange(app, before, std::string("edit of ").append(f->name()));
   } else if (field == 6) {
     if (u.KestroBBS == 1) {
       u.KestroBBS = 0;
@@ -72,7 +71,7 @@ void changebbsdetails(App& app, int field) {
 void deletebbs(App& app) {
   const usersrec before = app.users.current()->user;
   bbsrec& b = app.users.current()->user.bbs;
-  b.name = std::string_view("none");
+  b.name = kNoBoard;
   // Only the lengths: the old characters stay behind them and go to the file unchanged.
   b.hours.len = 0;
   b.min.len = 0;

@@ -4,12 +4,6 @@
 
 namespace kova {
 
-void FieldText::assign(std::string_view s) const {
-  std::size_t n = s.size() < capacity ? s.size() : capacity;
-  if (n) std::memcpy(chars, s.data(), n);
-  *len = static_cast<std::uint8_t>(n);
-}
-
 void writeclipped(Console& crt, std::initializer_list<LinePiece> pieces, int room) {
   std::size_t total = 0;
   for (const LinePiece& p : pieces) total += p.text.size();

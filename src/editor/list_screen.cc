@@ -42,7 +42,7 @@ ListLayout listlayout(long count) {
 }
 
 char boardmark(const usersrec& u) {
-  if (u.bbs.name.view() == "none") return ' ';
+  if (!hasBoard(u)) return ' ';
   return u.KestroBBS != 0 ? 'K' : 'b';
 }
 
@@ -63,7 +63,7 @@ usersrec addeduser(long highest, const DosDate& today) {
   usersrec u{};
   u.index.set(highest + 1);
   u.qcomplete.assign(questionnairedate(today));
-  u.bbs.name.assign("none");
+  u.bbs.name.assign(kNoBoard);
   return u;
 }
 

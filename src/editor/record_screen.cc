@@ -59,7 +59,7 @@ void showbbssummary(App& app) {
   crt.TextColor(3);
   crt.GotoXY(area.column, area.row);
   // Only the exact word means "no board": "None" or an empty name is a board with that name.
-  if (b.name.view() == "none") {
+  if (b.name.view() == kNoBoard) {
     crt.Write(b.name.view());
     return;
   }
@@ -90,7 +90,7 @@ void showuser(App& app, int field) {
   for (int i = 1; i <= 8; ++i) {
     const FieldSpec& f = *fieldAt(kRecordFields, i);
     crt.TextColor(i == field ? 15 : 3);
-    showfieldvalue(crt, f, f.member(u).view());  // cut to its area, marked, when longer
+    showfieldvalue(crt, f, f.value(u));  // cut to its area, marked, when longer
   }
   crt.TextBackground(7);
   crt.TextColor(field == 9 ? 15 : 8);
@@ -102,13 +102,13 @@ void showuser(App& app, int field) {
 void edit(App& app, int field) {
   const FieldSpec* f = fieldAt(kRecordFields, field);
   if (f != nullptr && f->isText()) {
-    const usersrec before = app.users.current()->user;
-    FieldText value = f->member(app.users.current()->user);
-    Str255 instr(value.view());
+    usersrec& u = app.users.current()->user;
+    const usersrec before = u;
+    Str255 instr(f->value(u));
     // Up to what the record keeps, scrolling within the value's area when that is narrower.
-    editfieldtext(app, *f, instr, f->limit, f->width);
-    value.assign(instr.view());
-    keeprecordchange(app, before, std::string("edit of ").append(f->name));
+    editfieldtext(app, *f, instr, f->limit(), f->width);
+    f->assign(u, instr.view());
+    keeprecordchange(app, before, std::string("edit of ").append(f->name()));
   } else if (field == 9) {
     editbbsdetails(app);
   }

@@ -15,10 +15,13 @@ namespace {
 
 // The searchable field of the record screen by its number there; null for any other number,
 // whose value reads as the empty text, which never matches.
-const FieldSpec* searchedField(int field) { return field <= 8 ? fieldAt(kRecordFields, field) : nullptr; }
+const FieldSpec* searchedField(int field) {
+  const FieldSpec* f = fieldAt(kRecordFields, field);
+  return f != nullptr && f->field != nullptr && f->field->searched ? f : nullptr;
+}
 
-void fieldValue(usersrec& u, const FieldSpec* f, Str255& out) {
-  out = f != nullptr ? f->member(u).view() : std::string_view();
+void fieldValue(const usersrec& u, const FieldSpec* f, Str255& out) {
+  out = f != nullptr ? f->value(u) : std::string_view();
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ constexpr std::size_t kBbs = offsetof(usersrec, bbs);
 inline constexpr std::array<UserField, 17> kUserFields = {{
     {UserFieldId::Index, UserField::Kind::Number, offsetof(usersrec, index), 0, "", "", "index", false, false},
     KOVA_TEXT_FIELD(Completed, qcomplete, offsetof(usersrec, qcomplete), "", "Date", "completed", false, false),
-    KOVA_TEXT_FIELD(Name, Name, offsetof(usersrec, Name), "Name", "Name", "name", false, true),
+    KOVA_TEXT_FIELD(Name, Name, offsetof(usersrec, Name), "User", "Name", "name", false, true),
     KOVA_TEXT_FIELD(Alias, Alias, offsetof(usersrec, Alias), "", "Alias", "alias", false, false),
     KOVA_TEXT_FIELD(Address, Address, offsetof(usersrec, Address), "Address", "Address", "address", false, true),
     KOVA_TEXT_FIELD(Suburb, Suburb, offsetof(usersrec, Suburb), "Suburb", "Suburb", "suburb", false, true),

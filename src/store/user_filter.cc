@@ -2,13 +2,11 @@
 
 #include <cstring>
 
+#include "store/user_fields.h"
+
 namespace kova {
 
 namespace {
-
-// A caller without a board has "none" as its name, and what the other four fields hold is neither
-// shown nor exported: none of the five is his text to be found by.
-bool hasBoard(const usersrec& u) { return u.bbs.name.view() != "none"; }
 
 constexpr std::uint8_t fold(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c; }
 
@@ -34,16 +32,20 @@ bool UserFilter::in(const std::uint8_t* s, std::size_t len) const {
 
 bool UserFilter::matches(const usersrec& u) const {
   if (n_ == 0) return true;
-  // The fields most likely to hold what an operator types come first: a match ends the test.
-  return in(u.Name.chars, u.Name.length()) || in(u.Alias.chars, u.Alias.length()) ||
-         in(u.Suburb.chars, u.Suburb.length()) || in(u.Phone.chars, u.Phone.length()) ||
-         in(u.Address.chars, u.Address.length()) || in(u.Computer.chars, u.Computer.length()) ||
-         in(u.Modem.chars, u.Modem.length()) || in(u.Comms.chars, u.Comms.length()) ||
-         in(u.Languages.chars, u.Languages.length()) || in(u.qcomplete.chars, u.qcomplete.length()) ||
-         (hasBoard(u) &&
-          (in(u.bbs.name.chars, u.bbs.name.length()) || in(u.bbs.hours.chars, u.bbs.hours.length()) ||
-           in(u.bbs.min.chars, u.bbs.min.length()) || in(u.bbs.max.chars, u.bbs.max.length()) ||
-           in(u.bbs.phone.chars, u.bbs.phone.length())));
+  auto in = [this, &u](const UserField& f) {
+    const std::string_view v = fieldText(u, f);
+    return this->in(reinterpret_cast<const std::uint8_t*>(v.data()), v.size());
+  };
+  for (const UserField& f : kUserFields) {
+    if (f.isText() && !f.board && in(f)) return true;
+  }
+  // A caller without a board has only the marker there, and what the other four fields hold is
+  // neither shown nor exported: none of the five is his text to be found by.
+  if (!hasBoard(u)) return false;
+  for (const UserField& f : kBoardFields) {
+    if (in(f)) return true;
+  }
+  return false;
 }
 
 std::vector<std::uint32_t> filterUsers(const UserStore& s, const UserFilter& f, ListPointer from,

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -46,6 +47,10 @@ struct usersrec {
   std::uint8_t KestroBBS = 0;  // 0 false, 1 true; any other byte read is kept as it is
   bbsrec bbs;
 };
+
+// The board's name of a caller who runs none; whoever has another has a board of his own.
+inline constexpr std::string_view kNoBoard = "none";
+inline bool hasBoard(const usersrec& u) { return u.bbs.name.view() != kNoBoard; }
 
 inline constexpr std::size_t kRecordSize = 545;
 static_assert(sizeof(usersrec) == kRecordSize);

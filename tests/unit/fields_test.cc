@@ -57,37 +57,49 @@ TEST(FieldTables, AgreeWithTheScreenImages) {
   }
 }
 
-TEST(FieldTables, LimitsAreWhatTheRecordKeeps) {
-  usersrec u{};
-  auto check = [&u](const FieldSpec& f) {
-    if (f.isText()) {
-      EXPECT_EQ(static_cast<std::size_t>(f.limit), f.member(u).capacity) << f.name;
-    } else {
-      EXPECT_EQ(f.limit, 0) << f.name;
-    }
+// Each field of the two screens shows its own member of the record under its own name, and its
+// limit is what that member keeps.
+TEST(FieldTables, EachFieldShowsItsMemberAndKeepsWhatTheRecordKeeps) {
+  struct Want {
+    const FieldSpec& f;
+    std::string_view name;
+    std::size_t limit;
+    std::uint8_t* (*len)(usersrec&);  // the member's length byte, reached through usersrec itself
   };
-  for (const FieldSpec& f : kRecordFields) check(f);
-  for (const FieldSpec& f : kBbsFields) check(f);
-  // Each text field reaches its own member: writing one leaves the others empty.
-  for (const FieldSpec& f : kRecordFields) {
-    if (!f.isText()) continue;
-    usersrec r{};
-    f.member(r).assign("x");
+  const Want wants[] = {
+      {kRecordFields[0], "User", 40, [](usersrec& u) { return &u.Name.len; }},
+      {kRecordFields[1], "Address", 40, [](usersrec& u) { return &u.Address.len; }},
+      {kRecordFields[2], "Suburb", 25, [](usersrec& u) { return &u.Suburb.len; }},
+      {kRecordFields[3], "Phone", 20, [](usersrec& u) { return &u.Phone.len; }},
+      {kRecordFields[4], "Computer", 40, [](usersrec& u) { return &u.Computer.len; }},
+      {kRecordFields[5], "Modem", 40, [](usersrec& u) { return &u.Modem.len; }},
+      {kRecordFields[6], "Comms Program", 30, [](usersrec& u) { return &u.Comms.len; }},
+      {kRecordFields[7], "Languages", 80, [](usersrec& u) { return &u.Languages.len; }},
+      {kBbsFields[0], "BBS Name", 80, [](usersrec& u) { return &u.bbs.name.len; }},
+      {kBbsFields[1], "Hours", 40, [](usersrec& u) { return &u.bbs.hours.len; }},
+      {kBbsFields[2], "Min Baud", 10, [](usersrec& u) { return &u.bbs.min.len; }},
+      {kBbsFields[3], "Max Baud", 10, [](usersrec& u) { return &u.bbs.max.len; }},
+      {kBbsFields[4], "BBS Phone", 20, [](usersrec& u) { return &u.bbs.phone.len; }},
+  };
+  for (const Want& w : wants) {
+    SCOPED_TRACE(std::string(w.name));
+    ASSERT_TRUE(w.f.isText());
+    EXPECT_EQ(w.f.name(), w.name);
+    EXPECT_EQ(static_cast<std::size_t>(w.f.limit()), w.limit);
+    usersrec u{};
+    w.f.assign(u, std::string(300, 'x'));
+    EXPECT_EQ(*w.len(u), w.limit) << "stored in its own member, cut to what it keeps";
+    EXPECT_EQ(w.f.value(u), std::string(w.limit, 'x'));
     int set = 0;
-    for (const FieldSpec& g : kRecordFields) set += g.isText() && g.member(r).view() == "x";
-    for (const FieldSpec& g : kBbsFields) set += g.isText() && g.member(r).view() == "x";
-    EXPECT_EQ(set, 1) << f.name;
+    for (const FieldSpec& g : kRecordFields) set += g.isText() && !g.value(u).empty();
+    for (const FieldSpec& g : kBbsFields) set += g.isText() && !g.value(u).empty();
+    EXPECT_EQ(set, 1) << "no other field shows it";
   }
-}
-
-TEST(FieldText, AssignKeepsTheFirstCapacityCharactersAndTheBytesBehind) {
-  BStr<5> b("abcde");
-  FieldText t = textOf(b);
-  t.assign("toolongvalue");
-  EXPECT_EQ(b.view(), "toolo");
-  t.assign("xy");
-  EXPECT_EQ(b.view(), "xy");
-  EXPECT_EQ(b.chars[2], 'o') << "the bytes behind the value stay";
+  // The BBS summary and the flag are no texts: nothing to edit in place.
+  EXPECT_FALSE(kRecordFields[8].isText());
+  EXPECT_EQ(kRecordFields[8].limit(), 0);
+  EXPECT_FALSE(kBbsFields[5].isText());
+  EXPECT_EQ(kBbsFields[5].name(), "Kestro flag");
 }
 
 }  // namespace

@@ -403,7 +403,7 @@ TEST(RecordScreen, TheLineEditorsBoxIsTheRoomUpToTheLimit) {
     const TextScreen& atEnd = e.frame(go.size() + 2);  // the line editor reads End as one key
     int room = kRecordFields[c.field - 1].width;
     const int len = static_cast<int>(c.value.size());
-    const int endAt = len < kRecordFields[c.field - 1].limit ? len : len - 1;
+    const int endAt = len < kRecordFields[c.field - 1].limit() ? len : len - 1;
     int want = pos(c.field).col + std::min(endAt, room - 1);
     EXPECT_EQ(atEnd.cursorX, want) << what;
     // Enter gives the value back whole.
