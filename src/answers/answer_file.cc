@@ -82,7 +82,7 @@ std::string_view grabdate(const Str255& date, char (&buf)[12]) {
 }
 
 BbsForm bbsform(const Str255& first) {
-  if (!first.empty() && first.at(1) == '+') return BbsForm::Kestro;
+  if (!first.empty() && first.at(0) == '+') return BbsForm::Kestro;
   // The label "BBS Name" opens a board's five lines whatever the name, "None" included: only the
   // one-line form is labelled "BBS".
   constexpr std::string_view kLabel = userField(UserFieldId::BbsName).answer;

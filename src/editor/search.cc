@@ -67,7 +67,7 @@ void find(App& app, int fieldtosearch, Str255 lookfor, bool& found) {
     UpStr(inhere);
 
     std::size_t strpos = inhere.find(lookfor.view());
-    if (strpos == 0) {
+    if (strpos == Str255::npos) {
       found = false;
       exit = false;
     } else {

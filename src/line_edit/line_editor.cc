@@ -36,7 +36,7 @@ Str255 shown(const Str255& s, int limit, int offset, int cells) {
   Str255 out;
   for (int i = offset; i < offset + cells; ++i) {
     if (i < len) {
-      out.push_back(s.at(static_cast<std::size_t>(i + 1)));
+      out.push_back(s.at(static_cast<std::size_t>(i)));
     } else {
       out.push_back(i < limit ? Fill : ' ');
     }

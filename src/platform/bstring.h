@@ -17,6 +17,7 @@ template <std::size_t N>
 struct BStr {
   static_assert(N >= 1 && N <= 255);
   static constexpr std::size_t kCapacity = N;
+  static constexpr std::size_t npos = std::string_view::npos;
 
   std::uint8_t len = 0;
   std::uint8_t chars[N] = {};
@@ -32,8 +33,8 @@ struct BStr {
   std::string str() const { return std::string(view()); }
   operator std::string_view() const { return view(); }  // NOLINT
 
-  // 1-based character access, as the rules of this program count positions.
-  std::uint8_t at(std::size_t pos1) const { return chars[pos1 - 1]; }
+  // The character at `pos`, counted from 0 as in std::string; pos must be below length().
+  std::uint8_t at(std::size_t pos) const { return chars[pos]; }
 
   void assign(std::string_view s) {
     std::size_t n = s.size() < N ? s.size() : N;
@@ -79,17 +80,10 @@ struct BStr {
   void truncate(std::size_t n) {
     if (n < length()) len = static_cast<std::uint8_t>(n);
   }
-  // 1-based position of the first occurrence of `needle`, 0 when absent.
-  std::size_t find(std::string_view needle) const {
-    std::string_view v = view();
-    if (needle.empty()) return 0;
-    std::size_t p = v.find(needle);
-    return p == std::string_view::npos ? 0 : p + 1;
-  }
-  std::size_t find(char c) const {
-    std::size_t p = view().find(c);
-    return p == std::string_view::npos ? 0 : p + 1;
-  }
+  // Where `needle` first occurs, counted from 0, or npos when it does not; the empty text is
+  // found nowhere (a search for nothing finds nothing).
+  std::size_t find(std::string_view needle) const { return needle.empty() ? npos : view().find(needle); }
+  std::size_t find(char c) const { return view().find(c); }
 
   friend bool operator==(const BStr& a, std::string_view b) { return a.view() == b; }
 };

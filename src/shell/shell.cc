@@ -76,7 +76,7 @@ constexpr Switch kSwitches[] = {
 // The switch a parameter names, or null: too short, without the "/" or "-", or a word of none.
 const Switch* switchOf(const std::string& param) {
   Str255 word(param);
-  if (word.length() < 2 || (word.at(1) != '/' && word.at(1) != '-')) return nullptr;
+  if (word.length() < 2 || (word.at(0) != '/' && word.at(0) != '-')) return nullptr;
   word.erase(1, 1);
   UpStr(word);
   for (const Switch& sw : kSwitches) {
@@ -91,7 +91,7 @@ void processcommandline(App& app, const std::vector<std::string>& params) {
   const std::size_t count = params.size();
   for (std::size_t I = 0; I < count; ++I) {
     Str255 Param(params[I]);
-    if (Param.length() < 2 || (Param.at(1) != '/' && Param.at(1) != '-')) {
+    if (Param.length() < 2 || (Param.at(0) != '/' && Param.at(0) != '-')) {
       commandhelp(app.crt);
       continue;
     }

@@ -40,18 +40,27 @@ TEST(BStr, InsertEraseOnFullAndEdges) {
   Str255 full(std::string(255, 'a'));
   full.insert(1, 'b');  // the last character falls off
   EXPECT_EQ(full.length(), 255u);
-  EXPECT_EQ(full.at(1), 'b');
+  EXPECT_EQ(full.at(0), 'b');
   full.push_back('c');  // a full string drops it
   EXPECT_EQ(full.length(), 255u);
-  EXPECT_EQ(full.at(255), 'a');
+  EXPECT_EQ(full.at(254), 'a');
 }
 
-TEST(BStr, FindIsOneBased) {
+TEST(BStr, FindAndAtCountFromZero) {
   Str255 s("Ann Lee completed");
-  EXPECT_EQ(s.find("completed"), 9u);
-  EXPECT_EQ(s.find(' '), 4u);
-  EXPECT_EQ(s.find("zzz"), 0u);
-  EXPECT_EQ(s.find(""), 0u);
+  EXPECT_EQ(s.find("Ann"), 0u);  // found at the start
+  EXPECT_EQ(s.find("completed"), 8u);
+  EXPECT_EQ(s.find(' '), 3u);
+  EXPECT_EQ(s.find("zzz"), Str255::npos);
+  EXPECT_EQ(s.find('z'), Str255::npos);
+  EXPECT_EQ(s.find(""), Str255::npos);
+  EXPECT_EQ(s.at(0), 'A');
+  EXPECT_EQ(s.at(s.length() - 1), 'd');
+  // Only the value counts: what lies behind its length is not searched.
+  BStr<10> b("abcdef");
+  b.truncate(2);
+  EXPECT_EQ(b.find("cd"), BStr<10>::npos);
+  EXPECT_EQ(b.find('c'), BStr<10>::npos);
 }
 
 TEST(CompareBytes, UnsignedShorterFirst) {
