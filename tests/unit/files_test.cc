@@ -786,20 +786,5 @@ TEST(TextWriter, EndsLinesWithCarriageReturnLineFeed) {
   EXPECT_EQ(fs.contents("NEWUSER2.1"), "<---New User--->\r\n\r\n");
 }
 
-// ---------------------------------------------------------------------------------------------- renameNoReplace
-
-TEST(RenameNoReplace, RefusesToReplaceAndNeedsASource) {
-  ScratchDir dir;
-  EXPECT_EQ(stopOf([] { renameNoReplace("newuser2.1", "newuser2.old"); }).code, 2);
-  writeFile("NewUser2.1", "answers");
-  writeFile("NEWUSER2.OLD", "older");
-  EXPECT_EQ(stopOf([] { renameNoReplace("newuser2.1", "newuser2.old"); }).code, 5);
-  EXPECT_EQ(readFile("NEWUSER2.OLD"), "older");
-  ::unlink("NEWUSER2.OLD");
-  renameNoReplace("newuser2.1", "newuser2.old");
-  EXPECT_FALSE(fileExists("NewUser2.1"));
-  EXPECT_EQ(readFile("NEWUSER2.OLD"), "answers");
-}
-
 }  // namespace
 }  // namespace kova

@@ -500,24 +500,6 @@ void copyFileAs(FileSystem& fs, const std::string& from, const std::string& to) 
   out.commit();
 }
 
-
-void renameNoReplace(FileSystem& fs, std::string_view from, std::string_view to) {
-  Place src, dst;
-  std::string why;
-  int r = walkPath(fs, from, WalkRules{false, true}, src, why);
-  if (r == EACCES && !why.empty()) throw RunError(5, upper(from), why);
-  if (r == 0 && !src.entry) r = ENOENT;
-  if (r == ENOENT) throw RunError(2, upper(from));
-  if (r != 0) throwRunError(r, Access::Writing, upper(from));
-  r = walkPath(fs, to, WalkRules{false, true}, dst, why);
-  if (r == EACCES && !why.empty()) throw RunError(5, upper(to), why);
-  if (r != 0) throwRunError(r, Access::Writing, upper(to));
-  if (dst.entry) throw RunError(5, upper(to));
-  r = fs.renameAt(src.dir.fd(), src.name, dst.dir.fd(), dst.name, false);
-  if (r == EEXIST) throw RunError(5, upper(to));
-  if (r != 0) throwRunError(r, Access::Writing, upper(from));
-}
-
 std::string systemCause(int err) {
   std::string s = std::strerror(err);
   // "Permission denied" reads as a cause in the middle of a line; a name such as "EIO" keeps its case.

@@ -327,10 +327,6 @@ std::vector<std::string> removeLeftovers(FileSystem& fs, const std::string& dir,
 // Failures are run-time stops.
 void copyFileAs(FileSystem& fs, const std::string& from, const std::string& to);
 
-// Renames without ever replacing: the target exists → 5, the source is missing → 2.
-void renameNoReplace(FileSystem& fs, std::string_view from, std::string_view to);
-inline void renameNoReplace(std::string_view from, std::string_view to) { renameNoReplace(systemFileSystem(), from, to); }
-
 // The system's words for an errno, starting in lower case ("permission denied"), for a line that
 // names a file and its cause.
 std::string systemCause(int err);
