@@ -43,8 +43,6 @@ bool sameDirectory(FileSystem& fs, const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string rescueName(int n) { return n == 0 ? std::string("KOVA.SAV") : "KOVA.SA" + std::to_string(n); }
-
 std::vector<std::string> takenRescueNames(FileSystem& fs, const std::string& dir) {
   std::vector<std::string> entries;
   if (fs.listDirectory(dir, entries) != 0) return {};

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "platform/files/file_system.h"
+#include "platform/files/rescue_names.h"
 #include "store/user_store.h"
 
 namespace kova {
 
-// The n-th name a rescue copy may take: KOVA.SAV for 0, then KOVA.SA1, KOVA.SA2, ... KOVA.SA99.
-std::string rescueName(int n);
-inline constexpr int kRescueNames = 100;
+// The names a rescue copy may take (rescueName, kRescueNames) are in platform/files/rescue_names.h.
 // From this many names taken on, the editor warns at start that they are running out.
 inline constexpr int kRescueNamesLow = 90;
 

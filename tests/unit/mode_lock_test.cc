@@ -143,9 +143,10 @@ TEST(ModeLock, RemovesTheLeftoversOfDeadRunsAndNamesTheRest) {
   fs.otherProcesses = {88};
   const std::vector<std::string> dead = {".KOVA.DAT.tmp77-abcDEF", ".KOVA.SAV.tmp55", ".kova.dat.tmp56-3",
                                          ".KOVA.SA12.tmp57-q8ZcLw", ".NEWUSER2.1.tmp58-zzzzzz",
-                                         "board/.KOVA.BAK.tmp59-AbCdEf"};
+                                         "board/.KOVA.BAK.tmp59-AbCdEf", ".KOVA.SA99.tmp60-abcdef"};
   const std::vector<std::string> untouched = {".KOVA.BAK.tmp88-xyzXYZ", ".KOVA.DAT.tmp99-aaaaaa", ".OTHER.tmp1-abcdef",
-                                              "KOVA.DAT.tmp1", ".KOVA.DAT.tmpx", ".KOVA.DAT.tmp3-a.b"};
+                                              "KOVA.DAT.tmp1", ".KOVA.DAT.tmpx", ".KOVA.DAT.tmp3-a.b",
+                                              ".KOVA.SA100.tmp61-abcdef"};  // no rescue name
   for (const std::string& n : dead) fs.addFile(n, "x", 0600, 0, 0);
   for (const std::string& n : untouched) fs.addFile(n, "x", 0600, 0, 0);
   fs.setOwner(".KOVA.DAT.tmp99-aaaaaa", 65534, 65534);

@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
+#include "platform/files/rescue_names.h"
 #include "platform/files/write_all.h"
 #include "platform/signals.h"
 
@@ -177,8 +178,8 @@ ModeLock::Opened ModeLock::open(bool create) {
 
 std::string ModeLock::clearLeftovers() {
   if (fd_ < 0 || leaveNoTrace_) return {};
-  std::vector<std::string> names{"KOVA.DAT", "KOVA.BAK", "KOVA.SAV", "NEWUSER2.1", "NEWUSER2.OLD"};
-  for (int n = 1; n <= 99; ++n) names.push_back("KOVA.SA" + std::to_string(n));  // the rescue copies
+  std::vector<std::string> names{"KOVA.DAT", "KOVA.BAK", rescueName(0), "NEWUSER2.1", "NEWUSER2.OLD"};
+  for (int n = 1; n < kRescueNames; ++n) names.push_back(rescueName(n));  // the other rescue copies
   std::vector<std::string> kept;
   int here = -1;
   FileInfo hereInfo;
