@@ -22,6 +22,27 @@ struct DosTime {
   int hour = 0, minute = 0;
 };
 
+// The status line on row 25 of the editor's screens as the screens set it; the frame paints it
+// from here (editor/frame.h), and a screen that needs to know what it says asks here, never the
+// cells.
+struct StatusLine {
+  enum class Kind : std::uint8_t {
+    Blank,     // nothing written since the screen was cleared
+    Message,   // what an action did: also the line left on standard output at the end
+    Prompt,    // a passing remark or a prompt (the random messages, "Press ESC to return")
+    Question,  // a Y/N question
+  } kind = Kind::Blank;
+  std::string text;
+  std::uint8_t blankAttr = 0;  // Blank: the colours the screen was cleared in
+  // A progress line written over the start of it since (a sort's, which leaves no message after
+  // it), in the colours it was written in; empty for none.
+  std::string progress;
+  std::uint8_t progressAttr = 0;
+  // How many messages and progress lines were written so far: an action that changed it said
+  // something there.
+  std::uint64_t said = 0;
+};
+
 // The few things the program asks of the system besides files and the terminal: today's date and
 // time and a pseudo-random number. Tests replace them.
 class SystemServices {
@@ -64,6 +85,7 @@ struct App {
   // Where the users go as data (/CSV, /JSON), written through `fs`.
   int outFd = 1;
   StripNote stripNote = {};
+  StatusLine status = {};
 };
 
 }  // namespace kova

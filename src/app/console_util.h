@@ -18,11 +18,15 @@ void UpStr(std::string& S);
 
 // The progress line: column 1 of the cursor's row, `info`, "...", and a spinner by x mod 4.
 // Inline: a sort calls it for each of its comparisons.
+// The spinner's character for step x of a long pass.
+inline char progressSpinner(long x) {
+  static constexpr char kSpinner[4] = {'/', '|', '\\', '-'};
+  return kSpinner[x & 3];  // x mod 4, also for a negative count
+}
 inline void working(Console& crt, std::string_view info, long x) {
   // Every long pass reports its progress here: the place to notice a termination signal.
   checkInterrupted();
-  static constexpr char kSpinner[4] = {'/', '|', '\\', '-'};
-  crt.rewriteProgress(info, kSpinner[x & 3]);  // x mod 4, also for a negative count
+  crt.rewriteProgress(info, progressSpinner(x));
 }
 
 // Reports a fatal file error in one line and ends the program with `x` as exit code. Where the

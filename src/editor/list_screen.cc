@@ -2,7 +2,6 @@
 #include "editor/list_screen.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <cstdint>
 #include <string>
@@ -458,19 +457,6 @@ void paintfind(App& app, const ListView& view, const ListState& state) {
   app.crt.GotoXY(8 + static_cast<int>(state.filter.size()), 25);
 }
 
-// The status line as it stood, to tell whether an action wrote a message there.
-class StatusRow {
- public:
-  void take(Console& crt) { std::memcpy(row_, row25(crt), sizeof row_); }
-  bool changed(Console& crt) const { return std::memcmp(row_, row25(crt), sizeof row_) != 0; }
-
- private:
-  static const std::uint8_t* row25(Console& crt) {
-    return crt.screen().cells().data() + TextScreen::offset(1, 25);
-  }
-  std::uint8_t row_[TextScreen::kCols * 2] = {};
-};
-
 // One key of the list, classified as the line editor's keys are, so that typing is text here.
 struct ListKey {
   Keytype key = Keytype::nullkey;
@@ -679,11 +665,12 @@ class ListScreen final : public Screen {
     // Whatever the key does, a message it leaves on the status line stays there for a turn: the
     // line is put back to the list's own first, so that the same message twice is seen too.
     paintfind(app_, view_, state_);
-    status_.take(app_.crt);
+    const std::uint64_t said = app_.status.said;
     exit_ = listkey(app_, view_, state_, before_, k);
     if (exit_) return false;
-    // The help screen's own prompt is no message: the list's line comes back after it.
-    keepStatus_ = status_.changed(app_.crt) && !(k.key == Keytype::F1 && k.fk);
+    // Only a message or a progress line counts: the help screen's own prompt is none, and the
+    // list's line comes back after it.
+    keepStatus_ = app_.status.said != said;
     return true;
   }
 
@@ -695,7 +682,6 @@ class ListScreen final : public Screen {
   const ListPointer before_;
   ListView view_;
   bool keepStatus_ = false;  // an action's message stands on the status line until the next key
-  StatusRow status_;
   std::optional<ListExit> exit_;
 };
 

@@ -1,7 +1,6 @@
 // The questions and messages around loading, saving, deleting and sorting.
 #include "editor/user_actions.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -57,7 +56,17 @@ void SaveProgress::step(long count) { working(crt_, "Saving User Information", c
 
 void SortProgress::step(long count) {
   crt_.GotoXY(1, 25);
-  working(crt_, "Sorting Users by Name", count);
+  working(crt_, kSortProgress, count);
+  last_ = count;
+  stepped_ = true;
+}
+
+void SortProgress::left(App& app) const {
+  if (!stepped_) return;
+  std::string line(kSortProgress);
+  line += "...";
+  line += progressSpinner(last_);
+  statusprogress(app, line, app.crt.textAttr());
 }
 
 void assigndatatolist(App& app) {
@@ -80,11 +89,8 @@ SaveResult saveuserdata(App& app, bool autoSave) {
   Console& crt = app.crt;
   if (!autoSave) {
     // The status line as it stood, for going back to the editor as it was.
-    constexpr int kStatus = TextScreen::cell(1, 25);
-    std::array<std::uint8_t, TextScreen::kCols * 2> row25;
-    std::memcpy(row25.data(), crt.screen().cells().data() + kStatus * 2, row25.size());
-
-    statusbar(app, "Save User Data (Y/N)? ");
+    const StatusLine before = app.status;
+    statusquestion(app, "Save User Data (Y/N)? ");
     crt.discardTypeahead();  // an answer typed before the question was seen is no answer
     // With unsaved changes only N leaves without them: any other key (the letter behind the
     // Escape of a slow Alt-S, a mistyped one, an extended key's two bytes) leaves the question
@@ -96,7 +102,7 @@ SaveResult saveuserdata(App& app, bool autoSave) {
       answer = readAnswerKey(crt);
     }
     if (answer == 27) {
-      crt.screen().copyCells(kStatus, row25.data(), TextScreen::kCols);
+      restorestatus(app, before);
       return SaveResult::Back;
     }
     if (answer != 'Y' && answer != 'y') {
@@ -110,7 +116,7 @@ SaveResult saveuserdata(App& app, bool autoSave) {
   // Another program may have replaced or changed KOVA.DAT since it was loaded or last saved:
   // writing over that is the operator's decision.
   if (userfilechanged(app.users, app.fs)) {
-    statusbar(app, "KOVA.DAT changed since it was loaded - overwrite (Y/N)? ");
+    statusquestion(app, "KOVA.DAT changed since it was loaded - overwrite (Y/N)? ");
     crt.discardTypeahead();
     int answer = readAnswerKey(crt);
     if (answer != 'Y' && answer != 'y') {
@@ -156,6 +162,7 @@ SaveResult saveuserdata(App& app, bool autoSave) {
 bool saveandshowfirst(App& app) {
   if (saveuserdata(app, true) != SaveResult::Saved) return false;
   app.crt.ClrScr();
+  statuscleared(app);
   app.users.toFirst();
   return true;
 }
@@ -230,7 +237,9 @@ void sortusers(App& app) {
   std::vector<std::uint32_t> before;
   SortProgress progress(app.crt);
   // A sort that moved nobody is no change: undo has nothing to put back.
-  if (sortusers(s, progress, &before)) keepchange(app, orderchange(std::move(before), current, "sort by surname"));
+  const bool moved = sortusers(s, progress, &before);
+  progress.left(app);  // no message follows the progress line: it stays in sight
+  if (moved) keepchange(app, orderchange(std::move(before), current, "sort by surname"));
   notesort(app, "surname");
 }
 

@@ -28,9 +28,14 @@ class SortProgress : public ProgressReport {
  public:
   explicit SortProgress(Console& crt) : crt_(crt) {}
   void step(long count) override;
+  // Tells the status line's state of the progress line left there, if a step wrote one.
+  void left(App& app) const;
 
  private:
+  static constexpr std::string_view kSortProgress = "Sorting Users by Name";
   Console& crt_;
+  long last_ = 0;
+  bool stepped_ = false;
 };
 
 // The answer to a Y/N question: the byte the next key gives first (the scan code of an extended

@@ -635,6 +635,34 @@ TEST(RecordScreen, EscapeAtTheQuestionGoesBackAsItWas) {
   EXPECT_EQ(readFile("KOVA.DAT"), recordBytes(kThree)) << "n at the second question leaves without saving";
 }
 
+// What the status line held when Escape asked the question comes back whole: a sort's progress
+// line over the message before it, the blank line a save's clear left.
+TEST(RecordScreen, EscapeAtTheQuestionBringsBackTheStatusLine) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string status;  // the start of row 25 when Escape was pressed
+  } cases[] = {
+      {"a sort", kF6, "Sorting Users by Name..."},
+      {"a save", kF2, std::string(25, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Editor e;
+    writeFile("KOVA.DAT", recordBytes(kThree));
+    e.run({c.keys + kEsc, kEsc, kEsc, "n"});
+    const std::size_t n = c.keys.size();
+    const TextScreen& before = e.frame(n);  // the screen the first Escape was pressed on
+    EXPECT_EQ(text(before, 1, 25, static_cast<int>(c.status.size())), c.status) << "row 25 before the question";
+    EXPECT_EQ(text(e.frame(n + 1), 1, 25, 23), " Save User Data (Y/N)? ");
+    const TextScreen& back = e.frame(n + 2);
+    for (int col = 1; col <= 80; ++col) {
+      EXPECT_EQ(back.ch(col, 25), before.ch(col, 25)) << "column " << col;
+      EXPECT_EQ(back.attr(col, 25), before.attr(col, 25)) << "column " << col;
+    }
+  }
+}
+
 TEST(RecordScreen, AFailedSaveKeepsTheEditorAndTheEdits) {
   const std::string edit = kRight + kDown + kEnter + "Z" + kEnter;
   struct Case {

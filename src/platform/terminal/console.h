@@ -64,6 +64,8 @@ class Console {
   }
   int WhereX() const;
   int WhereY() const;
+  // The colours the next write gets: the background in the high nibble, the text in the low one.
+  std::uint8_t textAttr() const { return attr_; }
   void TextColor(int color);       // 0..15
   void TextBackground(int color);  // 0..7
 
