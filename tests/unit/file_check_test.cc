@@ -67,6 +67,13 @@ TEST(FileCheck, BrokenAnswerFiles) {
        {"NEWUSER2.1: mixed line ends: 254 CR LF, 1 LF alone, 1 CR alone (the import goes by the first)",
         "NEWUSER2.1: answer set 20 (Last Testcase, line 246) is out of step at line 256: \"BBS: None\r\" where the "
         "BBS block (\"BBS Name:\" or \"BBS: None\") was expected"}},
+      {"LF and CR alone, no CR LF, are mixed too",
+       [](Lines l) {
+         std::string t = join(l, "\n");
+         return t.replace(t.rfind('\n'), 1, "\r");
+       },
+       20,
+       {"NEWUSER2.1: mixed line ends: 0 CR LF, 255 LF alone, 1 CR alone (the import goes by the first)"}},
       {"a set without its separator",
        [](Lines l) {
          l.erase(l.begin() + 15);
@@ -157,6 +164,11 @@ TEST(FileCheck, BrokenUserFiles) {
        1, {"KOVA.DAT: user 1 (Ann Lee): Suburb has the length 26, over its 25 characters"}},
       {"a flag other than 0 and 1", records({RecordBuilder::sample("Ann Lee").kestro(7)}), 1,
        {"KOVA.DAT: user 1 (Ann Lee): the Kestro flag is the byte 7, not 0 or 1"}},
+      {"the flag 2 is no flag either", records({RecordBuilder::sample("Ann Lee").kestro(2)}), 1,
+       {"KOVA.DAT: user 1 (Ann Lee): the Kestro flag is the byte 2, not 0 or 1"}},
+      {"values that fill their fields exactly are sound",
+       records({RecordBuilder::sample(std::string(40, 'N')).suburb(std::string(25, 'S')).phone(std::string(20, '1'))}), 1,
+       {}},
       {"a line end and a Ctrl-Z in values",
        records({user(1, "Ann Lee", "111111"), RecordBuilder::sample("Bob").address("1\r\nRoad").languages("C\x1a")}), 2,
        {"KOVA.DAT: user 2 (Bob): Address holds a line end or Ctrl-Z, which /CONVERT writes as a blank",
@@ -177,6 +189,24 @@ TEST(FileCheck, BrokenUserFiles) {
         "KOVA.DAT: twins by name and phone: user 5 (Ed Fay) and user 6 (ed fay)"}},
       {"an index used three times", records({user(4, "A", "1"), user(5, "B", "2"), user(4, "C", "3"), user(4, "D", "4")}),
        4, {"KOVA.DAT: index 4 is used by user 1, user 3 and user 4"}},
+      {"an index used twelve times: the first ten named",
+       [&] {
+         std::vector<usersrec> v;
+         for (int i = 1; i <= 12; ++i) v.push_back(user(4, "U" + std::to_string(i), std::to_string(i)));
+         return records(v);
+       }(),
+       12,
+       {"KOVA.DAT: index 4 is used by user 1, user 2, user 3, user 4, user 5, user 6, user 7, user 8, user 9, "
+        "user 10 and 2 more"}},
+      {"an index used ten times: all named",
+       [&] {
+         std::vector<usersrec> v;
+         for (int i = 1; i <= 10; ++i) v.push_back(user(4, "U" + std::to_string(i), std::to_string(i)));
+         return records(v);
+       }(),
+       10,
+       {"KOVA.DAT: index 4 is used by user 1, user 2, user 3, user 4, user 5, user 6, user 7, user 8, user 9 "
+        "and user 10"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
