@@ -62,6 +62,8 @@ TEST(GrabDate, ElevenCharactersAfterOnThenTheSeventeenth) {
       {"*** Ann Lee completed questionnaire on Jan1994 ***", "Jan1994 ***"},       // 7 gain the whole " ***"
       {"*** A completed questionnaire on 21/09/94 at 10:15 ***", "21/09/94 at5"},  // positions 12 to 16 go
       {"x on 0123456789ABCDEFGHIJ", "0123456789AG"},  // the stored width is 12
+      {"x on 0123456789ABCDEFG", "0123456789AG"},     // exactly 17: the 17th is kept
+      {"x on 0123456789ABCDEF", "0123456789A"},       // 16: nothing past the 11th
       {"x on 0123456789ABCD", "0123456789A"},         // fewer than 17: everything from 12 goes
       {"x on 0123456789A", "0123456789A"},            // fewer than 12: nothing goes
       {"x on ", ""},
