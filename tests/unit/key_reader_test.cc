@@ -27,7 +27,8 @@ class ScriptedInput : public KeyInput, public Clock {
  public:
   struct Arrival {
     long atMs;
-    std::string bytes;  // empty: the other end goes away
+    std::string bytes;  // empty: the other end goes away (or the read fails with `error`)
+    int error = 0;
   };
   explicit ScriptedInput(std::vector<Arrival> script) : script_(script.begin(), script.end()) {}
 
@@ -57,6 +58,11 @@ class ScriptedInput : public KeyInput, public Clock {
       return -1;
     }
     std::string& a = script_.front().bytes;
+    if (a.empty() && script_.front().error != 0) {
+      errno = script_.front().error;
+      script_.pop_front();
+      return -1;
+    }
     if (a.empty()) return 0;  // gone
     const std::size_t n = std::min(size, a.size());
     a.copy(buf, n);
@@ -118,6 +124,8 @@ std::vector<std::string> eventsOf(ScriptedInput& in, KeyReader& r) {
       if (e.kind == InputEvent::HangUp) break;
     }
   } catch (const ScriptEnd&) {
+  } catch (const std::exception& e) {
+    got.push_back(std::string("thrown: ") + e.what());
   }
   return got;
 }
@@ -157,6 +165,8 @@ TEST(KeyReader, TimingDecidesAsTheTableSays) {
        {"paste 61 62 @1000", "key 63 @3100"}},
       {"a mouse press", {{1000, "\x1b[<0;5;7M\x1b[<0;5;7m"}}, {"mouse 5,7 @1000"}},
       {"a hang-up after a key", {{1000, "a"}, {1010, ""}}, {"key 61 @1000", "hang-up @1010"}},
+      {"a line that drops fails the read with EIO: a hang-up too", {{1000, "a"}, {1010, "", EIO}},
+       {"key 61 @1000", "hang-up @1010"}},
   };
   for (const Case& c : cases) {
     ScriptedInput in(c.script);
@@ -250,6 +260,24 @@ TEST(KeyReader, PollingOftenAsksTheInputSeldom) {
   EXPECT_EQ(keys, 2);
 }
 
+// A walk that only polls between its steps (a search the operator may stop) still gets a lone
+// Escape: no byte follows it, so the clock alone ends the wait for the rest of a sequence.
+TEST(KeyReader, PollingGivesALoneEscapeAtTheEscapeDelay) {
+  ScriptedInput in({{1000, kEsc}});
+  KeyReader r(in, in);
+  r.reset(true, 50);
+  std::string got;
+  for (long t = 1000; t <= 2000 && got.empty(); ++t) {
+    in.advanceTo(t);
+    for (int i = 0; i < 16 && got.empty(); ++i) {
+      if (InputEvent e = r.poll(); e.kind != InputEvent::None) got = describe(e, in.nowMs());
+    }
+  }
+  EXPECT_EQ(got.substr(0, 10), "key 1b @10");
+  EXPECT_GE(got, "key 1b @1050");
+  EXPECT_LE(got, "key 1b @1053") << "within a key check of the delay";
+}
+
 TEST(KeyReader, APasteSpreadOverManyReadsIsTakenWhole) {
   const std::string text(5000, 'x');
   ScriptedInput in({{1000, kPasteStart + text + kPasteEnd + "y"}});
@@ -281,6 +309,22 @@ TEST(KeyReader, WhatIsPutBackComesFirst) {
   r.putBack(InputEvent::pointer(MouseEvent{MouseEvent::Press, 0, 7, 3}));
   EXPECT_EQ(eventsOf(in, r), (std::vector<std::string>{"mouse 7,3 @1000", "paste 62 63 @1000", "key 50 @1000",
                                                         "key 7a @1000"}));
+}
+
+// Taking a paste's text ends where the paste does: with a key typed after it (and another paste
+// begun behind that), nothing more is read from the input until that key has been handed out.
+TEST(KeyReader, TakingAPasteStopsAtTheKeyTypedAfterIt) {
+  ScriptedInput in({{1000, kPasteStart + "ab" + kPasteEnd + "x" + kPasteStart + "cd"}, {1000, "ef" + kPasteEnd}});
+  KeyReader r(in, in);
+  r.reset(true, 50);
+  r.setPasteAsText(true);
+  EXPECT_EQ(describe(r.next(), in.nowMs()), "paste 61 62 @1000");
+  const int waits = in.waits();
+  std::string got;
+  EXPECT_EQ(r.takePaste(got, 1 << 20), 0u);
+  EXPECT_EQ(got, "");
+  EXPECT_EQ(in.waits(), waits) << "the input was read past the key after the paste";
+  EXPECT_EQ(eventsOf(in, r), (std::vector<std::string>{"key 78 @1000", "paste 63 64 @1000", "paste 65 66 @1000"}));
 }
 
 }  // namespace
