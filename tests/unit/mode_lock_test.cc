@@ -37,6 +37,25 @@ TEST(ModeLock, SignsTheLockFileWhileHeldAndRemovesItAfter) {
   EXPECT_EQ(fs.openFiles(), 0);
 }
 
+// The run before may take its lock file away between our opening it and locking it: the lock we
+// got is then on a file nobody else can find, so a new one is made and locked instead.
+TEST(ModeLock, ALockFileRemovedWhileItWasBeingLockedIsMadeAgain) {
+  MemoryFileSystem fs;
+  fs.addFile("KOVA.LCK", "/EDIT 77\n");
+  bool removed = false;
+  fs.beforeCall = [&](MemoryFileSystem::Op op, const std::string&) {
+    if (op != MemoryFileSystem::Op::TryLock || removed) return;
+    removed = true;
+    fs.unlink("KOVA.LCK");  // the other run, done, removes its file
+  };
+  ModeLock lock(fs, "/EDIT", true);
+  EXPECT_TRUE(removed);
+  EXPECT_TRUE(lock.held());
+  EXPECT_EQ(fs.contents("KOVA.LCK"), "/EDIT 4242\n");
+  fs.beforeCall = nullptr;
+  EXPECT_EQ(refusalOf([&] { ModeLock second(fs, "/MAINT", true); }).code, kInUseExitStatus);
+}
+
 TEST(ModeLock, ARunThatFindsItHeldIsRefusedAndNamesTheHolder) {
   struct Case {
     std::string holderMode;
@@ -365,6 +384,17 @@ TEST(ModeLock, WithoutATraceTheLockFileIsOnlyLookedAt) {
     }
     EXPECT_EQ(fs.contents("KOVA.LCK"), "/CONVERT 9\n");
     EXPECT_TRUE(fs.exists(".KOVA.DAT.tmp77-abcDEF"));
+    EXPECT_EQ(fs.openFiles(), 0);
+  }
+  {
+    // One left by a killed run, held by nobody: locked, and left as it was found.
+    MemoryFileSystem fs;
+    fs.addFile("KOVA.LCK", "/EDIT 77\n");
+    {
+      ModeLock lock(fs, "/CHECK", false, true);
+      EXPECT_TRUE(lock.held());
+    }
+    EXPECT_EQ(fs.contents("KOVA.LCK"), "/EDIT 77\n");
     EXPECT_EQ(fs.openFiles(), 0);
   }
   {
