@@ -338,6 +338,23 @@ TEST(Export, TheNewAnswerFileTakesTheOldOnesAttributes) {
   EXPECT_EQ(fs.contents("NEWUSER2.OLD"), kOldAnswers);
 }
 
+// A NEWUSER2.1 that is a symbolic link: the new answers take the link's place as a file of their
+// own, and the file it led to keeps the old answers (NEWUSER2.OLD has them too).
+TEST(Export, ALinkedAnswerFileIsReplacedByItsNameAlone) {
+  TestApp t;
+  MemoryFileSystem fs;
+  fs.addDirectory("board");
+  fs.addFile("KOVA.DAT", recordBytes({makeUser(kPlain)}));
+  fs.addFile("board/answers.txt", kOldAnswers);
+  fs.addSymlink("NEWUSER2.1", "board/answers.txt");
+  App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
+  converttotext(app);
+  EXPECT_EQ(fs.info("NEWUSER2.1").kind, FileInfo::Kind::Regular);
+  EXPECT_EQ(fs.contents("NEWUSER2.1").rfind("<---New User--->", 0), 0u);
+  EXPECT_EQ(fs.contents("board/answers.txt"), kOldAnswers);
+  EXPECT_EQ(fs.contents("NEWUSER2.OLD"), kOldAnswers);
+}
+
 TEST(ExportErrors, ASecondConvertInOneRunChangesNothing) {
   ScratchDir dir;
   TestApp t;

@@ -562,6 +562,9 @@ TEST(ReplacingWriter, ABackupThatCannotTakeItsNameIsSaidBeforeTheReplace) {
        "KOVA.BAK could not be replaced (it belongs to nobody); the replaced KOVA.DAT is not kept"},
       {"a failing rename", [](MemoryFileSystem& fs) { fs.failAt(Op::RenameNoReplace, 2, EIO); },
        "KOVA.BAK could not be replaced (disk write error); the replaced KOVA.DAT is not kept"},
+      // Refused, yet the backup is this account's own: the refusal is said, not its owner.
+      {"a refused rename of our own backup", [](MemoryFileSystem& fs) { fs.failAt(Op::RenameNoReplace, 2, EPERM); },
+       "KOVA.BAK could not be replaced (access denied); the replaced KOVA.DAT is not kept"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
