@@ -7,7 +7,13 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "app/console_util.h"
 #include "memory_file_system.h"
@@ -112,6 +118,71 @@ TEST(LineText, WriteTextLineEndsTheLineAndOnlyThere) {
   const ssize_t n = ::read(fds[0], buf, sizeof buf);
   ::close(fds[0]);
   EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "lock ^[[2J^Jheld\n");
+}
+
+// The signal number the handler below was last given (0: none yet).
+volatile std::sig_atomic_t gInterruptedBy = 0;
+extern "C" void noteSignal(int sig) { gInterruptedBy = sig; }
+
+// Whether a thread of this process sleeps in write(2) now.
+bool sleepsInWrite(pid_t tid) {
+  const std::string task = "/proc/self/task/" + std::to_string(tid);
+  const std::string stat = testing::readFile(task + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S') return false;
+  return testing::readFile(task + "/syscall").rfind(std::to_string(SYS_write) + " ", 0) == 0;
+}
+
+// A signal that interrupts the write of a line (a pipe that is full, a handler without SA_RESTART)
+// does not lose the line: it goes out once the reader makes room.
+TEST(LineText, WriteTextLineGoesOnAfterASignal) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const int flags = ::fcntl(fds[1], F_GETFL);
+  ::fcntl(fds[1], F_SETFL, flags | O_NONBLOCK);
+  const std::string filler(4096, 'f');
+  std::size_t filled = 0;
+  for (ssize_t w; (w = ::write(fds[1], filler.data(), filler.size())) > 0;) filled += static_cast<std::size_t>(w);
+  for (ssize_t w; (w = ::write(fds[1], filler.data(), 1)) > 0;) filled += 1;
+  ::fcntl(fds[1], F_SETFL, flags);
+  struct sigaction sa {}, old {};
+  sa.sa_handler = noteSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: the blocked write fails with EINTR
+  ASSERT_EQ(::sigaction(SIGUSR2, &sa, &old), 0);
+  gInterruptedBy = 0;
+  const pid_t writer = static_cast<pid_t>(::syscall(SYS_gettid));
+  const pthread_t writerThread = ::pthread_self();
+  std::string got;
+  bool sawItWait = false;
+  std::thread reader([&] {
+    // Once the writer sleeps in its write, interrupt it; once the handler has run, make room and
+    // read everything. Each wait is for a state, with a deadline far beyond any loaded machine's.
+    auto waitFor = [](auto&& done) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+      }
+      return true;
+    };
+    sawItWait = waitFor([&] { return sleepsInWrite(writer); });
+    if (sawItWait) {
+      ::pthread_kill(writerThread, SIGUSR2);
+      waitFor([] { return gInterruptedBy != 0; });
+    }
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  });
+  writeTextLine(systemFileSystem(), fds[1], "still here", LineCharset::Utf8);
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+  ::sigaction(SIGUSR2, &old, nullptr);
+  EXPECT_TRUE(sawItWait) << "the write never waited for room";
+  EXPECT_EQ(gInterruptedBy, SIGUSR2);
+  ASSERT_EQ(got.size(), filled + 11);
+  EXPECT_EQ(got.substr(filled), "still here\n");
 }
 
 // Users as CSV or JSON: bytes as they are into a file or a pipe; on a terminal a value's control
