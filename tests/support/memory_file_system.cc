@@ -304,6 +304,22 @@ int MemoryFileSystem::open(const std::string& path, int flags, unsigned mode, in
   return 0;
 }
 
+int MemoryFileSystem::readAt(int fd, void* buf, std::size_t n, std::uint64_t offset, std::size_t& got) {
+  got = 0;
+  if (!readsAtOffsets) return ENOSYS;
+  std::lock_guard<std::mutex> lock(*readAtMutex_);
+  if (int e = enter(Op::Read, "")) return e;
+  OpenFile* f = file(fd);
+  if (!f || !readable(f->flags)) return EBADF;
+  const Node& node = *f->node;
+  if (node.info.kind != FileInfo::Kind::Regular) return ESPIPE;
+  if (offset < node.data.size()) {
+    got = static_cast<std::size_t>(std::min<std::uint64_t>(n, node.data.size() - offset));
+    std::memcpy(buf, node.data.data() + offset, got);
+  }
+  return 0;
+}
+
 int MemoryFileSystem::read(int fd, void* buf, std::size_t n, std::size_t& got) {
   got = 0;
   if (int e = enter(Op::Read, "")) return e;

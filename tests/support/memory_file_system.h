@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,10 +62,14 @@ class MemoryFileSystem final : public FileSystem {
   std::deque<std::uint64_t> randomNumbers;
   std::map<std::uint32_t, std::string> accounts{{0, "root"}, {65534, "nobody"}};
   bool hardLinksWork = true;  // false: link() fails with EPERM, as on file systems without them
+  // true: readAt() reads at an offset, from any thread (one at a time), counted and failed as a read
+  // (Op::Read); false: it is not offered (ENOSYS), as where a file system reads only in order.
+  bool readsAtOffsets = false;
 
   // FileSystem
   int open(const std::string& path, int flags, unsigned mode, int& fd) override;
   int read(int fd, void* buf, std::size_t n, std::size_t& got) override;
+  int readAt(int fd, void* buf, std::size_t n, std::uint64_t offset, std::size_t& got) override;
   int write(int fd, const void* buf, std::size_t n, std::size_t& put) override;
   int waitWritable(int fd) override;
   int fsync(int fd) override;
@@ -153,6 +158,7 @@ class MemoryFileSystem final : public FileSystem {
   // Puts the entry `from` (and, for a directory, everything in it) under the name `to`.
   void moveEntry(const std::string& from, const std::string& to);
 
+  std::unique_ptr<std::mutex> readAtMutex_ = std::make_unique<std::mutex>();  // readAt may be called from threads
   int enter(Op op, const std::string& path);  // counts the call, runs the hook, takes a fault
   static std::string normal(const std::string& path);
   static std::string parentOf(const std::string& path);
