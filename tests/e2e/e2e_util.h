@@ -7,7 +7,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -30,6 +33,23 @@ inline int ansi(int dos) { return (dos & 8) | ((dos & 1) << 2) | (dos & 2) | ((d
 // type's layout shows as a file the tests no longer read.
 inline constexpr std::size_t kRec = 545;
 inline constexpr std::size_t kNameAt = 15, kAddressAt = 97, kSuburbAt = 138;
+
+// The processor time a process has used so far, user and system, in clock ticks
+// (sysconf(_SC_CLK_TCK) a second): unlike the wall clock, what other work on the machine leaves
+// alone.
+inline long cpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Fields after the command name, which is in parentheses and may hold blanks.
+  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
 
 // A bounded string field at byte `at` of record k of a KOVA.DAT image.
 inline std::string field(const std::string& dat, std::size_t k, std::size_t at) {

@@ -1,8 +1,8 @@
 // The help pages, the mouse, paste and the line left after the editor ends, on the real binary in a
 // pseudo-terminal.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -135,28 +135,29 @@ TEST_F(OperatorAidsE2E, APasteIsTypedInTheLineEditorAndIgnoredOnTheRecordScreen)
   EXPECT_EQ(dat.size(), original.size()) << "nobody was deleted";
 }
 
-// How long `p` takes to take in a paste of `text` and then answer a key: the paste has been read
-// when the screen shows what the key does.
-long pasteMs(PtySession& p, const std::string& text, VTermKey then, std::string_view shows) {
-  const auto start = std::chrono::steady_clock::now();
+// The processor time (clock ticks) `p` takes to take in a paste of `text` and then answer a key:
+// the paste has been read when the screen shows what the key does, which is waited for.
+long pasteTicks(PtySession& p, const std::string& text, VTermKey then, std::string_view shows) {
+  const long before = e2e::cpuTicks(p.pid());
   p.send(pasted(text));
   p.sendKey(then);
-  EXPECT_TRUE(p.waitForText(shows, 60000)) << p.screenText();
-  return static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  EXPECT_TRUE(p.waitForText(shows, 120000)) << p.screenText();
+  return e2e::cpuTicks(p.pid()) - before;
 }
 
+// Compared in processor time, which the other work of a loaded machine leaves alone (its wall
+// time does not): a field's editor that did much per pasted byte would show at once.
 TEST_F(OperatorAidsE2E, TenMegabytesPastedIntoAFieldAreTakenAsFastAsOnTheRecordScreen) {
   std::string big(10u << 20, ' ');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
   auto p = edit();
-  // Thrown away on the record screen: what reading the bytes costs, on this machine, now.
-  const long ignored = pasteMs(*p, big, kF1, "Help");
+  // Thrown away on the record screen: what reading the bytes costs.
+  const long ignored = pasteTicks(*p, big, kF1, "Help");
   key(*p, VTERM_KEY_ESCAPE);
   key(*p, VTERM_KEY_DOWN);
   key(*p, VTERM_KEY_ENTER);
   key(*p, VTERM_KEY_END);
-  const long typed = pasteMs(*p, big, VTERM_KEY_ENTER, "Press F1 for Help");
+  const long typed = pasteTicks(*p, big, VTERM_KEY_ENTER, "Press F1 for Help");
   key(*p, static_cast<VTermKey>(VTERM_KEY_FUNCTION(2)));
   quitWithoutSaving(*p);
   const std::string dat = testing::readFile(dir.path() + "/KOVA.DAT");
@@ -164,8 +165,9 @@ TEST_F(OperatorAidsE2E, TenMegabytesPastedIntoAFieldAreTakenAsFastAsOnTheRecordS
   EXPECT_EQ(field(dat, 0, kAddressAt), before + big.substr(0, 40 - before.size() - 1) + big.back())
       << "overwrite at the end of the field keeps replacing its last character";
   // The editor does a little work per pasted byte: well within a second beyond the reading.
-  EXPECT_LT(typed, 2 * ignored + 1000) << "thrown away: " << ignored << " ms, typed: " << typed << " ms";
-  std::printf("10 MB paste: %ld ms on the record screen, %ld ms into a field\n", ignored, typed);
+  const long second = sysconf(_SC_CLK_TCK);
+  EXPECT_LT(typed, 2 * ignored + second) << "thrown away: " << ignored << " ticks, typed: " << typed << " ticks";
+  std::printf("10 MB paste: %ld ticks on the record screen, %ld into a field (%ld a second)\n", ignored, typed, second);
 }
 
 TEST_F(OperatorAidsE2E, TheLastStatusMessageStaysOnTheTerminalAfterTheEditorEnds) {

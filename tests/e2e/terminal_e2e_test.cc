@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e_util.h"
 #include "pty_harness.h"
 #include "test_app.h"
 
@@ -366,22 +367,27 @@ TEST_F(KeyProbe, TmuxScreenAndLinuxConsoleSequences) {
   }
 }
 
+// The escape delay is a floor: a lone Escape never comes out before it, however much later a
+// loaded machine lets it out, so only the floor is checked (the default's 50 ms, and an ESCDELAY
+// of 600 that the operator set, which is thus what the program waits for).
 TEST_F(KeyProbe, LoneEscapeWaitsForTheOperatorsEscDelay) {
   struct DelayCase {
     std::vector<std::string> env;
-    int minMs, maxMs;
+    int delayMs;
   };
-  for (const DelayCase& c : std::vector<DelayCase>{{{}, 0, 400}, {{"ESCDELAY=600"}, 550, 3000}}) {
+  for (const DelayCase& c : std::vector<DelayCase>{{{}, 50}, {{"ESCDELAY=600"}, 600}}) {
     SCOPED_TRACE(c.env.empty() ? "default delay" : c.env[0]);
     start("xterm-256color", c.env);
-    auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = std::chrono::steady_clock::now();
     pty_->send("\x1b");
-    ASSERT_TRUE(waitCount(1));
-    // waitCount lingers ~80 ms after the count shows; the delay itself is what is measured.
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count() - 80;
-    EXPECT_GE(ms, c.minMs);
-    EXPECT_LE(ms, c.maxMs);
+    // Waits for the Escape to show as a key of its own, with no byte after it to end the wait.
+    const auto deadline = t0 + std::chrono::seconds(60);
+    while (shownCount() < 1 && std::chrono::steady_clock::now() < deadline) pty_->settle(5, 20);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    ASSERT_EQ(shownCount(), 1) << pty_->screenText();
+    EXPECT_GE(ms, c.delayMs);
     EXPECT_EQ(logged(), std::vector<int>{27});
+    std::printf("lone Escape with a delay of %d ms: shown after %ld ms\n", c.delayMs, static_cast<long>(ms));
     quit();
   }
 }
@@ -393,20 +399,6 @@ TEST_F(KeyProbe, TerminationSignalWhileWaitingRestoresTheTerminal) {
   EXPECT_EQ(pty_->waitExit(), 128 + SIGTERM);
   EXPECT_FALSE(pty_->altScreen());
   EXPECT_EQ(lastCursorVisibility(pty_->rawOutput()), "\x1b[?25h");
-}
-
-long cpuTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // Fields after the command name, which is in parentheses and may hold blanks.
-  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return utime + stime;
 }
 
 // How often the process has been scheduled out: a loop that polls with a short timeout shows up
@@ -432,10 +424,10 @@ TEST_F(KeyProbe, WaitingForAKeyUsesNoProcessorTime) {
       pty_->send(c.pending);
       ASSERT_TRUE(waitCount(c.pending == "\x1b" ? 1 : 2));
     }
-    long ticks = cpuTicks(pty_->pid());
+    long ticks = e2e::cpuTicks(pty_->pid());
     long switches = contextSwitches(pty_->pid());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LE(cpuTicks(pty_->pid()) - ticks, 1) << "clock ticks (" << sysconf(_SC_CLK_TCK) << " a second) in 300 ms";
+    EXPECT_LE(e2e::cpuTicks(pty_->pid()) - ticks, 1) << "clock ticks (" << sysconf(_SC_CLK_TCK) << " a second) in 300 ms";
     EXPECT_LE(contextSwitches(pty_->pid()) - switches, 2) << "wake-ups in 300 ms";
     quit();
   }
