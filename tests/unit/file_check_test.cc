@@ -73,7 +73,9 @@ TEST(FileCheck, BrokenAnswerFiles) {
          return t.replace(t.rfind('\n'), 1, "\r");
        },
        20,
-       {"NEWUSER2.1: mixed line ends: 0 CR LF, 255 LF alone, 1 CR alone (the import goes by the first)"}},
+       {"NEWUSER2.1: mixed line ends: 0 CR LF, 255 LF alone, 1 CR alone (the import goes by the first)",
+        "NEWUSER2.1: answer set 20 (Last Testcase, line 246) is out of step at line 256: \"BBS: None\r\" where the "
+        "BBS block (\"BBS Name:\" or \"BBS: None\") was expected"}},
       {"a set without its separator",
        [](Lines l) {
          l.erase(l.begin() + 15);
