@@ -55,7 +55,7 @@ struct ByteBits {
 // p holds the value's `len` bytes, and `avail` bytes may be read from p (the rest of the record).
 // The bits are gathered in registers and stored once.
 template <bool Json>
-inline void classify(const std::uint8_t* p, std::size_t len, std::size_t avail, ByteBits& quote, ByteBits& change) {
+inline void classify(const std::uint8_t* p, std::size_t len, [[maybe_unused]] std::size_t avail, ByteBits& quote, ByteBits& change) {
   std::uint64_t c0 = 0, c1 = 0, k0 = 0, k1 = 0;
   // The bits of the bytes from `at` on (at most 64 of them, all in one word or the other).
   auto mark = [&](std::size_t at, std::uint64_t c, std::uint64_t k) {
@@ -183,7 +183,7 @@ inline char* copyPlain(char* out, const std::uint8_t* p, std::size_t len) {
 }
 
 // Copies p[from, to) to out, sixteen bytes a step where they may be read; returns the end.
-inline char* copyRun(char* out, const std::uint8_t* p, std::size_t from, std::size_t to, std::size_t avail) {
+inline char* copyRun(char* out, const std::uint8_t* p, std::size_t from, std::size_t to, [[maybe_unused]] std::size_t avail) {
   std::size_t i = from;
 #if defined(__SSE2__)
   for (; i < to && i + 16 <= avail; i += 16)
