@@ -287,6 +287,7 @@ timed_row "$keys Down keys, key to settled screen (vs cat) (info)" -
 
 # The table.
 failed=0
+over=()  # "name ratio× (target target×)" of every row above its target, failed or not
 printf '\n| %-62s | %12s | %12s | %6s | %6s | %-6s |\n' workload kova baseline ratio target result
 printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..64})" "$(printf -- '-%.0s' {1..14})" \
   "$(printf -- '-%.0s' {1..14})" "--------" "--------" "--------"
@@ -308,6 +309,7 @@ for r in "${rows[@]}"; do
   if [ "$target" = - ]; then tshow="    - "; else tshow="$(printf '%5s×' "$target")"; fi
   printf '| %-62s | %12s | %12s | %5s× | %s | %-6s |\n' "$name" "$ks" "$bs" "$ratio" "$tshow" "$result"
   [ "$result" = FAIL ] && failed=1
+  if [ "$result" = over ] || [ "$result" = FAIL ]; then over+=("$name $ratio× (target $target×)"); fi
 done
 printf '\npeak memory: /MAINT %.1f MiB, /CONVERT %.1f MiB, /EDIT %.1f MiB; one Down key changes %s cells\n' \
   "$(awk -v k="$maint_mem" 'BEGIN { print k / 1024 }')" "$(awk -v k="$convert_mem" 'BEGIN { print k / 1024 }')" \
@@ -316,6 +318,14 @@ printf 'the list open with a text typed takes %.2f bytes a user over /EDIT alone
   "$(awk -v l="$list_mem" -v a="$alone_mem" -v n="$users" 'BEGIN { print (l - a) * 1024 / n }')"
 if [ "$quick" = 1 ]; then
   echo "quick form: a row fails only above twice its target (\"over\" is above the target, within that)"
+fi
+# One line that names every row over its target (./test.sh shows it in its summary).
+if [ ${#over[@]} -eq 0 ]; then
+  echo "over target: none"
+else
+  printf 'over target (%d): ' "${#over[@]}"
+  for ((i = 0; i < ${#over[@]}; i++)); do printf '%s%s' "$([ "$i" -gt 0 ] && echo '; ')" "${over[$i]}"; done
+  echo
 fi
 echo "total $(( $(date +%s) - t0 )) s" >&2
 exit "$failed"

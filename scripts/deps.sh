@@ -21,6 +21,7 @@ cxx c++ g++ a C++20 compiler
 cmd pkg-config pkg-config pkg-config
 pc ncursesw libncurses-dev the ncursesw development files"
 KOVA_NEEDS_test="pc gtest libgtest-dev GoogleTest
+cmd ccache ccache ccache (./test.sh keeps its compiles in a cache that its trees share)
 cmd python3 python3 Python 3 (the end-to-end tests read /CSV and /JSON back with its csv and json modules)
 pc vterm libvterm-dev libvterm (the end-to-end tests read the screen through it)
 cmd strace strace strace (an end-to-end test holds one run at a call while a second one starts)

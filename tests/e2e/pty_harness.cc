@@ -13,6 +13,17 @@
 #include <stdexcept>
 
 namespace kova::e2e {
+
+namespace {
+const char* chosenOr(const char* variable, const char* built) {
+  const char* chosen = std::getenv(variable);
+  return chosen != nullptr && *chosen != '\0' ? chosen : built;
+}
+}  // namespace
+
+const char* kovaBinary() { return chosenOr("KOVA_E2E_BINARY", KOVA_BUILT_BINARY); }
+const char* kovaTermprobe() { return chosenOr("KOVA_E2E_TERMPROBE", KOVA_BUILT_TERMPROBE); }
+
 namespace {
 
 using pty::cStrings;

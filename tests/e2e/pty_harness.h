@@ -15,6 +15,14 @@
 
 namespace kova::e2e {
 
+// The programs the tests run: the ones this build made (KOVA_BUILT_BINARY, KOVA_BUILT_TERMPROBE),
+// or those named by KOVA_E2E_BINARY and KOVA_E2E_TERMPROBE, so that the same tests run against
+// the program of another build (./test.sh runs them against the Release build's too).
+const char* kovaBinary();
+const char* kovaTermprobe();
+#define KOVA_BINARY (::kova::e2e::kovaBinary())
+#define KOVA_TERMPROBE (::kova::e2e::kovaTermprobe())
+
 // Runs a program in a pseudo-terminal and reads its screen through libvterm, as a terminal shows
 // it: characters, palette colours, attributes, cursor. Terminal queries are answered.
 class PtySession {
