@@ -51,7 +51,7 @@ class Walker {
       int fd = -1;
       if (int r = fs_.openDirectory("/", fd)) return r;
       dir = DirectoryHandle(fs_, fd);
-      shownDir = "/";
+      shownDir.assign(1, '/');  // not = "/": GCC 12 warns falsely (-Wrestrict) at -O3
     }
     const std::vector<std::string_view> parts = partsOf(text);
     if (parts.empty()) return EISDIR;  // a directory itself, where a file was asked for
