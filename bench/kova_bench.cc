@@ -38,6 +38,8 @@
 #include "app/console_util.h"
 #include "editor/user_actions.h"
 #include "store/user_store.h"
+#include "store/user_history.h"
+#include "store/user_marks.h"
 #include "store/user_sort.h"
 #include "video/video.h"
 
@@ -844,6 +846,99 @@ void framePaintNextUser(benchmark::State& state, Dataset& data) {
       benchmark::Counter(static_cast<double>(pty.bytes() - before), benchmark::Counter::kAvgIterations);
 }
 
+
+// ---------------------------------------------------------------- many users at once (marks, F8)
+
+// A tenth of the users, spread over the whole list: the rows a text to find might show.
+std::vector<ListPointer> everyTenth(const std::vector<ListPointer>& order) {
+  std::vector<ListPointer> shown;
+  for (std::size_t k = 0; k < order.size(); k += 10) shown.push_back(order[k]);
+  return shown;
+}
+
+// Ctrl-A over those rows and Delete of them, as the list does it: each row (kept by the node's
+// number, as the list keeps the rows a text found) marked, the marks' numbers taken, the nodes
+// unlinked and the undo record kept. Against unlinking the same nodes in a loop.
+void markDeleteKova(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  const std::vector<ListPointer> shown = everyTenth(data.order());
+  const std::vector<std::uint32_t> rows = nodenumbers(shown);
+  for (auto _ : state) {
+    state.PauseTiming();
+    data.restoreOrder();
+    state.ResumeTiming();
+    UserMarks marks;
+    marks.reserveFor(s.nodesAllocated());
+    for (std::uint32_t n : rows) marks.setNumber(n, true);
+    ListPointer current = s.current();
+    std::vector<std::uint32_t> gone = marks.numbers(), after;
+    s.unlinkNodes(gone, after);
+    s.keep(deletemanychange(std::move(gone), std::move(after), current, "delete of users"));
+    benchmark::DoNotOptimize(s.first());
+  }
+  state.counters["deleted"] = static_cast<double>(shown.size());
+}
+
+void markDeleteUnlink(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  const std::vector<ListPointer> shown = everyTenth(data.order());
+  for (auto _ : state) {
+    state.PauseTiming();
+    data.restoreOrder();
+    state.ResumeTiming();
+    for (ListPointer p : shown) {
+      s.makeCurrent(p);
+      s.unlinkCurrent();
+    }
+    benchmark::DoNotOptimize(s.first());
+  }
+}
+
+// F8's first sort, by date, with its undo record, against parsing the same dates and a
+// std::stable_sort of them with their nodes.
+void sortDateKova(benchmark::State& state, Dataset& data) {
+  UserStore& s = data.store();
+  for (auto _ : state) {
+    state.PauseTiming();
+    data.restoreOrder();
+    state.ResumeTiming();
+    ListPointer current = s.current();
+    std::vector<std::uint32_t> before;
+    if (sortusersby(s, SortColumn::Date, &before)) s.keep(orderchange(std::move(before), current, "sort by date"));
+    benchmark::DoNotOptimize(s.first());
+  }
+}
+
+void sortDateStable(benchmark::State& state, Dataset& data) {
+  const auto& order = data.order();
+  struct Entry {
+    std::uint32_t key;
+    ListPointer node;
+  };
+  std::vector<Entry> v;
+  for (auto _ : state) {
+    v.clear();
+    v.reserve(order.size());
+    for (ListPointer p : order) v.push_back({datekey(p->user.qcomplete.view()), p});
+    std::stable_sort(v.begin(), v.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    benchmark::DoNotOptimize(v.data());
+  }
+}
+
+// The marks of every user: the bytes they take, reported as a counter against a bit a user (in
+// whole 64-bit words).
+void marksMemory(benchmark::State& state, Dataset& data) {
+  const auto& order = data.order();
+  UserMarks marks;
+  marks.reserveFor(data.store().nodesAllocated());
+  for (auto _ : state) {
+    for (ListPointer p : order) marks.set(p, true);
+    benchmark::DoNotOptimize(marks.count());
+  }
+  state.counters["bytes"] = static_cast<double>(marks.bytes());
+  state.counters["allowed"] = static_cast<double>((order.size() + 63) / 64 * 8);  // a bit a user, in whole words
+}
+
 }  // namespace
 }  // namespace kova::bench
 
@@ -894,6 +989,12 @@ int main(int argc, char** argv) {
   reg("BM_Twins/plain", kova::bench::twinsPlain)->Unit(kMillisecond)->UseRealTime();
   reg("BM_Twins/keys_only", kova::bench::twinsKeysOnly)->Unit(kMillisecond)->UseRealTime();
   reg("BM_Twins/fixed_hash", kova::bench::twinsFixedHash)->Unit(kMillisecond)->UseRealTime();
+  // The list's work on many users at once.
+  reg("BM_MarkDelete/kova", kova::bench::markDeleteKova)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_MarkDelete/unlink", kova::bench::markDeleteUnlink)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_SortDate/kova", kova::bench::sortDateKova)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_SortDate/stable_sort", kova::bench::sortDateStable)->Unit(kMillisecond)->UseRealTime();
+  reg("BM_MarksMemory", kova::bench::marksMemory)->Unit(kMillisecond)->UseRealTime();
   reg("BM_FramePaint/next_field", kova::bench::framePaintNextField)->Unit(kMicrosecond)->UseRealTime();
   reg("BM_FramePaint/next_user", kova::bench::framePaintNextUser)->Unit(kMicrosecond)->UseRealTime();
 

@@ -267,6 +267,28 @@ read -r list_mem alone_mem < <("$drive" list-memory "$kova" "$work/edit" e)
 row "peak memory of /EDIT with the list (+8 B/user)" "$(awk -v k="$list_mem" 'BEGIN { printf "%.1f", k / 1024 }')" \
   "$(awk -v a="$alone_mem" -v n="$users" 'BEGIN { printf "%.1f", (a + n * 8 / 1024) / 1024 }')" 1.0 MiB
 
+# ---- The list's work on many users at once (marks, F8): Ctrl-A over a tenth of the users and
+# Delete of them with the undo record, against unlinking the same nodes in a loop; F8 by date with
+# its undo record, against parsing the same dates and a std::stable_sort of them; the marks of
+# every user against an eighth of a byte a user.
+json=$("$gbench" --users="$users" --data="$work/data" \
+  --benchmark_filter='^BM_(MarkDelete|SortDate|MarksMemory)' \
+  --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true --benchmark_min_time="$min_time" \
+  --benchmark_format=json 2>/dev/null)
+marks_counter() {  # counter $1 of BM_MarksMemory's median
+  printf '%s\n' "$json" | awk -v want="BM_MarksMemory/real_time_median" -v key="\"$1\":" '
+    /"name":/ { n = $0; sub(/^[^:]*: *"/, "", n); sub(/",? *$/, "", n) }
+    index($0, key) && n == want { v = $0; sub(/^[^:]*: */, "", v); sub(/,? *$/, "", v); print v; found = 1 }
+    END { if (!found) print "nan" }'
+}
+row "Ctrl-A, Delete of $((users / 10)) marked users (vs unlinking them)" "$(gb BM_MarkDelete/kova)" \
+  "$(gb BM_MarkDelete/unlink)" 1.25 ms
+row "F8 by date with its undo record (vs parse, stable_sort)" "$(gb BM_SortDate/kova)" \
+  "$(gb BM_SortDate/stable_sort)" 1.25 ms
+row "marks of all $users users (vs N/8 bytes)" "$(marks_counter bytes)" "$(marks_counter allowed)" 1.0 bytes
+# ---- end of the list's block
+
 read -r down_bytes down_min down_cells < <("$drive" down-bytes "$kova" "$work/edit")
 row "one Down key, bytes to the terminal" "$down_bytes" "$down_min" 1.05 bytes
 

@@ -226,6 +226,7 @@ ListPointer ListView::pairedtwin() const {
 }
 
 void ListView::markall(UserMarks& marks) const {
+  marks.reserveFor(s_.nodesAllocated());
   if (all()) {
     const bool every = marks.count() == s_.count();
     for (ListPointer p = s_.first(); p != nullptr; p = p->next()) marks.set(p, !every);
@@ -237,7 +238,7 @@ void ListView::markall(UserMarks& marks) const {
     every = false;
     break;
   }
-  for (std::uint32_t n : rows_) marks.set(s_.nodeOf(n), !every);
+  for (std::uint32_t n : rows_) marks.setNumber(n, !every);
 }
 
 long ListView::markedshown(const UserMarks& marks) const {

@@ -4,8 +4,7 @@
 
 namespace kova {
 
-void UserMarks::set(ListPointer node, bool on) {
-  const std::uint32_t n = node->number();
+void UserMarks::setNumber(std::uint32_t n, bool on) {
   if (n / 64 >= bits_.size()) {
     if (!on) return;
     bits_.resize(n / 64 + 1);

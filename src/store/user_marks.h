@@ -2,6 +2,7 @@
 // number: a million users take 125 kB. Marks are this run's only; no file ever holds them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -16,10 +17,16 @@ class UserMarks {
     const std::uint32_t n = node->number();
     return n / 64 < bits_.size() && (bits_[n / 64] >> (n % 64) & 1) != 0;
   }
-  void set(ListPointer node, bool on);
+  void set(ListPointer node, bool on) { setNumber(node->number(), on); }
+  // The same by the node's number (UserStore::serialOf), for rows kept by number: no node is read.
+  void setNumber(std::uint32_t n, bool on);
+  // Room for the marks of `nodes` nodes at once, so that marking them all takes no more than a bit
+  // each.
+  void reserveFor(std::size_t nodes) { bits_.reserve((nodes + 63) / 64); }
   void toggle(ListPointer node) { set(node, !marked(node)); }
-  // How many are marked.
+  // How many are marked, and the bytes the marks take.
   long count() const { return count_; }
+  std::size_t bytes() const { return bits_.capacity() * sizeof(std::uint64_t); }
   void clear();
   // The numbers of the nodes marked (ListBit::number), smallest first.
   std::vector<std::uint32_t> numbers() const;

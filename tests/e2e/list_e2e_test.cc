@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_util.h"
@@ -29,6 +30,9 @@ using testing::writeFile;
 const VTermKey kF2 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(2));
 const VTermKey kF3 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(3));
 const VTermKey kF5 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(5));
+const VTermKey kF7 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(7));
+const VTermKey kF8 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(8));
+const VTermKey kF9 = static_cast<VTermKey>(VTERM_KEY_FUNCTION(9));
 
 class ListE2E : public ::testing::Test {
  protected:
@@ -36,6 +40,17 @@ class ListE2E : public ::testing::Test {
     auto p = std::make_unique<PtySession>(KOVA_BINARY, PtySession::Options{{"/EDIT"}, dir.path(), {}});
     EXPECT_TRUE(p->waitForText("Press F1 for Help")) << p->screenText();
     p->settle();
+    return p;
+  }
+  // The editor on these users, in the list's twins view.
+  std::unique_ptr<PtySession> twinsView(const std::vector<usersrec>& users) {
+    std::string dat;
+    for (const usersrec& u : users) dat.append(reinterpret_cast<const char*>(&u), sizeof u);
+    writeFile("KOVA.DAT", dat);
+    auto p = edit();
+    key(*p, kF3);
+    EXPECT_TRUE(p->waitForText("Find:")) << p->screenText();
+    key(*p, kF5);
     return p;
   }
   static void key(PtySession& p, VTermKey k) {
@@ -139,18 +154,12 @@ TEST_F(ListE2E, AnAddedUserIsSavedAndComesBackThroughConvertAndMaint) {
 }
 
 TEST_F(ListE2E, F5ShowsACallerWhoAppliedTwice) {
-  std::string dat;
+  std::vector<usersrec> users;
   for (const auto& [name, phone] : std::vector<std::pair<std::string, std::string>>{
            {"Ann Lee", "555-0101"}, {"Bob Ray", "(02) 9555 1234"}, {"Cy Dunn", "555-0103"},
-           {"ANN  lee", "555-0199"}, {"Dee Fox", "02 9555-1234"}, {"Eve Poe", "555-0105"}}) {
-    const usersrec u = testing::RecordBuilder::sample(name).phone(phone);
-    dat.append(reinterpret_cast<const char*>(&u), sizeof u);
-  }
-  writeFile("KOVA.DAT", dat);
-  auto p = edit();
-  key(*p, kF3);
-  ASSERT_TRUE(p->waitForText("Find:"));
-  key(*p, kF5);
+           {"ANN  lee", "555-0199"}, {"Dee Fox", "02 9555-1234"}, {"Eve Poe", "555-0105"}})
+    users.push_back(testing::RecordBuilder::sample(name).phone(phone));
+  auto p = twinsView(users);
   EXPECT_TRUE(p->waitForText("4 of 6 users, twins only")) << p->screenText();
   const ListLayout l = listlayout(6);
   EXPECT_EQ(at(*p, l.alias.first, 3, 4), "Same");
@@ -165,6 +174,77 @@ TEST_F(ListE2E, F5ShowsACallerWhoAppliedTwice) {
   EXPECT_EQ(nameAt(*p, 6, 5), "Eve Poe");
   key(*p, VTERM_KEY_ESCAPE);  // back to the record screen
   EXPECT_EQ(at(*p, 8, 6, 4), "User");
+  quitWithoutSaving(*p);
+}
+
+// Three marked users, then every user a text finds, each go with one Delete and come back with one
+// Ctrl-Z; F8 orders by date; leaving the list leaves no find line behind.
+TEST_F(ListE2E, MarkedUsersGoWithOneDeleteAndComeBackWithOneUndo) {
+  std::string dat;
+  ASSERT_NO_FATAL_FAILURE(e2e::importExample(dir.path(), dat));
+  const long users = static_cast<long>(dat.size() / kRec);
+  const std::string all = std::to_string(users) + " of " + std::to_string(users) + " users";
+  const std::string fewer = std::to_string(users - 3) + " of " + std::to_string(users - 3) + " users";
+  auto p = edit();
+  key(*p, kF3);
+  ASSERT_TRUE(p->waitForText("Find:")) << p->screenText();
+  for (int k = 0; k < 3; ++k) key(*p, kF7);
+  EXPECT_TRUE(p->waitForText(all + ", 3 marked")) << p->row(25);
+  EXPECT_EQ(p->cell(4, kListTop).utf8, "\u221A");
+  key(*p, VTERM_KEY_DEL);
+  ASSERT_TRUE(p->waitForText("Delete 3 marked users (Y/N)? ")) << p->screenText();
+  e2e::waitOutTheDeleteGuard();
+  type(*p, "y");
+  EXPECT_TRUE(p->waitForText("Deleted 3 users - Ctrl-Z brings them back")) << p->screenText();
+  key(*p, VTERM_KEY_DOWN);  // the message stands until the next key
+  EXPECT_TRUE(p->waitForText(fewer)) << p->row(25);
+  type(*p, "\x1a");
+  EXPECT_TRUE(p->waitForText("Undone: delete of 3 users")) << p->screenText();
+  key(*p, VTERM_KEY_UP);
+  EXPECT_TRUE(p->waitForText(all)) << p->row(25);
+
+  // Every user "mock" finds (three of them), marked with Ctrl-A, deleted, and back.
+  type(*p, "mock");
+  ASSERT_TRUE(p->waitForText("3 of " + std::to_string(users) + " users")) << p->row(25);
+  type(*p, "\x01");
+  EXPECT_TRUE(p->waitForText("3 of " + std::to_string(users) + " users, 3 marked")) << p->row(25);
+  key(*p, VTERM_KEY_DEL);
+  ASSERT_TRUE(p->waitForText("Delete 3 marked users (Y/N)? ")) << p->screenText();
+  e2e::waitOutTheDeleteGuard();
+  type(*p, "y");
+  EXPECT_TRUE(p->waitForText("Deleted 3 users - Ctrl-Z brings them back")) << p->screenText();
+  type(*p, "\x1a");
+  EXPECT_TRUE(p->waitForText("Undone: delete of 3 users")) << p->screenText();
+  key(*p, VTERM_KEY_ESCAPE);  // the text goes
+  EXPECT_TRUE(p->waitForText(all)) << p->row(25);
+
+  key(*p, kF8);
+  EXPECT_TRUE(p->waitForText("sorted by date")) << p->row(21);
+  key(*p, VTERM_KEY_ESCAPE);
+  EXPECT_EQ(at(*p, 8, 6, 4), "User") << p->screenText();
+  EXPECT_EQ(p->row(25).find("Find:"), std::string::npos) << p->row(25);
+  quitWithoutSaving(*p);
+}
+
+TEST_F(ListE2E, F9MergesATwinPair) {
+  std::vector<usersrec> users;
+  for (const auto& [name, date] : std::vector<std::pair<std::string, std::string>>{
+           {"Tess Twin", "02-Jan-1994"}, {"Bob Ray", "01-Jan-1994"}, {"TESS  twin", "01-Jan-1994"}})
+    users.push_back(testing::RecordBuilder::sample(name).date(date).phone("555-01" + std::to_string(name.size())));
+  auto p = twinsView(users);
+  ASSERT_TRUE(p->waitForText("2 of 3 users, twins only")) << p->screenText();
+  key(*p, kF9);
+  ASSERT_TRUE(p->waitForText("Merge Tess Twin and TESS  twin (Y/N)? ")) << p->screenText();
+  e2e::waitOutTheDeleteGuard();
+  type(*p, "y");
+  EXPECT_TRUE(p->waitForText("Merged into TESS  twin")) << p->screenText();
+  key(*p, kF5);
+  EXPECT_TRUE(p->waitForText("2 of 2 users")) << p->row(25);
+  type(*p, "\x1a");
+  EXPECT_TRUE(p->waitForText("Undone: merge of Tess Twin and TESS  twin")) << p->screenText();
+  key(*p, VTERM_KEY_UP);
+  EXPECT_TRUE(p->waitForText("3 of 3 users")) << p->row(25);
+  key(*p, VTERM_KEY_ESCAPE);  // back to the record screen
   quitWithoutSaving(*p);
 }
 
