@@ -56,7 +56,7 @@ void dispdate(App& app) {
 
 namespace {
 
-void paintstatus(Console& crt, std::string_view message) {
+void paintStatus(Console& crt, std::string_view message) {
   crt.TextBackground(5);
   crt.TextColor(14);
   crt.GotoXY(1, 25);
@@ -65,8 +65,8 @@ void paintstatus(Console& crt, std::string_view message) {
   crt.Write(message);
 }
 
-void setstatus(App& app, StatusLine::Kind kind, std::string_view message) {
-  paintstatus(app.crt, message);
+void setStatus(App& app, StatusLine::Kind kind, std::string_view message) {
+  paintStatus(app.crt, message);
   app.status.kind = kind;
   app.status.text.assign(message);
   app.status.progress.clear();
@@ -74,31 +74,31 @@ void setstatus(App& app, StatusLine::Kind kind, std::string_view message) {
 
 }  // namespace
 
-void statusprompt(App& app, std::string_view message) { setstatus(app, StatusLine::Kind::Prompt, message); }
+void statusprompt(App& app, std::string_view message) { setStatus(app, StatusLine::Kind::Prompt, message); }
 
-void statusquestion(App& app, std::string_view question) { setstatus(app, StatusLine::Kind::Question, question); }
+void statusQuestion(App& app, std::string_view question) { setStatus(app, StatusLine::Kind::Question, question); }
 
-void statusprogress(App& app, std::string_view line, std::uint8_t attr) {
+void statusProgress(App& app, std::string_view line, std::uint8_t attr) {
   app.status.progress.assign(line);
   app.status.progressAttr = attr;
   ++app.status.said;
 }
 
-void statuscleared(App& app) {
+void statusCleared(App& app) {
   app.status.kind = StatusLine::Kind::Blank;
   app.status.blankAttr = app.crt.textAttr();
   app.status.text.clear();
   app.status.progress.clear();
 }
 
-void restorestatus(App& app, const StatusLine& status) {
+void restoreStatus(App& app, const StatusLine& status) {
   // Painted as it was first painted: the text in the status line's colours, or blanks in the
   // colours of the clear, then the progress line over its start.
   TextScreen& screen = app.crt.screen();
   if (status.kind == StatusLine::Kind::Blank) {
     for (int col = 1; col <= TextScreen::kCols; ++col) screen.put(col, 25, ' ', status.blankAttr);
   } else {
-    paintstatus(app.crt, status.text);
+    paintStatus(app.crt, status.text);
   }
   for (std::size_t i = 0; i < status.progress.size() && i < static_cast<std::size_t>(TextScreen::kCols); ++i)
     screen.put(static_cast<int>(i) + 1, 25, static_cast<std::uint8_t>(status.progress[i]), status.progressAttr);
@@ -108,7 +108,7 @@ void restorestatus(App& app, const StatusLine& status) {
 }
 
 void statusbar(App& app, std::string_view message) {
-  setstatus(app, StatusLine::Kind::Message, message);
+  setStatus(app, StatusLine::Kind::Message, message);
   ++app.status.said;
   // What the last action did is printed once the terminal is the operator's again.
   app.crt.setExitLine(std::string(message));

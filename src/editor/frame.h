@@ -28,16 +28,16 @@ inline constexpr std::size_t kStatusRoom = 78;
 // the editor leaves on standard output when it ends.
 void statusbar(App& app, std::string_view message);
 // A Y/N question on the status line: no outcome of anything, so never the line left at the end.
-void statusquestion(App& app, std::string_view question);
+void statusQuestion(App& app, std::string_view question);
 // A progress line `line` has just been written over the start of the status line in the colours
 // `attr` (the console's, at column 1 of row 25), and is left there.
-void statusprogress(App& app, std::string_view line, std::uint8_t attr);
+void statusProgress(App& app, std::string_view line, std::uint8_t attr);
 // The screen was cleared (ClrScr, in the console's colours of the moment): the status line holds
 // nothing.
-void statuscleared(App& app);
+void statusCleared(App& app);
 // Paints the status line as `status` had it (taken from app.status before a question), and
 // makes it the status line's state again.
-void restorestatus(App& app, const StatusLine& status);
+void restoreStatus(App& app, const StatusLine& status);
 // Edits `text` in field f's place with the line editor, white on cyan, up to `limit` characters,
 // scrolling sideways within `room` cells (0: no bound), until Enter or Escape (then in app.kbd.Key).
 void editfieldtext(App& app, const FieldSpec& f, Str255& text, int limit, int room);

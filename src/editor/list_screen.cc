@@ -467,7 +467,7 @@ struct ListKey {
   MouseEvent event;
 };
 
-ListKey listkeyof(const InputEvent& e) {
+ListKey listKeyOf(const InputEvent& e) {
   ListKey k;
   InKey(e, k.ch, k.fk, k.key);  // no paste reaches the list: it is thrown away
   k.mouse = e.kind == InputEvent::Mouse;
@@ -662,7 +662,7 @@ class ListScreen final : public Screen {
   void paint() override { paintlist(app_, view_, state_, !keepStatus_); }
 
   bool handle(const InputEvent& e) override {
-    const ListKey k = listkeyof(e);
+    const ListKey k = listKeyOf(e);
     // Whatever the key does, a message it leaves on the status line stays there for a turn: the
     // line is put back to the list's own first, so that the same message twice is seen too.
     paintfind(app_, view_, state_);

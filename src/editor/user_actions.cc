@@ -66,7 +66,7 @@ void SortProgress::left(App& app) const {
   std::string line(kSortProgress);
   line += "...";
   line += progressSpinner(last_);
-  statusprogress(app, line, app.crt.textAttr());
+  statusProgress(app, line, app.crt.textAttr());
 }
 
 void assigndatatolist(App& app) {
@@ -90,7 +90,7 @@ SaveResult saveuserdata(App& app, bool autoSave) {
   if (!autoSave) {
     // The status line as it stood, for going back to the editor as it was.
     const StatusLine before = app.status;
-    statusquestion(app, "Save User Data (Y/N)? ");
+    statusQuestion(app, "Save User Data (Y/N)? ");
     crt.discardTypeahead();  // an answer typed before the question was seen is no answer
     // With unsaved changes only N leaves without them: any other key (the letter behind the
     // Escape of a slow Alt-S, a mistyped one, an extended key's two bytes) leaves the question
@@ -102,7 +102,7 @@ SaveResult saveuserdata(App& app, bool autoSave) {
       answer = readAnswerKey(crt);
     }
     if (answer == 27) {
-      restorestatus(app, before);
+      restoreStatus(app, before);
       return SaveResult::Back;
     }
     if (answer != 'Y' && answer != 'y') {
@@ -116,7 +116,7 @@ SaveResult saveuserdata(App& app, bool autoSave) {
   // Another program may have replaced or changed KOVA.DAT since it was loaded or last saved:
   // writing over that is the operator's decision.
   if (userfilechanged(app.users, app.fs)) {
-    statusquestion(app, "KOVA.DAT changed since it was loaded - overwrite (Y/N)? ");
+    statusQuestion(app, "KOVA.DAT changed since it was loaded - overwrite (Y/N)? ");
     crt.discardTypeahead();
     int answer = readAnswerKey(crt);
     if (answer != 'Y' && answer != 'y') {
@@ -162,7 +162,7 @@ SaveResult saveuserdata(App& app, bool autoSave) {
 bool saveandshowfirst(App& app) {
   if (saveuserdata(app, true) != SaveResult::Saved) return false;
   app.crt.ClrScr();
-  statuscleared(app);
+  statusCleared(app);
   app.users.toFirst();
   return true;
 }
