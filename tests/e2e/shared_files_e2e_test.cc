@@ -363,7 +363,9 @@ TEST(PlantedE2E, PreCreatedTemporaryNamesDoNotStopTheImport) {
   std::vector<std::string> planted;
   for (long pid = last + 1; pid <= last + 20; ++pid) {
     for (int n = 0; n < 100; ++n) {
-      const std::string name = ".KOVA.DAT.tmp" + std::to_string(pid) + (n ? "-" + std::to_string(n) : "");
+      // Built by appending: g++ 12 at -O3 warns falsely (-Wstringop-overflow) of "-" + std::string.
+      std::string name = ".KOVA.DAT.tmp" + std::to_string(pid);
+      if (n) name.append("-").append(std::to_string(n));
       writeFile(name, "planted");
       ASSERT_EQ(::chown(name.c_str(), nobody(), nogroup()), 0);
       planted.push_back(name);
