@@ -1,5 +1,7 @@
 #include "platform/signals.h"
 
+#include <pthread.h>
+
 #include <csignal>
 
 namespace kova {
@@ -17,6 +19,21 @@ extern "C" void onJobControlSignal(int sig) {
 }  // namespace
 
 void detail::throwInterrupted() { throw Interrupted(gSignal); }
+
+std::jthread startSignalFreeThread(std::function<void()> work) {
+  // A new thread starts with its creator's mask: block everything for the moment of its creation.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  try {
+    std::jthread t(std::move(work));
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return t;
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    throw;
+  }
+}
 
 void installTerminationHandlers() {
   struct sigaction sa {};

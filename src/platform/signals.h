@@ -3,8 +3,10 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kova {
@@ -44,6 +46,11 @@ inline volatile std::sig_atomic_t gSignal = 0;
 inline volatile std::sig_atomic_t gJobSignal = 0;  // SIGTSTP or SIGCONT, until acted on
 [[noreturn]] void throwInterrupted();
 }  // namespace detail
+
+// A worker thread that takes no signal: it starts with every signal blocked and keeps them so, so
+// every signal reaches the thread that looks for them between the steps of its pass. The calling
+// thread's own mask is as it was when this returns. The thread joins when the object goes.
+std::jthread startSignalFreeThread(std::function<void()> work);
 
 // Installs handlers that only record the signal (no SA_RESTART, so a blocking read wakes up).
 void installTerminationHandlers();

@@ -7,7 +7,11 @@
 #include <span>
 #include <utility>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include "platform/memory.h"
+#include "platform/signals.h"
 
 namespace kova {
 
@@ -22,55 +26,146 @@ inline std::string_view surnameOf(std::string_view fullname) {
 
 inline std::string_view keyOf(const ListBit* node) { return surnameOf(node->user.Name.view()); }
 
-// The first 16 bytes of a key as two big-endian numbers, short keys padded with zero bytes:
-// comparing the numbers compares those bytes as memcmp does.
+// The first 16 bytes of a key as two big-endian numbers, short keys padded with zero bytes, and
+// its length: comparing the numbers compares those bytes as memcmp does, so nearly every
+// comparison is decided without reading the key itself (from the scattered nodes). Only keys that
+// agree in their first 16 bytes while one is longer are compared whole; where both have at most
+// 16, they agree up to the padding, and the shorter is the smaller, as compareBytes has it.
 struct KeyHead {
   std::uint64_t hi = 0, lo = 0;
+  std::uint32_t size = 0;
+  std::uint32_t at = 0;  // the long sort: where the key's node stands in the array sorted
+
+  KeyHead() = default;
+  KeyHead(std::string_view key, std::uint32_t where) : size(static_cast<std::uint32_t>(key.size())), at(where) {
+    unsigned char b[16] = {};
+    std::memcpy(b, key.data(), std::min<std::size_t>(key.size(), sizeof b));
+    for (int i = 0; i < 8; ++i) hi = hi << 8 | b[i];
+    for (int i = 8; i < 16; ++i) lo = lo << 8 | b[i];
+  }
+  // compareBytes(this key, o's key) < 0; `whole()` tells it where the heads do not.
+  template <class Whole>
+  bool before(const KeyHead& o, Whole&& whole) const {
+    if (hi != o.hi) return hi < o.hi;
+    if (lo != o.lo) return lo < o.lo;
+    if (size <= 16 && o.size <= 16) return size < o.size;
+    return whole();
+  }
 };
-KeyHead headOf(std::string_view key) {
-  unsigned char b[16] = {};
-  std::memcpy(b, key.data(), std::min<std::size_t>(key.size(), sizeof b));
-  KeyHead h;
-  for (int i = 0; i < 8; ++i) h.hi = h.hi << 8 | b[i];
-  for (int i = 8; i < 16; ++i) h.lo = h.lo << 8 | b[i];
-  return h;
+
+KeyHead headOf(std::string_view key) { return KeyHead(key, 0); }
+
+// Key a before key b, byte by byte, mostly decided by their heads alone.
+inline bool keyLess(const KeyHead& ha, std::string_view a, const KeyHead& hb, std::string_view b) {
+  return ha.before(hb, [&] { return compareBytes(a, b) < 0; });
 }
 
-// Key a before key b, byte by byte, mostly decided by their heads alone (where two keys of up to 16
-// bytes agree there, the shorter is the smaller, as compareBytes has it).
-inline bool keyLess(const KeyHead& ha, std::string_view a, const KeyHead& hb, std::string_view b) {
-  if (ha.hi != hb.hi) return ha.hi < hb.hi;
-  if (ha.lo != hb.lo) return ha.lo < hb.lo;
-  if (a.size() <= 16 && b.size() <= 16) return a.size() < b.size();
-  return compareBytes(a, b) < 0;
+// The exchange sort's entry: the head and the key itself, moved with the node's entry.
+struct HeadedKey {
+  KeyHead head;
+  std::string_view key;
+  bool before(const HeadedKey& o) const { return keyLess(head, key, o.head, o.key); }
+};
+
+// The long sort's order of heads, the keys read from their nodes (in the array, which stays as it
+// is while the heads are sorted) where the heads do not tell.
+struct HeadLess {
+  const userarray* A;
+  bool operator()(const KeyHead& a, const KeyHead& b) const {
+    return a.before(b, [&] { return compareBytes(keyOf((*A)[a.at]), keyOf((*A)[b.at])) < 0; });
+  }
+};
+
+// The same on the thread that reports: the progress line is written every few thousand
+// comparisons, which keeps it turning without costing more than the comparisons.
+struct ReportingLess {
+  HeadLess less;
+  ProgressReport& progress;
+  long& comparisons;
+  bool operator()(const KeyHead& a, const KeyHead& b) const {
+    if ((++comparisons & 4095) == 0) progress.step(comparisons >> 12);
+    return less(a, b);
+  }
+};
+
+// Parts the long sort splits a list of n into: one a core, up to four, a part no shorter than
+// kLeastPart (below that the threads cost more than they save).
+constexpr std::size_t kLeastPart = std::size_t{1} << 15;
+constexpr unsigned kMostParts = 4;
+unsigned partsFor(std::size_t n) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<std::size_t>({cores, kMostParts, std::max<std::size_t>(1, n / kLeastPart)}));
 }
 
 // Lists longer than the exchange sort's array: a stable merge sort on the same key and the same
-// byte order, so equal keys keep their list order. Each entry holds the head of its key, so that
-// nearly every comparison is decided without reading the scattered nodes; only keys that agree in
-// their first 16 bytes are compared in the nodes (where two keys of up to 16 bytes agree there,
-// the shorter is the smaller, as compareBytes has it). The progress line is written every few
-// thousand comparisons, which keeps it turning without costing more than the comparisons.
-void sortLongList(userarray& A, int N, ProgressReport& progress) {
-  struct Entry {
-    KeyHead head;
-    ListPointer node;
-    std::string_view key;
-  };
-  std::vector<Entry> entries;
-  entries.reserve(static_cast<std::size_t>(N));
-  for (int k = 1; k <= N; ++k) {
-    std::string_view key = keyOf(A[k]);
-    entries.push_back({headOf(key), A[k], key});
+// byte order, so equal keys keep their list order. On a machine with cores to spare the entries
+// are cut into parts in list order, each part sorted stably on a thread of its own (this thread
+// sorts the first and reports the progress), and neighbouring parts merged, the left one's entry
+// first among equal keys: the order of one stable sort of the whole. The workers only sort and
+// merge entries this thread made; they take no signal, and a signal noticed while they work (the
+// progress throws) waits for them to end before the entries go.
+// Returns whether any node moved.
+bool sortLongList(userarray& A, int N, ProgressReport& progress) {
+  const auto n = static_cast<std::size_t>(N);
+  LargeArray<KeyHead> entries(n);
+  constexpr std::size_t kAhead = 8;  // the names a few nodes on are fetched while this one is read
+  for (std::size_t k = 1; k <= n; ++k) {
+    if (k + kAhead <= n) __builtin_prefetch(&A[k + kAhead]->user.Name);
+    entries[k - 1] = KeyHead(keyOf(A[k]), static_cast<std::uint32_t>(k));
   }
 
   long comparisons = 0;
+  const HeadLess quiet{&A};
+  const ReportingLess reporting{quiet, progress, comparisons};
   progress.step(0);
-  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    if ((++comparisons & 4095) == 0) progress.step(comparisons >> 12);
-    return keyLess(a.head, a.key, b.head, b.key);
-  });
-  for (int k = 1; k <= N; ++k) A[k] = entries[static_cast<std::size_t>(k - 1)].node;
+  const unsigned parts = partsFor(n);
+  if (parts == 1) {
+    std::stable_sort(entries.begin(), entries.end(), reporting);
+  } else {
+    // Part p is entries [cut[p], cut[p + 1]). Every merge of two neighbours goes from `from` to
+    // `to`, the parts not merged in a round copied across, and the two then change places.
+    std::vector<std::size_t> cut(parts + 1);
+    for (unsigned p = 0; p <= parts; ++p) cut[p] = n * p / parts;
+    LargeArray<KeyHead> spare(n);
+    LargeArray<KeyHead>* from = &entries;
+    LargeArray<KeyHead>* to = &spare;
+    auto range = [&cut](LargeArray<KeyHead>& v, std::size_t p, std::size_t q) {
+      return std::pair(v.begin() + cut[p], v.begin() + cut[q]);
+    };
+    {
+      std::vector<std::jthread> workers;
+      for (unsigned p = 1; p < parts; ++p) {
+        workers.push_back(startSignalFreeThread([&, p] {
+          auto [b, e] = range(*from, p, p + 1);
+          std::stable_sort(b, e, quiet);
+        }));
+      }
+      auto [b, e] = range(*from, 0, 1);
+      std::stable_sort(b, e, reporting);
+    }
+    for (std::size_t width = 1; width < parts; width *= 2) {
+      auto mergeAt = [&, width](std::size_t p, auto less) {
+        const std::size_t mid = std::min<std::size_t>(p + width, parts), end = std::min<std::size_t>(p + 2 * width, parts);
+        auto [lb, le] = range(*from, p, mid);
+        auto [rb, re] = range(*from, mid, end);
+        std::merge(lb, le, rb, re, range(*to, p, end).first, less);
+      };
+      std::vector<std::jthread> workers;
+      for (std::size_t p = 2 * width; p < parts; p += 2 * width)
+        workers.push_back(startSignalFreeThread([&mergeAt, &quiet, p] { mergeAt(p, quiet); }));
+      mergeAt(0, reporting);
+      workers.clear();  // joined
+      std::swap(from, to);
+    }
+    if (from != &entries) std::swap(entries, spare);
+  }
+  bool moved = false;
+  for (std::size_t k = 1; k <= n && !moved; ++k) moved = entries[k - 1].at != k;
+  if (moved) {
+    const userarray nodes = A;
+    for (std::size_t k = 1; k <= n; ++k) A[k] = nodes[entries[k - 1].at];
+  }
+  return moved;
 }
 
 // The text a column sorts by.
@@ -185,14 +280,14 @@ void BubbleSort(userarray& A, int N, ProgressReport& progress) {
   if (N < 2) return;
   // Each entry's key is taken once and moves with its entry; names do not change during the
   // sort, so this compares exactly what taking both keys at every comparison compares.
-  std::vector<std::string_view> keys(static_cast<std::size_t>(N) + 1);
-  for (int k = 1; k <= N; ++k) keys[static_cast<std::size_t>(k)] = keyOf(A[k]);
+  std::vector<HeadedKey> keys(static_cast<std::size_t>(N) + 1);
+  for (int k = 1; k <= N; ++k) keys[static_cast<std::size_t>(k)] = {KeyHead(keyOf(A[k]), 0), keyOf(A[k])};
   long count = 0;
   for (int I = 1; I <= N - 1; ++I) {
-    std::string_view& keyI = keys[static_cast<std::size_t>(I)];
+    HeadedKey& keyI = keys[static_cast<std::size_t>(I)];
     for (int J = I + 1; J <= N; ++J) {
-      std::string_view& keyJ = keys[static_cast<std::size_t>(J)];
-      if (compareBytes(keyI, keyJ) > 0) {
+      HeadedKey& keyJ = keys[static_cast<std::size_t>(J)];
+      if (keyJ.before(keyI)) {
         Swap(A[I], A[J]);
         std::swap(keyI, keyJ);
       }
@@ -207,20 +302,23 @@ bool sortusers(UserStore& s, ProgressReport& progress, std::vector<std::uint32_t
   userarray megalist;
   megalist.reserve(static_cast<std::size_t>(s.count()) + 1);
   megalist.push_back(nullptr);  // entries count from 1
-  for (ListPointer p = s.first(); p != nullptr; p = p->next()) megalist.push_back(p);
-  const int N = static_cast<int>(megalist.size() - 1);
   std::vector<std::uint32_t> numbers;
-  numbers.reserve(static_cast<std::size_t>(N));
-  for (int k = 1; k <= N; ++k) numbers.push_back(megalist[k]->number());
-
-  if (N <= maxusers) {
-    BubbleSort(megalist, N, progress);
-  } else {
-    sortLongList(megalist, N, progress);
+  numbers.reserve(static_cast<std::size_t>(s.count()));
+  for (ListPointer p = s.first(); p != nullptr; p = p->next()) {
+    s.prefetchAhead(p);
+    megalist.push_back(p);
+    numbers.push_back(p->number());
   }
+  const int N = static_cast<int>(megalist.size() - 1);
 
   bool moved = false;
-  for (int k = 1; k <= N && !moved; ++k) moved = megalist[k]->number() != numbers[static_cast<std::size_t>(k - 1)];
+  if (N <= maxusers) {
+    BubbleSort(megalist, N, progress);
+    for (int k = 1; k <= N && !moved; ++k) moved = megalist[k]->number() != numbers[static_cast<std::size_t>(k - 1)];
+  } else {
+    moved = sortLongList(megalist, N, progress);
+  }
+
   if (moved) s.reorder(std::span<const ListPointer>(megalist).subspan(1));
   s.toLast();
   if (before != nullptr) *before = std::move(numbers);

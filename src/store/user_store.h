@@ -77,6 +77,13 @@ class UserStore {
   std::vector<ListPointer> order() const;
   // Whether `node` (one the store handed out) is in the list now: its neighbours point back to it.
   bool linked(ListPointer node) const;
+  // A walk along the list waits for each node's links before it can read the next node, but
+  // nodes made one after the other (a list as loaded) stand one after the other in memory: asks
+  // for the node a few places further on in memory to be fetched meanwhile. Only a hint, for any
+  // node: it reads nothing and changes nothing.
+  static void prefetchAhead(ListPointer node) {
+    __builtin_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(node) + kAhead * sizeof(ListBit)));
+  }
 
   // ---- The current user, the one the editor shows.
   ListPointer current() const { return current_; }
@@ -196,6 +203,7 @@ class UserStore {
   usersrec buffer_{};
   long imported_ = 0;  // wider than the record's 16-bit index, so counts past 32767 print right
 
+  static constexpr std::size_t kAhead = 8;  // nodes: about the memory's latency over a step's work
   static constexpr std::size_t kChunkBytes = 8 * kLargeBlockAlign;  // 16 MiB: 29,694 nodes
   static constexpr std::size_t kChunk = kChunkBytes / sizeof(ListBit);
   struct FreeChunk {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -217,11 +218,13 @@ TEST(SortUsers, OneHundredThousandUsers) {
   EXPECT_EQ(disorder, 0);
 }
 
-// The long sort decides most comparisons on the first 16 bytes of the keys: keys that agree
-// there, keys that end inside them, zero bytes and bytes above 127 must still come out in
-// compareBytes order, equal keys in list order. Each key stands several times, in a scrambled
-// order, behind first names that number the users.
-TEST(SortUsers, TheLongSortOrdersKeysThatAgreeInTheirFirstSixteenBytes) {
+// Both sorts decide most comparisons on the first 16 bytes of the keys: keys that agree there,
+// keys that end inside them, zero bytes and bytes above 127 must still come out in compareBytes
+// order. Each key stands several times, in a scrambled order, behind first names that number the
+// users. The exchange sort (up to maxusers) must give what its loop with compareBytes gives, ties
+// and all; the long sort what one stable sort gives, whether it runs on one thread or cuts the
+// list into parts sorted on threads of their own and merged (70,000 users and more).
+std::vector<std::string> trickyKeyNames(int n) {
   using namespace std::string_literals;
   const std::vector<std::string> keys = {
       ""s,         "A"s,          "A\0"s,        "A\0\0"s,     "AB"s,        "ABCDEFG"s,    "ABCDEFGH"s,
@@ -232,23 +235,66 @@ TEST(SortUsers, TheLongSortOrdersKeysThatAgreeInTheirFirstSixteenBytes) {
       "a"s,        "Z"s,          " "s,          "A B"s};
   std::vector<std::string> names;
   unsigned r = 7;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < n; ++i) {
     r = r * 1103515245u + 12345u;
     std::string name = "N";
     name.append(std::to_string(i)).append(" ").append(keys[(r >> 8) % keys.size()]);
     names.push_back(name);
   }
-  // What the order must be: by key in byte order, equal keys as they stood.
-  std::vector<std::string> want = names;
-  std::stable_sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
-    return compareBytes(surname(Str255(a)).view(), surname(Str255(b)).view()) < 0;
-  });
-  UserStore s;
-  Counts counts;
-  auto nodes = buildList(s, names);
-  sortusers(s, counts);
-  EXPECT_EQ(listNames(s), want);
-  EXPECT_TRUE(listInvariantsHold(s, nodes));
+  return names;
+}
+
+TEST(SortUsers, BothSortsOrderKeysThatAgreeInTheirFirstSixteenBytes) {
+  // 70,000 users make two parts on a machine of two cores or more, 100,003 three (a part left
+  // over in the first round of merges) on one of three or more.
+  for (int n : {maxusers, maxusers + 1000, 70000, 100003}) {
+    SCOPED_TRACE(std::to_string(n) + " users");
+    const std::vector<std::string> names = trickyKeyNames(n);
+    // What the order must be, by the keys taken the plain way.
+    std::vector<std::pair<std::string, std::string>> keyed;  // key, name
+    for (const std::string& name : names) keyed.emplace_back(surname(Str255(name)).view(), name);
+    auto greater = [](const auto& a, const auto& b) { return compareBytes(a.first, b.first) > 0; };
+    if (n <= maxusers) {
+      for (std::size_t i = 0; i + 1 < keyed.size(); ++i)
+        for (std::size_t j = i + 1; j < keyed.size(); ++j)
+          if (greater(keyed[i], keyed[j])) std::swap(keyed[i], keyed[j]);
+    } else {
+      std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) { return greater(b, a); });
+    }
+    std::vector<std::string> want;
+    for (const auto& k : keyed) want.push_back(k.second);
+    UserStore s;
+    Counts counts;
+    auto nodes = buildList(s, names);
+    EXPECT_TRUE(sortusers(s, counts));
+    EXPECT_EQ(listNames(s), want);
+    EXPECT_TRUE(listInvariantsHold(s, nodes));
+    EXPECT_EQ(s.current(), s.last());
+    EXPECT_GT(counts.calls, 0);
+  }
+}
+
+// A signal noticed in the progress report stops the long sort, on one thread or several: the
+// exception comes through once every worker has ended, and the list is as it was.
+TEST(SortUsers, AStopInTheProgressLeavesTheListAsItWas) {
+  struct Stops : ProgressReport {
+    long calls = 0, at;
+    explicit Stops(long when) : at(when) {}
+    void step(long) override {
+      if (++calls == at) throw std::runtime_error("stop");
+    }
+  };
+  for (long at : {1L, 3L, 50L}) {
+    SCOPED_TRACE("stopped at report " + std::to_string(at));
+    UserStore s;
+    auto nodes = buildList(s, trickyKeyNames(100003));
+    const auto order = s.order();
+    Stops stops(at);
+    EXPECT_THROW(sortusers(s, stops), std::runtime_error);
+    EXPECT_EQ(stops.calls, at);
+    EXPECT_EQ(s.order(), order);
+    EXPECT_TRUE(listInvariantsHold(s, nodes));
+  }
 }
 
 // What F6 keeps for undo: the order before the sort, as node numbers, and whether anybody moved.
