@@ -650,6 +650,13 @@ void paintlist(App& app, ListView& view, const ListState& state, bool findLine) 
 namespace {
 
 // The list on the screen loop, from the current user until Escape, Enter or Insert.
+// The column after the status line's text (its last column when the text fills it).
+int afterStatusText(Console& crt) {
+  int col = TextScreen::kCols;
+  while (col > 1 && crt.screen().ch(col, 25) == ' ') --col;
+  return std::min(col + 1, TextScreen::kCols);
+}
+
 class ListScreen final : public Screen {
  public:
   ListScreen(App& app, ListState& state) : app_(app), state_(state), before_(app.users.current()), view_(app.users, state) {
@@ -659,7 +666,12 @@ class ListScreen final : public Screen {
     view_.opening();
   }
 
-  void paint() override { paintlist(app_, view_, state_, !keepStatus_); }
+  void paint() override {
+    paintlist(app_, view_, state_, !keepStatus_);
+    // While a message stands, it is what the operator reads: the cursor waits after it, on the
+    // status line, not somewhere in the frame.
+    if (keepStatus_) app_.crt.GotoXY(afterStatusText(app_.crt), 25);
+  }
 
   bool handle(const InputEvent& e) override {
     const ListKey k = listKeyOf(e);

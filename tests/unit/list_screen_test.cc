@@ -365,6 +365,9 @@ TEST(ListScreen, HelpSaveUndoAndTheHintLine) {
   ListApp b(numbered(3));
   b.run({kUndo + kEsc});
   EXPECT_EQ(cells(b.frame(1), 1, 25, 80), statusRow("Nothing to undo"));
+  // While the message stands the cursor is after it on the status line, not on the frame.
+  EXPECT_EQ(b.frame(1).cursorY, 25);
+  EXPECT_EQ(b.frame(1).cursorX, 2 + static_cast<int>(std::string("Nothing to undo").size()));
 }
 
 // ---------------------------------------------------------------- finding
