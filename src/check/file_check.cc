@@ -30,16 +30,16 @@ std::string plural(long n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-// "1, 2 and 3"; past ten, the first ten and how many more.
-std::string listed(const std::vector<std::string>& items) {
-  constexpr std::size_t kShown = 10;
+// "1, 2 and 3"; past ten, the first ten and how many more. `total` counts items not given too.
+std::string listed(const std::vector<std::string>& items, std::size_t total = 0) {
+  total = std::max(total, items.size());
   std::string s;
-  const std::size_t shownCount = std::min(items.size(), kShown);
+  const std::size_t shownCount = std::min(items.size(), kUsersNamed);
   for (std::size_t i = 0; i < shownCount; ++i) {
-    if (i > 0) s += (i + 1 == shownCount && items.size() <= kShown) ? " and " : ", ";
+    if (i > 0) s += (i + 1 == shownCount && total <= kUsersNamed) ? " and " : ", ";
     s += items[i];
   }
-  if (items.size() > kShown) s += " and " + std::to_string(items.size() - kShown) + " more";
+  if (total > kUsersNamed) s += " and " + std::to_string(total - kUsersNamed) + " more";
   return s;
 }
 
@@ -57,72 +57,78 @@ CheckReport checkUserFile(std::string_view bytes) {
   return checkUsers(users, bytes.size() % kRecordSize);
 }
 
-CheckReport checkUsers(std::span<const usersrec> users, std::size_t cutOff) {
-  CheckReport r;
-  const std::size_t whole = users.size();
-  r.items = static_cast<long>(whole);
-  const std::string file = "KOVA.DAT: ";
+UserFileCheck::UserFileCheck() : uses_(65536, 0), firstUse_(65536, 0), sharing_(65536) {}
 
-  for (std::size_t k = 0; k < whole; ++k) {
-    const usersrec& u = users[k];
+void UserFileCheck::add(std::span<const usersrec> users) {
+  const std::string file = "KOVA.DAT: ";
+  for (const usersrec& u : users) {
     const auto* raw = reinterpret_cast<const std::uint8_t*>(&u);
-    const long position = static_cast<long>(k + 1);
+    const long position = ++items_;
     const bool board = hasBoard(u);
     for (const UserField& f : kUserFields) {
       if (!f.isText()) continue;
       const std::uint8_t len = raw[f.at];
       if (len > f.capacity) {
-        r.findings.push_back(file + userLabel(position, u) + ": " + std::string(f.answer) + " has the length " +
-                             std::to_string(len) + ", over its " + std::to_string(f.capacity) + " characters");
+        findings_.push_back(file + userLabel(position, u) + ": " + std::string(f.answer) + " has the length " +
+                            std::to_string(len) + ", over its " + std::to_string(f.capacity) + " characters");
       }
       // Not written, so nothing of it can go wrong (a board's name of "none" holds no line end).
       if (f.board && !board) continue;
       const std::size_t n = std::min<std::size_t>(len, f.capacity);
       const auto* v = raw + f.at + 1;
       if (std::any_of(v, v + n, [](std::uint8_t c) { return c == 13 || c == 10 || c == 26; })) {
-        r.findings.push_back(file + userLabel(position, u) + ": " + std::string(f.answer) +
-                             " holds a line end or Ctrl-Z, which /CONVERT writes as a blank");
+        findings_.push_back(file + userLabel(position, u) + ": " + std::string(f.answer) +
+                            " holds a line end or Ctrl-Z, which /CONVERT writes as a blank");
       }
     }
     if (u.KestroBBS > 1) {
-      r.findings.push_back(file + userLabel(position, u) + ": the Kestro flag is the byte " +
-                           std::to_string(u.KestroBBS) + ", not 0 or 1");
+      findings_.push_back(file + userLabel(position, u) + ": the Kestro flag is the byte " +
+                          std::to_string(u.KestroBBS) + ", not 0 or 1");
     }
+    // Index values used more than once: each value's users up to what the finding names, and
+    // their count, whatever the number of users.
+    const auto v = static_cast<std::uint16_t>(u.index.get());
+    if (uses_[v]++ == 0) firstUse_[v] = static_cast<std::uint64_t>(position);
+    if (sharing_[v].size() <= kUsersNamed) sharing_[v].push_back("user " + std::to_string(position));
   }
+}
 
-  const Twins twins = findTwins(users);
+CheckReport UserFileCheck::finish(const Twins& twins, const std::function<const usersrec&(std::uint32_t)>& at,
+                                  std::size_t cutOff) {
+  CheckReport r;
+  r.items = items_;
+  r.findings = std::move(findings_);
+  const std::string file = "KOVA.DAT: ";
   for (std::size_t g = 0; g < twins.groups(); ++g) {
     std::vector<std::string> who;
     unsigned shares = 0;
     for (const Twin& t : twins.group(g)) {
-      who.push_back(userLabel(static_cast<long>(t.user + 1), users[t.user]));
+      who.push_back(userLabel(static_cast<long>(t.user + 1), at(static_cast<std::uint32_t>(t.user))));
       shares |= static_cast<unsigned>(t.shares);
     }
     const char* by = shares == 3 ? "name and phone" : shares == 1 ? "name" : "phone";
     r.findings.push_back(file + "twins by " + by + ": " + listed(who));
   }
-
-  // Index values used more than once, in the order of their first use.
-  std::vector<std::uint32_t> uses(65536, 0);
-  for (const usersrec& u : users) ++uses[static_cast<std::uint16_t>(u.index.get())];
-  std::vector<std::vector<std::string>> sharing(65536);
+  // In the order of their first use.
   std::vector<std::uint16_t> order;
-  for (std::size_t k = 0; k < whole; ++k) {
-    const auto v = static_cast<std::uint16_t>(users[k].index.get());
-    if (uses[v] < 2) continue;
-    if (sharing[v].empty()) order.push_back(v);
-    sharing[v].push_back("user " + std::to_string(k + 1));
-  }
+  for (std::size_t v = 0; v < uses_.size(); ++v)
+    if (uses_[v] > 1) order.push_back(static_cast<std::uint16_t>(v));
+  std::sort(order.begin(), order.end(), [this](std::uint16_t a, std::uint16_t b) { return firstUse_[a] < firstUse_[b]; });
   for (std::uint16_t v : order) {
     r.findings.push_back(file + "index " + std::to_string(static_cast<std::int16_t>(v)) + " is used by " +
-                         listed(sharing[v]));
+                         listed(sharing_[v], static_cast<std::size_t>(uses_[v])));
   }
-
   if (cutOff) {
     r.findings.push_back(file + "the last record is cut off: " + std::to_string(cutOff) + " bytes of " +
                          std::to_string(kRecordSize) + " (the editor and /CONVERT stop there)");
   }
   return r;
+}
+
+CheckReport checkUsers(std::span<const usersrec> users, std::size_t cutOff) {
+  UserFileCheck check;
+  check.add(users);
+  return check.finish(findTwins(users), [users](std::uint32_t u) -> const usersrec& { return users[u]; }, cutOff);
 }
 
 // ---------------------------------------------------------------- NEWUSER2.1
@@ -330,17 +336,78 @@ void report(App& app, const CheckReport& r, const std::string& summary) {
 
 }  // namespace
 
+namespace {
+
+// Users of an open KOVA.DAT by their position, read again where a check needs one: a window of
+// records around the last ones asked for (the twins' walk goes through them in order), and one
+// record on its own for a jump back.
+class UsersOnDisk {
+ public:
+  explicit UsersOnDisk(const RecordReader& in) : in_(in), window_(kWindow) {}
+  const usersrec& at(std::uint32_t u) {
+    if (u >= start_ && u < start_ + count_) return window_[u - start_];
+    if (u >= start_ + count_ && u < start_ + count_ + kWindow) {
+      // Onwards: the window moves on, keeping some users behind the one asked for.
+      start_ = u >= kBehind ? u - kBehind : 0;
+      count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(kWindow, in_.size() / kRecordSize - start_));
+      readOrStop(static_cast<std::uint64_t>(start_) * kRecordSize, window_.data(), count_ * kRecordSize);
+      return window_[u - start_];
+    }
+    readOrStop(static_cast<std::uint64_t>(u) * kRecordSize, &single_, kRecordSize);
+    return single_;
+  }
+
+ private:
+  static constexpr std::uint32_t kWindow = 4096, kBehind = 64;
+  void readOrStop(std::uint64_t offset, void* dst, std::size_t n) {
+    if (int dos = in_.readAt(offset, dst, n)) throw RunError(dos < 0 ? 100 : dos, in_.name());
+  }
+  const RecordReader& in_;
+  std::vector<usersrec> window_;
+  std::uint32_t start_ = 0, count_ = 0;
+  usersrec single_{};
+};
+
+}  // namespace
+
+CheckReport checkUserFileOn(FileSystem& fs) {
+  RecordReader in(fs, "KOVA.DAT");
+  const std::uint64_t whole = in.size() / kRecordSize;
+  const auto cutOff = static_cast<std::size_t>(in.size() % kRecordSize);
+  std::uint8_t probe;
+  if (whole == 0 || in.readAt(0, &probe, 1) == -1) {
+    // A file system that reads only in order: the users are read whole, as they have to be seen
+    // twice.
+    std::vector<usersrec> users(static_cast<std::size_t>(whole));
+    if (!users.empty()) in.read(users.data(), users.size() * kRecordSize);
+    in.close();
+    return checkUsers(users, cutOff);
+  }
+  // In pieces, then the twins over the file again: memory for the findings and the keys only.
+  UserFileCheck check;
+  constexpr std::size_t kPiece = 4096;
+  std::vector<usersrec> piece(kPiece);
+  for (std::uint64_t done = 0; done < whole;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, whole - done));
+    in.read(piece.data(), n * kRecordSize);
+    check.add(std::span<const usersrec>(piece.data(), n));
+    done += n;
+    checkInterrupted();
+  }
+  piece = {};
+  UsersOnDisk disk(in);
+  auto at = [&disk](std::uint32_t u) -> const usersrec& { return disk.at(u); };
+  const Twins twins = findTwins(static_cast<std::size_t>(whole), at);
+  CheckReport r = check.finish(twins, at, cutOff);
+  in.close();
+  return r;
+}
+
 void checkfiles(App& app) {
   // Both files are read whole and closed before anything is said; a file that cannot be read
   // (not a regular file, no permission, a failed read) stops the run as in every other mode.
   if (present(app, "KOVA.DAT")) {
-    RecordReader in(app.fs, "KOVA.DAT");
-    std::vector<usersrec> users(static_cast<std::size_t>(in.size() / kRecordSize));
-    if (!users.empty()) in.read(users.data(), users.size() * kRecordSize);
-    const auto cutOff = static_cast<std::size_t>(in.size() % kRecordSize);
-    in.close();
-    const CheckReport r = checkUsers(users, cutOff);
-    users = {};
+    const CheckReport r = checkUserFileOn(app.fs);
     report(app, r, "KOVA.DAT: " + plural(r.items, "user", "users"));
   } else {
     app.crt.WriteLn("KOVA.DAT: not in this directory");

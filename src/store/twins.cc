@@ -257,6 +257,8 @@ Twins findTwins(std::span<const usersrec> users) {
   return findTwinsIn(users.size(), [users](std::uint32_t u) -> const usersrec& { return users[u]; });
 }
 
+Twins findTwins(std::size_t n, const std::function<const usersrec&(std::uint32_t)>& at) { return findTwinsIn(n, at); }
+
 bool staysOfTwins(const usersrec& a, const usersrec& b) {
   const std::uint32_t da = datekey(a.qcomplete.view()), db = datekey(b.qcomplete.view());
   if (da != db) return da < db;

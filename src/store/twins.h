@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,5 +63,9 @@ void mergeTwin(usersrec& stays, const usersrec& other);
 // Linear in the number of users, whatever their names: the fields are at most 40 and 20 bytes.
 Twins findTwins(std::span<const usersrec* const> users);
 Twins findTwins(std::span<const usersrec> users);
+// The same over `n` users that need not all be in memory at once (a file read piece by piece):
+// `at(u)` gives user u, and what it gives need hold only until its next call. The memory this
+// takes is the keys' hashes and tables, some 80 bytes a user, not the records.
+Twins findTwins(std::size_t n, const std::function<const usersrec&(std::uint32_t)>& at);
 
 }  // namespace kova

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <optional>
 
@@ -40,7 +41,24 @@ void assigndatatolist(UserStore& s, FileSystem& fs) {
                               : errorMeaning(e.code());
       throw UserFileReadError(e.code(), e.file() + ": " + why);
     }
-    s.append(user);
+    bool outOfMemory = false;
+    try {
+      s.append(user);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    } catch (const RunError& e) {
+      if (e.code() != 203) throw;
+      outOfMemory = true;
+    }
+    if (outOfMemory) {
+      // The editor holds every user in memory: a file larger than the memory it may have is said
+      // in one line, once what was loaded is let go again.
+      s.clearAndRelease();
+      throw ProgramExit(203,
+                        "KOVA.DAT is " + std::to_string(f.size()) + " bytes (" + std::to_string(f.size() / sizeof user) +
+                            " users), more than the memory the editor can get: it holds every user in memory",
+                        ProgramExit::Stream::Err);
+    }
   }
   s.matchesFile(f.identity());
   f.close();

@@ -199,6 +199,14 @@ void UserStore::clear() {
   ++changeSerial_;  // a new list: nothing said of the old one holds
 }
 
+void UserStore::clearAndRelease() {
+  clear();
+  chunks_.clear();
+  chunks_.shrink_to_fit();
+  used_ = kChunk;
+  full_ = 0;
+}
+
 void UserStore::matchesFile(std::optional<FileIdentity> file) {
   fileSeen_ = std::move(file);
   doneAtFile_ = done_;

@@ -119,6 +119,9 @@ class UserStore {
   void reorder(std::span<const ListPointer> nodes);
   // No users and no history; the nodes stay allocated.
   void clear();
+  // clear(), and the memory of every node goes back to the system: for a load that ran out of it,
+  // when nothing points at a node any more.
+  void clearAndRelease();
 
   // ---- The editor's changes, for undo and redo. changes_[0, done_) are in effect, the rest have
   // been undone and can be redone until a new change is kept.

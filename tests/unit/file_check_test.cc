@@ -273,3 +273,31 @@ TEST(FileCheck, WhatIsNotARegularFileStopsTheRunAsInEveryMode) {
 
 }  // namespace
 }  // namespace kova
+
+namespace kova {
+namespace {
+
+// On the system's file system KOVA.DAT is read in pieces and its twins found over the file: the
+// findings are those of the whole file in memory, twins and shared index values (past the ten a
+// finding names) and line ends included, across the pieces' edges.
+TEST(CheckUserFile, ReadInPiecesFindsWhatTheWholeFileShows) {
+  testing::ScratchDir dir;
+  std::vector<usersrec> users;
+  for (int i = 0; i < 9000; ++i) {
+    const std::string name = i % 4099 == 7 ? "Ann Lee" : "User " + std::to_string(i);
+    usersrec u = RecordBuilder().index(i % 3000 == 1 ? 1 : i + 2).name(name).phone("555-" + std::to_string(100000 + i));
+    if (i == 4095) u = RecordBuilder().index(i + 2).name("Cut\r\nName").phone("555-0001");
+    users.push_back(u);
+  }
+  users[8999].Phone = users[3].Phone;  // twins by phone, far apart
+  std::string bytes(reinterpret_cast<const char*>(users.data()), users.size() * sizeof(usersrec));
+  testing::writeFile("KOVA.DAT", bytes + "cut");
+  const CheckReport whole = checkUserFile(bytes + "cut");
+  const CheckReport pieces = checkUserFileOn(systemFileSystem());
+  EXPECT_EQ(pieces.items, 9000);
+  EXPECT_EQ(pieces.findings, whole.findings);
+  EXPECT_GE(whole.findings.size(), 4u);
+}
+
+}  // namespace
+}  // namespace kova
