@@ -530,7 +530,7 @@ void searchPlain(benchmark::State& state, Dataset& data) {
       p = p->next() != nullptr ? p->next() : s.first();
       value = p->user.Languages.view();
       UpStr(value);
-      if (p != start && value.find(text.view()) != 0) found = true;
+      if (p != start && value.find(text.view()) != Str255::npos) found = true;
     } while (p != start && !found);
     if (found) state.SkipWithError("the text was found");
     benchmark::DoNotOptimize(found);
