@@ -84,6 +84,8 @@ struct App {
   int errFd = 2;
   // Where the users go as data (/CSV, /JSON), written through `fs`.
   int outFd = 1;
+  // Where /LOAD reads its users from; tests put a pipe there.
+  int inFd = 0;
   StripNote stripNote = {};
   StatusLine status = {};
 };

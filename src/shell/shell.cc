@@ -13,6 +13,7 @@
 #include "platform/errors.h"
 #include "platform/files/mode_lock.h"
 #include "platform/signals.h"
+#include "csv_json/user_load.h"
 #include "csv_json/user_report.h"
 
 namespace kova {
@@ -71,6 +72,7 @@ constexpr Switch kSwitches[] = {
     {"JSON", "", Switch::Lock::Look, true, [](App& app) { writeusers(app, UserTextFormat::Json); }},
     {"CHECK", "", Switch::Lock::Look, false, [](App& app) { checkfiles(app); }},
     {"MERGE", "", Switch::Lock::Exclusive, false, [](App& app) { mergeanswers(app); }},
+    {"LOAD", "", Switch::Lock::Exclusive, false, [](App& app) { loadusers(app); }},
 };
 
 // The switch a parameter names, or null: too short, without the "/" or "-", or a word of none.

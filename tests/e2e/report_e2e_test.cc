@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "e2e_util.h"
 #include "expected_texts.h"
 #include "pty_harness.h"
+#include "store/user_compare.h"
 #include "test_app.h"
 
 namespace kova {
@@ -191,6 +193,70 @@ TEST(ReportE2E, CheckReportsAndChangesNothing) {
     EXPECT_EQ(e2e::snapshot(), before);
     EXPECT_EQ(times(".") + times("KOVA.DAT") + times("NEWUSER2.1"), stamps);
   }
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+std::vector<usersrec> canonicalUsers(const std::string& dat) {
+  std::vector<usersrec> users(dat.size() / kRecordSize);
+  std::memcpy(users.data(), dat.data(), users.size() * kRecordSize);
+  for (usersrec& u : users) u = canonicalUser(u);
+  return users;
+}
+
+TEST(LoadE2E, CsvAndJsonComeBackFieldForField) {
+  ScratchDir dir;
+  std::string dat;
+  ASSERT_NO_FATAL_FAILURE(importExample(dir.path(), dat));
+  const std::string note = testing::readFile("KOVA.MRG");
+  for (const char* mode : {"/CSV", "/JSON"}) {
+    SCOPED_TRACE(mode);
+    const RunResult out = runCaptured(KOVA_BINARY, {mode}, dir.path());
+    ASSERT_EQ(out.exitCode, 0);
+    const RunResult in = runCaptured(KOVA_BINARY, {"/LOAD"}, dir.path(), out.out);
+    EXPECT_EQ(in.exitCode, 0) << in.err;
+    EXPECT_EQ(in.err, "");
+    EXPECT_EQ(in.out, testing::kBanner + "20 users loaded, 0 differ from the KOVA.DAT before\n");
+    const std::string now = testing::readFile("KOVA.DAT");
+    ASSERT_EQ(now.size(), dat.size());
+    const std::vector<usersrec> a = canonicalUsers(dat), b = canonicalUsers(now);
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(std::memcmp(&a[i], &b[i], kRecordSize), 0) << "user " << i + 1;
+    EXPECT_EQ(canonicalUsers(testing::readFile("KOVA.BAK")).size(), a.size()) << "the file replaced is kept";
+  }
+  EXPECT_EQ(testing::readFile("KOVA.MRG"), note) << "the merge note is left alone";
+}
+
+TEST(LoadE2E, AnEditedSheetInItsOwnOrderAndAFaultThatChangesNothing) {
+  ScratchDir dir;
+  std::string dat;
+  ASSERT_NO_FATAL_FAILURE(importExample(dir.path(), dat));
+  const std::string csv = runCaptured(KOVA_BINARY, {"/CSV"}, dir.path()).out;
+  // The header, then the last two rows swapped in front of the rest, one name changed.
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < csv.size();) {
+    const std::size_t end = csv.find("\r\n", at) + 2;
+    rows.push_back(csv.substr(at, end - at));
+    at = end;
+  }
+  ASSERT_EQ(rows.size(), 21u);
+  std::string sheet = rows[0] + rows[20] + rows[19];
+  for (std::size_t i = 1; i < 19; ++i) sheet += rows[i];
+  sheet.replace(sheet.find("Testa Caller"), 12, "Testa Callerr");
+  const RunResult ok = runCaptured(KOVA_BINARY, {"/LOAD"}, dir.path(), sheet);
+  EXPECT_EQ(ok.exitCode, 0) << ok.err;
+  EXPECT_EQ(ok.out, testing::kBanner + "20 users loaded, 1 differs from the KOVA.DAT before\n");
+  const std::string loaded = testing::readFile("KOVA.DAT");
+  EXPECT_EQ(std::memcmp(loaded.data(), dat.data() + 19 * kRecordSize, 2), 0) << "the sheet's order: its first user was the 20th";
+
+  const RunResult refused = runCaptured(KOVA_BINARY, {"/LOAD"}, dir.path(), sheet + "21,01-Jan-1994,Late Row\r\n");
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "kova /LOAD: line 22: 3 columns, the header names 17; KOVA.DAT is unchanged\n");
+  EXPECT_EQ(testing::readFile("KOVA.DAT"), loaded);
+  EXPECT_EQ(testing::listDir(), (std::vector<std::string>{"KOVA.BAK", "KOVA.DAT", "KOVA.MRG", "NEWUSER2.1"}));
 }
 
 }  // namespace

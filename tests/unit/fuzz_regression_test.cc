@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../../fuzz/fuzz_app.h"
+#include "../../fuzz/load_check.h"
 #include "../../fuzz/round_trip_check.h"
 #include "test_app.h"
 
@@ -27,6 +28,7 @@ const Target kTargets[] = {
     {"key_decoder", fuzz::checkKeyDecoder},
     {"record_screen", fuzz::checkRecordScreen},
     {"round_trip", fuzz::checkRoundTrip},
+    {"load", fuzz::checkLoad},
 };
 
 // The files of fuzz/<kind>/<target>/, sorted; none when the directory does not exist.

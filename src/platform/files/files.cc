@@ -419,6 +419,22 @@ void TextReader::readLine(Str255& line) {
   }
 }
 
+std::string readToEnd(FileSystem& fs, int fd, const std::string& display) {
+  std::string all;
+  std::vector<std::uint8_t> chunk(kBufSize);
+  for (;;) {
+    std::size_t got = 0;
+    const int r = fs.read(fd, chunk.data(), chunk.size(), got);
+    if (r == EINTR) {
+      checkInterrupted();
+      continue;
+    }
+    if (r != 0) throwRunError(r, Access::Reading, display);
+    if (got == 0) return all;
+    all.append(reinterpret_cast<const char*>(chunk.data()), got);
+  }
+}
+
 void TextReader::close() {
   if (fd_ >= 0) {
     fs_.close(fd_);

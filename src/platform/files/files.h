@@ -327,6 +327,10 @@ std::vector<std::string> removeLeftovers(FileSystem& fs, const std::string& dir,
 // Failures are run-time stops.
 void copyFileAs(FileSystem& fs, const std::string& from, const std::string& to);
 
+// Everything that can still be read from the open descriptor `fd` (standard input, a pipe), to its
+// end. A failed read is a run-time stop naming `display`; a termination signal ends the read.
+std::string readToEnd(FileSystem& fs, int fd, const std::string& display);
+
 // The system's words for an errno, starting in lower case ("permission denied"), for a line that
 // names a file and its cause.
 std::string systemCause(int err);
