@@ -202,7 +202,7 @@ constexpr KeyLine kMoreKeys[] = {
     {8, "Tab/Shift-Tab", "\xFE Next/Previous Field"},
     {9, "Alt-S", "\xFE Search the Current Field"},
     {10, "F6", "\xFE Sort the Users by Surname"},
-    {11, "Delete", "\xFE Delete the User (BBS Details: clear them)"},
+    {11, "Delete", "\xFE Delete the User, Y Half a Second Later (BBS: Clear)"},
     {12, "Insert", "\xFE Insert/Overwrite in a Field; in the List: Add a User"},
     {13, "Ctrl-Z/Ctrl-Y", "\xFE Undo/Redo the Last Change"},
     {14, "Mouse", "\xFE Click Selects a Field, a Second Click Edits"},
