@@ -13,6 +13,14 @@ namespace kova {
 
 namespace {
 
+// `text` between double quotes. Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) of
+// "\"" + std::string&&, which stopped the Release build.
+std::string quoted(const std::string& text) {
+  std::string q(1, '"');
+  q.append(text).push_back('"');
+  return q;
+}
+
 constexpr std::size_t kFields = kUserFields.size();
 
 std::string hex4(char32_t c) {
@@ -132,7 +140,7 @@ class UserBuilder {
     if (f.kind == UserField::Kind::Flag) {
       if (equalsFolded(v.view(), "yes")) return flag(f, true);
       if (equalsFolded(v.view(), "no")) return flag(f, false);
-      return fail(f, "\"" + shown(v.view()) + "\" is neither yes nor no");
+      return fail(f, quoted(shown(v.view())).append(" is neither yes nor no"));
     }
     if (v.chars > f.capacity)
       return fail(f, std::to_string(v.chars) + " characters, the field holds " + std::to_string(f.capacity));
@@ -154,7 +162,7 @@ class UserBuilder {
       else n = n * 10 + (s[i] - '0');
     }
     if (s.size() > 0 && s[0] == '-') n = -n;
-    if (!ok || n < -32768 || n > 32767) return fail(f, "\"" + shown(s) + "\" is not a number from -32768 to 32767");
+    if (!ok || n < -32768 || n > 32767) return fail(f, quoted(shown(s)).append(" is not a number from -32768 to 32767"));
     u_.index.set(n);
     return mark(f);
   }
