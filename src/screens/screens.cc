@@ -198,6 +198,7 @@ constexpr ScreenImage paintKeyPage(std::string_view title, const KeyLine (&lines
 
 // The second help page: the keys the first page has no room for.
 constexpr KeyLine kMoreKeys[] = {
+    {6, "Row 21", "\xFE Saved at, Sorted by; Ctrl-C Leaves a Small Window"},
     {7, "PgUp/PgDn", "\xFE Previous/Next User"},
     {8, "Tab/Shift-Tab", "\xFE Next/Previous Field"},
     {9, "Alt-S", "\xFE Search the Current Field"},
