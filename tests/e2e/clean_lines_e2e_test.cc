@@ -75,9 +75,7 @@ TEST(CleanLinesE2E, AnEscapeLadenNameReachesTheExitLineAsText) {
   p->sendKey(VTERM_KEY_RIGHT);
   p->settle();
   p->sendKey(VTERM_KEY_DEL);
-  ASSERT_TRUE(p->waitForText("(Y/N)?")) << p->screenText();
-  e2e::waitOutTheDeleteGuard();
-  p->send("y");
+  ASSERT_NO_FATAL_FAILURE(e2e::answerTheDeleteQuestion(*p, "y"));
   p->settle();
   p->send("\x1a");  // Ctrl-Z: "Undone: delete of ..." with the name
   ASSERT_TRUE(p->waitForText("Undone: delete of")) << p->screenText();

@@ -25,6 +25,13 @@ namespace kova::e2e {
 // means to be taken waits that long first.
 inline void waitOutTheDeleteGuard() { std::this_thread::sleep_for(std::chrono::milliseconds(kDeleteGuardMs + 100)); }
 
+// Waits for the delete question, then answers it once the guard has passed.
+inline void answerTheDeleteQuestion(PtySession& p, std::string_view answer) {
+  ASSERT_TRUE(p.waitForText("(Y/N)?")) << p.screenText();
+  waitOutTheDeleteGuard();
+  p.send(answer);
+}
+
 // DOS colour numbers as the terminal's palette has them: red and blue swap places.
 inline int ansi(int dos) { return (dos & 8) | ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2); }
 

@@ -828,9 +828,7 @@ TEST(RescueCopyE2E, AHangUpKeepsTheEditsInKovaSav) {
     p->sendKey(VTERM_KEY_RIGHT);
     p->settle();
     p->sendKey(VTERM_KEY_DEL);
-    ASSERT_TRUE(p->waitForText("(Y/N)? ")) << p->screenText();
-    e2e::waitOutTheDeleteGuard();
-    p->send("y");
+    ASSERT_NO_FATAL_FAILURE(e2e::answerTheDeleteQuestion(*p, "y"));
     p->settle();
     if (h.lineDrop) {
       const std::string tty = terminalOf(kova);

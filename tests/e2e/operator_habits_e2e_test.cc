@@ -83,9 +83,7 @@ TEST_F(OperatorHabitsE2E, SaveAndDeleteSayWhatTheyDid) {
   p->sendKey(VTERM_KEY_RIGHT);
   p->settle();
   p->sendKey(VTERM_KEY_DEL);
-  ASSERT_TRUE(p->waitForText("(Y/N)?")) << p->screenText();
-  e2e::waitOutTheDeleteGuard();
-  p->send("y");
+  ASSERT_NO_FATAL_FAILURE(e2e::answerTheDeleteQuestion(*p, "y"));
   ASSERT_TRUE(p->waitForText("Deleted " + second + " - Ctrl-Z brings it back")) << p->screenText();
   EXPECT_EQ(rtrim(p->row(25)), " Deleted " + second + " - Ctrl-Z brings it back");
   EXPECT_TRUE(p->waitForText("User 2 of " + users(count() - 1) + ", modified")) << p->row(21);

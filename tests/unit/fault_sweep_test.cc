@@ -123,7 +123,11 @@ std::string saveInTheEditor(FaultedRun& r) {
   return "";
 }
 
-std::string importAnswers(FaultedRun& r) {
+// `sw` (/MAINT or /MERGE) over the example answers and the old KOVA.DAT: the answers stay, the
+// backup is as promised, and KOVA.DAT is either what `whenDone` accepts or, after a failure that is
+// said, the old file (with `noNoteOnFailure`, and no note left beside it).
+std::string answerRun(FaultedRun& r, const char* sw, const char* what, bool noNoteOnFailure,
+                      const std::function<bool(const std::string&)>& whenDone, const char* notDone) {
   static const std::string answers = readFile(KOVA_SOURCE_DIR "/examples/NEWUSER2.1");
   MemoryFileSystem& fs = r.fs;
   fs.addFile("NEWUSER2.1", answers);
@@ -132,48 +136,34 @@ std::string importAnswers(FaultedRun& r) {
   TestApp t;
   App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
   r.start();
-  const testing::GuardedRun run = runGuardedCapturing(app, {"/MAINT"});
-  const bool replaced = run.code == 0;
+  const testing::GuardedRun run = runGuardedCapturing(app, {sw});
+  const bool done = run.code == 0;
   if (fs.openFiles() != 0) return "a file left open";
   if (std::string bad = strayNames(r, {"NEWUSER2.1", "KOVA.DAT", "KOVA.BAK", "KOVA.MRG"}); !bad.empty()) return bad;
   if (fs.contents("NEWUSER2.1") != answers) return "the answers changed";
-  if (!backupAsPromised(r, replaced, run.err + t.out)) return "KOVA.BAK is neither the file replaced nor the older backup said to stay";
-  if (replaced) {
-    const std::string dat = fs.contents("KOVA.DAT");
-    if (dat.size() % kRecordSize != 0 || dat.size() == 0 || dat == kOriginal)
-      return "the import ended well, but KOVA.DAT is not its records";
-    return "";
-  }
-  if (fs.contents("KOVA.DAT") != kOriginal) return "the import failed and KOVA.DAT is not the old file";
-  if (!failureSaid(run, t.out)) return "the import failed (" + std::to_string(run.code) + ") without saying why";
+  if (!backupAsPromised(r, done, run.err + t.out)) return "KOVA.BAK is neither the file replaced nor the older backup said to stay";
+  if (done) return whenDone(fs.contents("KOVA.DAT")) ? "" : notDone;
+  const std::string failed = std::string("the ") + what + " failed";
+  if (fs.contents("KOVA.DAT") != kOriginal) return failed + " and KOVA.DAT is not the old file";
+  if (noNoteOnFailure && fs.exists("KOVA.MRG")) return failed + " and left a note";
+  if (!failureSaid(run, t.out)) return failed + " (" + std::to_string(run.code) + ") without saying why";
   return "";
 }
 
+std::string importAnswers(FaultedRun& r) {
+  return answerRun(
+      r, "/MAINT", "import", false,
+      [](const std::string& dat) { return dat.size() % kRecordSize == 0 && !dat.empty() && dat != kOriginal; },
+      "the import ended well, but KOVA.DAT is not its records");
+}
+
 std::string mergeAnswers(FaultedRun& r) {
-  static const std::string answers = readFile(KOVA_SOURCE_DIR "/examples/NEWUSER2.1");
-  MemoryFileSystem& fs = r.fs;
-  fs.addFile("NEWUSER2.1", answers);
-  fs.addFile("KOVA.DAT", kOriginal);
-  fs.addFile("KOVA.BAK", kOlderBackup);
-  TestApp t;
-  App app{*t.crt, *t.video, t.kbd, t.users, t.sys, fs};
-  r.start();
-  const testing::GuardedRun run = runGuardedCapturing(app, {"/MERGE"});
-  const bool merged = run.code == 0;
-  if (fs.openFiles() != 0) return "a file left open";
-  if (std::string bad = strayNames(r, {"NEWUSER2.1", "KOVA.DAT", "KOVA.BAK", "KOVA.MRG"}); !bad.empty()) return bad;
-  if (fs.contents("NEWUSER2.1") != answers) return "the answers changed";
-  if (!backupAsPromised(r, merged, run.err + t.out)) return "KOVA.BAK is neither the file replaced nor the older backup said to stay";
-  if (merged) {
-    const std::string dat = fs.contents("KOVA.DAT");
-    if (dat.size() != kOriginal.size() + 20 * kRecordSize || dat.compare(0, kOriginal.size(), kOriginal) != 0)
-      return "the merge ended well, but KOVA.DAT is not the old users and the 20 new ones";
-    return "";
-  }
-  if (fs.contents("KOVA.DAT") != kOriginal) return "the merge failed and KOVA.DAT is not the old file";
-  if (fs.exists("KOVA.MRG")) return "the merge failed and left a note";
-  if (!failureSaid(run, t.out)) return "the merge failed (" + std::to_string(run.code) + ") without saying why";
-  return "";
+  return answerRun(
+      r, "/MERGE", "merge", true,
+      [](const std::string& dat) {
+        return dat.size() == kOriginal.size() + 20 * kRecordSize && dat.compare(0, kOriginal.size(), kOriginal) == 0;
+      },
+      "the merge ended well, but KOVA.DAT is not the old users and the 20 new ones");
 }
 
 std::string exportAnswers(FaultedRun& r) {
